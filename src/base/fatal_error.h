@@ -1,0 +1,28 @@
+#ifndef QM170_BASE_FATAL_ERROR_H_
+#define QM170_BASE_FATAL_ERROR_H_
+
+#include <stdexcept>
+#include <string>
+
+namespace qm {
+
+// An error that ends the program: main writes its message in the fatal error report.
+class FatalError : public std::runtime_error {
+ public:
+  explicit FatalError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The messages a fatal error can carry.
+inline constexpr const char* kIllegalFunctionCall = "Illegal function call";
+inline constexpr const char* kInputPastEnd = "Input past end of file";
+inline constexpr const char* kFileNotFound = "File not found";
+inline constexpr const char* kPathNotFound = "Path not found";
+inline constexpr const char* kBadFileName = "Bad file name";
+inline constexpr const char* kTooManyFiles = "Too many files";
+inline constexpr const char* kPermissionDenied = "Permission denied";
+inline constexpr const char* kPathFileAccessError = "Path/File access error";
+inline constexpr const char* kDeviceIoError = "Device I/O error";
+
+}  // namespace qm
+
+#endif  // QM170_BASE_FATAL_ERROR_H_

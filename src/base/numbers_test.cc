@@ -1,0 +1,31 @@
+#include "base/numbers.h"
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+TEST(RoundHalfEvenTest, HalvesGoToTheEvenNeighbour) {
+  struct Case {
+    double in, out;
+  } cases[] = {{2.5, 2}, {3.5, 4}, {18.5, 18}, {17.5, 18}, {20376.5, 20376}, {-2.5, -2},
+               {2.4999, 2}, {2.5001, 3}, {0.5, 0}, {-0.5, -0}};
+  for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.in), c.out) << c.in;
+}
+
+TEST(NumericValueTest, ReadsLikeTheListExpects) {
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"32", 32},       {"  32", 32},       {"3 2", 32},       {"\t3\r\n2", 32},
+      {"-12", -12},     {"+7", 7},          {"1.5", 1.5},      {".25", 0.25},
+      {"1E2", 100},     {"1D2", 100},       {"2.5e-1", 0.25},  {"1E", 1},
+      {"12abc", 12},    {"abc", 0},         {"", 0},           {"-", 0},
+      {"3.2.1", 3.2},   {"1E+2x", 100},     {"170", 170},      {"  ", 0},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(NumericValue(c.text), c.value) << c.text;
+}
+
+}  // namespace
+}  // namespace qm

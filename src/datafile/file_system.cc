@@ -1,0 +1,155 @@
+#include "datafile/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/fatal_error.h"
+
+namespace qm {
+namespace {
+
+class DiskFile : public ReadableFile {
+ public:
+  explicit DiskFile(int fd) : fd_(fd) {}
+  ~DiskFile() override { close(fd_); }
+  DiskFile(const DiskFile&) = delete;
+  DiskFile& operator=(const DiskFile&) = delete;
+
+  size_t ReadAt(int64_t offset, uint8_t* buffer, size_t length) override {
+    size_t done = 0;
+    while (done < length) {
+      ssize_t n = pread(fd_, buffer + done, length - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw FatalError(kDeviceIoError);
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+
+ private:
+  int fd_;
+};
+
+// A file that is not there, read as zero bytes.
+class EmptyFile : public ReadableFile {
+ public:
+  size_t ReadAt(int64_t, uint8_t*, size_t) override { return 0; }
+};
+
+class MemoryFile : public ReadableFile {
+ public:
+  explicit MemoryFile(std::shared_ptr<const std::vector<uint8_t>> bytes) : bytes_(std::move(bytes)) {}
+  size_t ReadAt(int64_t offset, uint8_t* buffer, size_t length) override {
+    if (offset < 0 || static_cast<uint64_t>(offset) >= bytes_->size()) return 0;
+    size_t n = std::min(length, bytes_->size() - static_cast<size_t>(offset));
+    std::memcpy(buffer, bytes_->data() + offset, n);
+    return n;
+  }
+
+ private:
+  std::shared_ptr<const std::vector<uint8_t>> bytes_;
+};
+
+std::string DirectoryPart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+// The path of the entry of `path`'s directory whose name equals its last part ignoring case,
+// or "" when there is none. Several matches: the first in byte order, so the choice is stable.
+std::string FindIgnoringCase(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  DIR* dir = opendir(DirectoryPart(path).c_str());
+  if (dir == nullptr) return "";
+  std::string best;
+  while (dirent* entry = readdir(dir)) {
+    std::string candidate = entry->d_name;
+    if (SameIgnoringCase(candidate, name) && (best.empty() || candidate < best)) best = candidate;
+  }
+  closedir(dir);
+  return best.empty() ? "" : prefix + best;
+}
+
+const char* MessageForErrno(int error) {
+  switch (error) {
+    case ENOTDIR:
+    case ELOOP:
+    case ENOENT:
+      return kPathNotFound;
+    case EACCES:
+    case EPERM:
+      return kPermissionDenied;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyFiles;
+    case ENAMETOOLONG:
+      return kBadFileName;
+    case EIO:
+      return kDeviceIoError;
+    default:
+      return kPathFileAccessError;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<ReadableFile> DiskFileSystem::Open(const std::string& path, MissingFile missing) {
+  // O_NONBLOCK keeps a FIFO from blocking the open; such files are refused below anyway.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    int error = errno;
+    if (error != ENOENT || !IsDirectory(DirectoryPart(path))) throw FatalError(MessageForErrno(error));
+    if (missing == MissingFile::kReadsAsEmpty) return std::make_unique<EmptyFile>();
+    std::string other_case = FindIgnoringCase(path);
+    if (other_case.empty()) throw FatalError(kFileNotFound);
+    return Open(other_case, missing);
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode) ||
+                                 S_ISBLK(info.st_mode))) {
+    close(fd);
+    throw FatalError(kPathFileAccessError);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return std::make_unique<DiskFile>(fd);
+}
+
+void MemoryFileSystem::Add(const std::string& path, std::vector<uint8_t> bytes) {
+  files_[path] = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+}
+
+void MemoryFileSystem::Add(const std::string& path, const std::string& bytes) {
+  Add(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+std::unique_ptr<ReadableFile> MemoryFileSystem::Open(const std::string& path, MissingFile missing) {
+  auto it = files_.find(path);
+  if (it != files_.end()) return std::make_unique<MemoryFile>(it->second);
+  if (missing == MissingFile::kReadsAsEmpty) return std::make_unique<EmptyFile>();
+  throw FatalError(kFileNotFound);
+}
+
+}  // namespace qm

@@ -1,0 +1,56 @@
+#ifndef QM170_DATAFILE_FILE_SYSTEM_H_
+#define QM170_DATAFILE_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+// A file opened for reading.
+class ReadableFile {
+ public:
+  virtual ~ReadableFile() = default;
+  // Copies up to `length` bytes from `offset` into `buffer`; returns how many there were
+  // (fewer at the end of the file). Throws FatalError on a read error.
+  virtual size_t ReadAt(int64_t offset, uint8_t* buffer, size_t length) = 0;
+};
+
+// What a missing file means to the one opening it.
+enum class MissingFile {
+  kReadsAsEmpty,  // the data file: a missing file reads as zero bytes
+  kFatal,         // a text file: "File not found"
+};
+
+// Where the program's files come from: the disk, or bytes in memory for tests and fuzzing.
+// The program only ever reads.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens `path` for reading; failures throw FatalError with the closest message.
+  virtual std::unique_ptr<ReadableFile> Open(const std::string& path, MissingFile missing) = 0;
+};
+
+// The real file system. A text file whose exact name is missing is looked for in its directory
+// ignoring letter case, since the lists come from a system whose names ignore case.
+class DiskFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<ReadableFile> Open(const std::string& path, MissingFile missing) override;
+};
+
+// Files held in memory, by exact path.
+class MemoryFileSystem : public FileSystem {
+ public:
+  void Add(const std::string& path, std::vector<uint8_t> bytes);
+  void Add(const std::string& path, const std::string& bytes);
+  std::unique_ptr<ReadableFile> Open(const std::string& path, MissingFile missing) override;
+
+ private:
+  std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> files_;
+};
+
+}  // namespace qm
+
+#endif  // QM170_DATAFILE_FILE_SYSTEM_H_
