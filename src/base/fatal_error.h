@@ -9,7 +9,16 @@ namespace qm {
 // An error that ends the program: main writes its message in the fatal error report.
 class FatalError : public std::runtime_error {
  public:
-  explicit FatalError(const std::string& message) : std::runtime_error(message) {}
+  // How the program ends: with the report of an error, after Ctrl-C ("*Break*"), or quietly
+  // because standard output is gone and nothing more can be shown.
+  enum class Kind { kError, kBreak, kOutputLost };
+
+  explicit FatalError(const std::string& message, Kind kind = Kind::kError)
+      : std::runtime_error(message), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
 };
 
 // The messages a fatal error can carry.
@@ -22,6 +31,7 @@ inline constexpr const char* kTooManyFiles = "Too many files";
 inline constexpr const char* kPermissionDenied = "Permission denied";
 inline constexpr const char* kPathFileAccessError = "Path/File access error";
 inline constexpr const char* kDeviceIoError = "Device I/O error";
+inline constexpr const char* kBreak = "*Break*";
 
 }  // namespace qm
 

@@ -23,7 +23,8 @@ double NumericValue(std::string_view text) {
   // Collect the longest prefix that forms a number, in the form strtod understands.
   std::string number;
   size_t i = 0;
-  if (i < compact.size() && (compact[i] == '+' || compact[i] == '-')) number.push_back(compact[i++]);
+  if (i < compact.size() && (compact[i] == '+' || compact[i] == '-'))
+    number.push_back(compact[i++]);
   bool mantissa_digits = false;
   while (i < compact.size() && IsDigit(compact[i])) {
     number.push_back(compact[i++]);
@@ -41,7 +42,8 @@ double NumericValue(std::string_view text) {
       (compact[i] == 'E' || compact[i] == 'e' || compact[i] == 'D' || compact[i] == 'd')) {
     std::string exponent = "e";
     size_t j = i + 1;
-    if (j < compact.size() && (compact[j] == '+' || compact[j] == '-')) exponent.push_back(compact[j++]);
+    if (j < compact.size() && (compact[j] == '+' || compact[j] == '-'))
+      exponent.push_back(compact[j++]);
     bool exponent_digits = false;
     while (j < compact.size() && IsDigit(compact[j])) {
       exponent.push_back(compact[j++]);

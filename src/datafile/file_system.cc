@@ -45,7 +45,8 @@ class EmptyFile : public ReadableFile {
 
 class MemoryFile : public ReadableFile {
  public:
-  explicit MemoryFile(std::shared_ptr<const std::vector<uint8_t>> bytes) : bytes_(std::move(bytes)) {}
+  explicit MemoryFile(std::shared_ptr<const std::vector<uint8_t>> bytes)
+      : bytes_(std::move(bytes)) {}
   size_t ReadAt(int64_t offset, uint8_t* buffer, size_t length) override {
     if (offset < 0 || static_cast<uint64_t>(offset) >= bytes_->size()) return 0;
     size_t n = std::min(length, bytes_->size() - static_cast<size_t>(offset));
@@ -121,15 +122,16 @@ std::unique_ptr<ReadableFile> DiskFileSystem::Open(const std::string& path, Miss
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     int error = errno;
-    if (error != ENOENT || !IsDirectory(DirectoryPart(path))) throw FatalError(MessageForErrno(error));
+    if (error != ENOENT || !IsDirectory(DirectoryPart(path)))
+      throw FatalError(MessageForErrno(error));
     if (missing == MissingFile::kReadsAsEmpty) return std::make_unique<EmptyFile>();
     std::string other_case = FindIgnoringCase(path);
     if (other_case.empty()) throw FatalError(kFileNotFound);
     return Open(other_case, missing);
   }
   struct stat info;
-  if (fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode) ||
-                                 S_ISBLK(info.st_mode))) {
+  if (fstat(fd, &info) != 0 ||
+      !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))) {
     close(fd);
     throw FatalError(kPathFileAccessError);
   }

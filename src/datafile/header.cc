@@ -9,7 +9,8 @@ namespace qm {
 
 HeaderStrings LoadHeaderStrings(TextView& view) {
   std::string text;
-  for (int k = 1; k <= HeaderBlockCount + 1; ++k) text += DecodeTextBlock(view.Read(HeaderBlockBase + k));
+  for (int k = 1; k <= HeaderBlockCount + 1; ++k)
+    text += DecodeTextBlock(view.Read(HeaderBlockBase + k));
   HeaderStrings strings;
   size_t start = 0;
   for (int e = 1; e <= HeaderStringCount; ++e) {

@@ -16,7 +16,8 @@ const std::string kPath = "QM170.OVL";
 HeaderStrings LoadFrom(const std::vector<std::string>& blocks) {
   DataFileImage image;
   for (size_t k = 0; k < blocks.size(); ++k) {
-    image.PutTextRecord(HeaderBlockBase + 1 + static_cast<RecordNumber>(k), EncodeTextBlock(blocks[k]));
+    image.PutTextRecord(HeaderBlockBase + 1 + static_cast<RecordNumber>(k),
+                        EncodeTextBlock(blocks[k]));
   }
   MemoryFileSystem files;
   files.Add(kPath, image.bytes());
@@ -34,7 +35,8 @@ TEST(HeaderTest, RoundTripsThroughTheEncoder) {
   DataFileImage image;
   std::vector<TextRecordBytes> blocks = EncodeHeaderBlocks(strings);
   ASSERT_EQ(blocks.size(), static_cast<size_t>(HeaderBlockCount));
-  for (int k = 0; k < HeaderBlockCount; ++k) image.PutTextRecord(HeaderBlockBase + 1 + k, blocks[k]);
+  for (int k = 0; k < HeaderBlockCount; ++k)
+    image.PutTextRecord(HeaderBlockBase + 1 + k, blocks[k]);
   MemoryFileSystem files;
   files.Add(kPath, image.bytes());
   TextView view(files, kPath);

@@ -32,19 +32,27 @@ TEST(RecordViewTest, RecordsLieAtTheirOffsets) {
   const std::vector<uint8_t> file = Pattern(651402);
   MemoryFileSystem files;
   files.Add("F", file);
-  struct IndexCase { RecordNumber record; int64_t offset; } index_cases[] = {{18, 221}, {20376, 264875}};
+  struct IndexCase {
+    RecordNumber record;
+    int64_t offset;
+  } index_cases[] = {{18, 221}, {20376, 264875}};
   for (auto c : index_cases) {
     IndexView view(files, "F");
     ExpectRecordAt<IndexRecordLength>(view.Read(c.record), file, c.offset);
   }
-  struct TextCase { RecordNumber record; int64_t offset; } text_cases[] = {
+  struct TextCase {
+    RecordNumber record;
+    int64_t offset;
+  } text_cases[] = {
       {4732, 264936}, {4741, 265440}, {6366, 356440}, {TextBlockBase + 32767, 2100336}};
   for (auto c : text_cases) {
     TextView view(files, "F");
     ExpectRecordAt<TextRecordLength>(view.Read(c.record), file, c.offset);
   }
-  struct CallCase { RecordNumber record; int64_t offset; } call_cases[] = {
-      {39612, 356499}, {39781, 358020}, {CallCellBase + 32767, 651393}};
+  struct CallCase {
+    RecordNumber record;
+    int64_t offset;
+  } call_cases[] = {{39612, 356499}, {39781, 358020}, {CallCellBase + 32767, 651393}};
   for (auto c : call_cases) {
     CallView view(files, "F");
     ExpectRecordAt<CallRecordLength>(view.Read(c.record), file, c.offset);
@@ -79,7 +87,9 @@ class DiskFileSystemTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
   std::string Path(const std::string& name) { return (dir_ / name).string(); }
-  void Write(const std::string& name, const std::string& bytes) { std::ofstream(Path(name)) << bytes; }
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(Path(name)) << bytes;
+  }
 
   std::string MessageOpening(const std::string& path, MissingFile missing) {
     try {

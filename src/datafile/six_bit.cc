@@ -49,7 +49,8 @@ int SixBitValueOf(char c, int bias) {
 void Pack(std::string_view text, int bias, std::span<uint8_t> bytes) {
   size_t groups = bytes.size() / 3;
   if (text.size() != bytes.size() + groups) throw std::invalid_argument("wrong text length");
-  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(SixBitValueOf(text[k], bias));
+  for (size_t k = 0; k < bytes.size(); ++k)
+    bytes[k] = static_cast<uint8_t>(SixBitValueOf(text[k], bias));
   for (size_t g = 0; g < groups; ++g) {
     int value = SixBitValueOf(text[bytes.size() + g], bias);
     bytes[3 * g] |= static_cast<uint8_t>((value & 3) << 6);

@@ -42,9 +42,9 @@ TEST(IndexRecordTest, FindsTheFirstMarkerInCharacterOrder) {
     int position;
     const char* key;
   } cases[] = {
-      {"AB<CDEF=GH      ", "<", 3, "AB"},               // the marker at 3 wins over the one at 8
-      {"=K1ABC          ", "=", 1, ""},                 // marker first: empty key
-      {"ABCDEFGHIJKLM=XY", "=", 14, "ABCDEFGHIJKLM"},   // 13th character from the top bits
+      {"AB<CDEF=GH      ", "<", 3, "AB"},              // the marker at 3 wins over the one at 8
+      {"=K1ABC          ", "=", 1, ""},                // marker first: empty key
+      {"ABCDEFGHIJKLM=XY", "=", 14, "ABCDEFGHIJKLM"},  // 13th character from the top bits
       {"ABCDEFGHIJKLMNO=", "=", 16, "ABCDEFGHIJKLMNO"},
       {"ABCDEFGHIJKL@ZZZ", "@", 13, "ABCDEFGHIJKL"},
       {"K1ABC?   ?>     ", "?", 6, "K1ABC"},
@@ -59,7 +59,8 @@ TEST(IndexRecordTest, FindsTheFirstMarkerInCharacterOrder) {
 }
 
 TEST(IndexRecordTest, IssueByteIsUnsigned) {
-  EXPECT_EQ(DecodeIndexRecord(EncodeIndexRecord("A=              ", 0, 32), 32).EntryIssueText, "0");
+  EXPECT_EQ(DecodeIndexRecord(EncodeIndexRecord("A=              ", 0, 32), 32).EntryIssueText,
+            "0");
   EXPECT_EQ(DecodeIndexRecord(EncodeIndexRecord("A=              ", 255, 32), 32).EntryIssueText,
             "255");
 }
@@ -140,7 +141,8 @@ TEST(SixBitTest, DecodeOfEncodeIsIdentityOverRandomTexts) {
         if (bias > 60) continue;
         text[15] = '=';
       }
-      IndexEntry entry = DecodeIndexRecord(EncodeIndexRecord(text, issue, bias), static_cast<float>(bias));
+      IndexEntry entry =
+          DecodeIndexRecord(EncodeIndexRecord(text, issue, bias), static_cast<float>(bias));
       EXPECT_EQ(entry.EntryText, text);
       EXPECT_EQ(entry.EntryIssue, issue);
       EXPECT_EQ(entry.EntryKey, text.substr(0, text.find_first_of(RouteKindMarkers)));

@@ -38,7 +38,8 @@ TEST(TextBlockTest, DecodeOfEncodeIsTheShrunkTextOverRandomTexts) {
   std::uniform_int_distribution<int> code(0, 127), blank(0, 3);
   for (int round = 0; round < 1000; ++round) {
     std::string text;
-    for (int k = 0; k < 64; ++k) text.push_back(static_cast<char>(blank(random) == 0 ? ' ' : code(random)));
+    for (int k = 0; k < 64; ++k)
+      text.push_back(static_cast<char>(blank(random) == 0 ? ' ' : code(random)));
     EXPECT_EQ(DecodeTextBlock(EncodeTextBlock(text)), ShrinkBlankRuns(text));
   }
 }

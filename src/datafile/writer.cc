@@ -24,7 +24,8 @@ void DataFileImage::PutCallRecord(RecordNumber record, const CallRecordBytes& by
 }
 
 void DataFileImage::PutDateCell(int issue, std::string_view date) {
-  if (date.size() > CallRecordLength) throw std::invalid_argument("a date has at most 9 characters");
+  if (date.size() > CallRecordLength)
+    throw std::invalid_argument("a date has at most 9 characters");
   CallRecordBytes cell;
   cell.fill(' ');
   std::copy(date.begin(), date.end(), cell.begin());

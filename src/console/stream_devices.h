@@ -1,0 +1,99 @@
+#ifndef QM170_CONSOLE_STREAM_DEVICES_H_
+#define QM170_CONSOLE_STREAM_DEVICES_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/devices.h"
+
+namespace qm {
+
+// Output redirected to a file or pipe: every character as it is, lines ending in CR LF,
+// clearing writes nothing.
+class RedirectedOutput : public OutputDevice {
+ public:
+  void Write(std::string_view text) override { buffer_.append(text); }
+  void LineEnd() override { buffer_.append("\r\n"); }
+  void Clear() override {}
+  bool IsScreen() const override { return false; }
+
+ protected:
+  std::string buffer_;
+};
+
+// Redirected output on a file descriptor. A reader that has gone away ends the program quietly.
+class FileOutput : public RedirectedOutput {
+ public:
+  explicit FileOutput(int fd) : fd_(fd) {}
+  void Flush() override;
+
+ private:
+  int fd_;
+};
+
+// Redirected output kept in memory, byte for byte what a file would receive.
+class MemoryOutput : public RedirectedOutput {
+ public:
+  void Flush() override {}
+  const std::string& text() const { return buffer_; }
+};
+
+// Input lines from a stream: a line ends at CR, at LF, or at CR LF; a longer line than
+// MaxInputLine keeps its first characters and drops the rest.
+class StreamInput : public InputDevice {
+ public:
+  std::optional<std::string> ReadLine() override;
+
+ protected:
+  // Next byte of the stream, or -1 at its end.
+  virtual int NextByte() = 0;
+
+ private:
+  bool skip_line_feed_ = false;
+};
+
+// Input from a file descriptor; `keyboard` when it is a terminal in line mode, where Ctrl-C
+// interrupts a read with "*Break*".
+class FileInput : public StreamInput {
+ public:
+  FileInput(int fd, bool keyboard) : fd_(fd), keyboard_(keyboard) {}
+  bool IsKeyboard() const override { return keyboard_; }
+  void WaitForKey() override;
+
+ protected:
+  int NextByte() override;
+
+ private:
+  int fd_;
+  bool keyboard_;
+  std::string buffer_;
+  size_t position_ = 0;
+};
+
+// Input held in memory, read like a redirected stream.
+class MemoryInput : public StreamInput {
+ public:
+  explicit MemoryInput(std::string bytes) : bytes_(std::move(bytes)) {}
+  bool IsKeyboard() const override { return false; }
+
+ protected:
+  int NextByte() override {
+    return position_ < bytes_.size() ? static_cast<unsigned char>(bytes_[position_++]) : -1;
+  }
+
+ private:
+  std::string bytes_;
+  size_t position_ = 0;
+};
+
+// Writes `buffer` to `fd` and empties it; a failed write means the output is gone.
+void WriteOut(int fd, std::string& buffer);
+
+// Ctrl-C handling: the signal only raises a flag, which reads and output test.
+void InstallBreakHandler();
+bool BreakRequested();
+
+}  // namespace qm
+
+#endif  // QM170_CONSOLE_STREAM_DEVICES_H_

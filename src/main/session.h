@@ -1,0 +1,69 @@
+#ifndef QM170_MAIN_SESSION_H_
+#define QM170_MAIN_SESSION_H_
+
+#include <string>
+
+#include "console/console.h"
+#include "datafile/file_system.h"
+#include "lookup/display.h"
+#include "lookup/lookup_state.h"
+
+namespace qm {
+
+// What the command line asked for.
+struct CommandLineState {
+  std::string CommandTail;  // empty: interactive; otherwise the one-shot query line
+  std::string PresetQuery;  // the first interactive query, from "@CALL"
+  std::string QuitWord;     // the input that ends an interactive run
+  std::string QuitHint;     // shown in the prompt
+};
+
+// The query loop's own state.
+struct QueryLoopState {
+  std::string QueryText;
+  bool FollowMode = false;
+  RecordNumber BrowseAnchor = 0;
+  int BrowseCount = 0;
+  int OneShotDone = 0;
+};
+
+// One run of the program: its surroundings and all of its state.
+struct Session {
+  Session(Console& console, FileSystem& files, std::string qslmap)
+      : console(console), files(files), qslmap(std::move(qslmap)) {}
+
+  Console& console;
+  FileSystem& files;
+  std::string qslmap;  // the directory prefix of the data file and the text files
+
+  IssueState issue;
+  CommandLineState command;
+  QueryLoopState loop;
+  LookupState lookup;
+  DisplayState display;
+
+  RouteData data() const { return RouteData{files, issue}; }
+};
+
+// Start-up: reads the issue date, prepares the command line, loads and checks the header and
+// prints the banner. Returns false when the data file is missing or of another issue (the
+// message has been printed).
+bool StartUp(Session& session, const std::string& command_line);
+
+// Prepares CommandTail, PresetQuery, QuitWord and QuitHint from the normalised command line.
+CommandLineState PrepareCommandLine(const std::string& command_line);
+
+// The query loop; returns when the program ends normally.
+void RunQueryLoop(Session& session);
+
+// The whole program: start-up, then the query loop, with the reports of fatal errors and
+// breaks. `arguments` are the program's arguments; returns the exit status.
+int RunProgram(Console& console, FileSystem& files, const std::string& qslmap,
+               const std::string& arguments);
+
+// The program's arguments as one command line, joined with single blanks.
+std::string JoinArguments(int argc, const char* const* argv);
+
+}  // namespace qm
+
+#endif  // QM170_MAIN_SESSION_H_

@@ -1,0 +1,71 @@
+#include "base/numbers.h"
+#include "base/text.h"
+#include "datafile/record_view.h"
+#include "main/session.h"
+
+namespace qm {
+namespace {
+
+constexpr const char* kMissingOrCorrupt = " missing or corrupt. Program terminated.";
+
+}  // namespace
+
+CommandLineState PrepareCommandLine(const std::string& command_line) {
+  CommandLineState command;
+  command.CommandTail = command_line;
+  if (!command.CommandTail.empty() && command.CommandTail.front() == '@') {
+    command.PresetQuery = command.CommandTail.substr(1);
+    command.CommandTail.clear();
+  }
+  if (command.CommandTail == "/Q") {
+    command.QuitWord = "Q";
+    command.QuitHint = "Q";
+    command.CommandTail.clear();
+  } else {
+    command.QuitHint = "Press enter";
+  }
+  size_t nopage = command.CommandTail.find("/NOPAGE");
+  if (nopage != std::string::npos) {
+    if (command.CommandTail.substr(0, 14) == "SH/QSL/NOPAGE ") {
+      command.CommandTail.erase(0, 14);
+    } else {
+      command.CommandTail.erase(nopage);
+    }
+  }
+  return command;
+}
+
+bool StartUp(Session& session, const std::string& arguments) {
+  Console& console = session.console;
+  IssueState& issue = session.issue;
+  std::string command_line = UpperCase(TrimLeadingBlanks(arguments));
+  if (command_line.empty()) console.ClearScreen();
+  issue.DataFilePath = session.qslmap + "QM" + issue.IssueNumber + ".OVL";
+  {
+    CallView view(session.files, issue.DataFilePath);
+    auto cell = view.Read(CallCellBase + std::stoi(issue.IssueNumber));
+    issue.IssueDate.assign(cell.begin(), cell.end());
+  }
+  session.command = PrepareCommandLine(command_line);
+  {
+    TextView view(session.files, issue.DataFilePath);
+    issue.Header = LoadHeaderStrings(view);
+  }
+  const HeaderStrings& h = issue.Header;
+  if (h[2] != h[17] || h[2] != issue.IssueNumber) {
+    console.Print(issue.DataFilePath);
+    console.PrintLine(kMissingOrCorrupt);
+    return false;
+  }
+  issue.Bias = static_cast<CharBias>(NumericValue(h[15]));
+  console.PrintLine(
+      {"***", h[1], ", Issue ", TrimLeadingBlanks(h[2]), ", ", issue.IssueDate, "***"});
+  console.PrintLine({h[3], ".  ", h[4]});
+  console.PrintLine({"QM", h[2], ".EXE: ", h[5], "."});
+  console.PrintLine();
+  console.PrintLine("        Type ? for information about this program or ");
+  console.PrintLine("        Type KIP or type DOR to read our current columns");
+  return true;
+}
+
+}  // namespace qm
