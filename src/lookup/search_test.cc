@@ -1,0 +1,132 @@
+#include "lookup/search.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "raw_image.h"
+
+namespace qm {
+namespace {
+
+// Records which IndexView records a search reads.
+class RecordingFileSystem : public FileSystem {
+ public:
+  explicit RecordingFileSystem(std::vector<uint8_t> bytes) {
+    files_.Add("QM170.OVL", std::move(bytes));
+  }
+  std::unique_ptr<ReadableFile> Open(const std::string& path, MissingFile missing) override {
+    ++opens;
+    return std::make_unique<Recorder>(files_.Open(path, missing), reads);
+  }
+  std::vector<RecordNumber> reads;
+  int opens = 0;
+
+ private:
+  class Recorder : public ReadableFile {
+   public:
+    Recorder(std::unique_ptr<ReadableFile> file, std::vector<RecordNumber>& reads)
+        : file_(std::move(file)), reads_(reads) {}
+    size_t ReadAt(int64_t offset, uint8_t* buffer, size_t length) override {
+      reads_.push_back(static_cast<RecordNumber>(offset / IndexRecordLength + 1));
+      return file_->ReadAt(offset, buffer, length);
+    }
+
+   private:
+    std::unique_ptr<ReadableFile> file_;
+    std::vector<RecordNumber>& reads_;
+  };
+  MemoryFileSystem files_;
+};
+
+// A full index of distinct keys K00000 (record 18) upward, in steps of 2 so that odd numbers
+// fall between keys.
+std::string KeyOf(RecordNumber record) {
+  char key[8];
+  std::snprintf(key, sizeof key, "K%05d", (record - FirstIndexRecord) * 2);
+  return key;
+}
+
+class SearchTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    test::RawImage image;
+    for (RecordNumber r = FirstIndexRecord; r <= LastIndexRecord; ++r) image.Entry(KeyOf(r) + "=X");
+    bytes_ = new std::vector<uint8_t>(image.Bytes());
+  }
+  static void TearDownTestSuite() { delete bytes_; }
+
+  void SetUp() override {
+    files_ = std::make_unique<RecordingFileSystem>(*bytes_);
+    issue_.DataFilePath = "QM170.OVL";
+    issue_.Bias = 32;
+  }
+  void Search(const std::string& query) {
+    files_->reads.clear();
+    SearchIndex(RouteData{*files_, issue_}, query, state_);
+  }
+
+  static std::vector<uint8_t>* bytes_;
+  std::unique_ptr<RecordingFileSystem> files_;
+  IssueState issue_;
+  LookupState state_;
+};
+std::vector<uint8_t>* SearchTest::bytes_ = nullptr;
+
+TEST_F(SearchTest, FirstProbeIsTheMiddleRecord) {
+  Search(KeyOf(10197));
+  EXPECT_EQ(files_->reads, std::vector<RecordNumber>{10197});
+  EXPECT_FALSE(state_.NotFound);
+  EXPECT_EQ(state_.CurrentRecord, 10197);
+  EXPECT_EQ(files_->opens, 1);
+}
+
+TEST_F(SearchTest, EveryKeyIsFoundWithinFifteenReads) {
+  size_t most = 0;
+  for (RecordNumber r = FirstIndexRecord; r <= LastIndexRecord; ++r) {
+    state_ = LookupState();
+    Search(KeyOf(r));
+    ASSERT_FALSE(state_.NotFound) << KeyOf(r);
+    ASSERT_EQ(state_.CurrentRecord, r);
+    most = std::max(most, files_->reads.size());
+  }
+  EXPECT_EQ(most, 15U);
+}
+
+TEST_F(SearchTest, AbsentKeysEndWithinSeventeenReadsBesideTheirPlace) {
+  size_t most = 0;
+  for (RecordNumber r = FirstIndexRecord; r < LastIndexRecord; ++r) {
+    state_ = LookupState();
+    Search(KeyOf(r) + "A");  // between record r and r + 1
+    ASSERT_TRUE(state_.NotFound);
+    ASSERT_TRUE(state_.CurrentRecord == r || state_.CurrentRecord == r + 1);
+    most = std::max(most, files_->reads.size());
+  }
+  EXPECT_LE(most, 17U);
+}
+
+TEST_F(SearchTest, QueriesBeyondTheEndsStopOnTheEndRecords) {
+  Search("A");
+  EXPECT_TRUE(state_.NotFound);
+  EXPECT_EQ(state_.CurrentRecord, FirstIndexRecord);
+  std::vector<RecordNumber> tail(files_->reads.end() - 4, files_->reads.end());
+  EXPECT_EQ(tail, (std::vector<RecordNumber>{22, 20, 18, 18}));
+  Search("Z");
+  EXPECT_TRUE(state_.NotFound);
+  EXPECT_EQ(state_.CurrentRecord, LastIndexRecord);
+  tail.assign(files_->reads.end() - 4, files_->reads.end());
+  EXPECT_EQ(tail, (std::vector<RecordNumber>{20372, 20374, 20376, 20376}));
+}
+
+TEST_F(SearchTest, KeyAlreadyCurrentReadsNothing) {
+  Search(KeyOf(500));
+  Search(KeyOf(500));
+  EXPECT_TRUE(files_->reads.empty());
+  EXPECT_EQ(state_.CurrentRecord, 500);
+  // Case counts: the lower-case form is another text.
+  Search("k00000");
+  EXPECT_TRUE(state_.NotFound);
+}
+
+}  // namespace
+}  // namespace qm
