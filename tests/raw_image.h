@@ -51,6 +51,13 @@ struct RawImage {
     return image.bytes();
   }
 
+  // Fills the index up to `last_entries` before its end with distinct keys C10000, C10001...
+  void FillWithDistinctKeys(size_t last_entries) {
+    for (int n = 10000; index.size() + last_entries < static_cast<size_t>(IndexRecordCount); ++n) {
+      Entry("C" + std::to_string(n) + "=X");
+    }
+  }
+
   HeaderStrings header;
   std::map<int, std::string> dates;
   std::vector<std::pair<std::string, int>> index;

@@ -50,10 +50,10 @@ const char* kPrompt = "DX Station (Press enter to quit)? ";
 
 std::string Banner() { return kBanner; }
 
-// Runs on the showcase and gives the output with CR LF turned back into "\n".
-RunResult RunShowcase(const std::string& arguments, const std::string& input,
-                      const std::map<std::string, std::string>& text_files = {}) {
-  RunResult run = RunInMemory(ShowcaseImage().Bytes(), arguments, input, text_files);
+// Runs on `image` and gives the output with CR LF turned back into "\n".
+RunResult RunOn(const RawImage& image, const std::string& arguments, const std::string& input,
+                const std::map<std::string, std::string>& text_files = {}) {
+  RunResult run = RunInMemory(image.Bytes(), arguments, input, text_files);
   std::string text;
   for (size_t i = 0; i < run.output.size(); ++i) {
     if (run.output.compare(i, 2, "\r\n") == 0) {
@@ -64,6 +64,11 @@ RunResult RunShowcase(const std::string& arguments, const std::string& input,
     }
   }
   return {text, run.status};
+}
+
+RunResult RunShowcase(const std::string& arguments, const std::string& input,
+                      const std::map<std::string, std::string>& text_files = {}) {
+  return RunOn(ShowcaseImage(), arguments, input, text_files);
 }
 
 const char* kK1abcAnswer =
@@ -181,6 +186,161 @@ TEST(SessionTest, DataFileOfAnotherIssueIsRefused) {
     EXPECT_EQ(run.output, "QM170.OVL missing or corrupt. Program terminated.\r\n");
     EXPECT_EQ(run.status, 1);
   }
+}
+
+}  // namespace
+}  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// The answer's lines that name a call: the sentences and compact lines, in order.
+std::vector<std::string> CallLines(const std::string& output) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  // Redirected input is not echoed, so an answer may follow its prompt on the same line.
+  while (start < output.size()) {
+    size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    std::string line = output.substr(start, end - start);
+    if (line.find(" is via ") != std::string::npos ||
+        line.find(" is NOT via ") != std::string::npos ||
+        line.find(" was not found.") != std::string::npos) {
+      size_t prompt = line.find("? ");
+      lines.push_back(prompt == std::string::npos ? line : line.substr(prompt + 2));
+    }
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST(BrowseTest, StepsOverTheShowcase) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* input;
+    Lines lines;
+  } cases[] = {
+      // Before any lookup "+" and "-" land on the first record.
+      {"+\r\n", {"*A1 is via FIRST."}},
+      {"-\r\n", {"*A1 is via FIRST."}},
+      // "+" passes over the continuation entries of K1ABC.
+      {"k1abc\r\n+\r\n", {"K1ABC is via W2XYZ.", "K2H is via Home Call."}},
+      // "-" lands on the last entry of the previous key; the search then finds its first entry;
+      // the "?" key HELP before K1ABC is passed over.
+      {"k2h\r\n-\r\n-\r\n",
+       {"K2H is via Home Call.", "K1ABC is via W2XYZ.",
+        "*W6REF is via QSL via W8MGR *K5REF -o more."}},
+      // After a query that was not found: "+" shows the key where the search stopped.
+      {"k1abd\r\n+\r\n", {"A route for K1ABD was not found.", "K1ABC is via W2XYZ."}},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunShowcase("", std::string(c.input) + "\r\n");
+    EXPECT_EQ(CallLines(run.output), c.lines) << c.input;
+  }
+}
+
+TEST(BrowseTest, TheThirtiethStepIsLookedUpAsText) {
+  RawImage image;
+  image.FillWithDistinctKeys(0);
+  std::string input;
+  for (int i = 0; i < 31; ++i) input += "+\r\n";
+  RunResult run = RunOn(image, "", input + "\r\n");
+  std::vector<std::string> lines = CallLines(run.output);
+  ASSERT_EQ(lines.size(), 31U);
+  EXPECT_EQ(lines[28], "C10028 is via X.");
+  EXPECT_EQ(lines[29], "A route for + was not found.");
+  EXPECT_EQ(lines[30], "A route for + was not found.");
+}
+
+TEST(BrowseTest, AtTheEndsTheStepStays) {
+  RawImage image;
+  image.Entry("A1=ONE");
+  image.Entry("B1=TWO");
+  image.FillWithDistinctKeys(1);
+  image.Entry("ZZ=LAST");
+  RunResult run = RunOn(image, "", "zz\r\n+\r\n-\r\na1\r\n-\r\n\r\n");
+  // From the last record "-" starts two before it, so the single entry C30355 is passed over.
+  EXPECT_EQ(CallLines(run.output),
+            (std::vector<std::string>{"ZZ is via LAST.", "ZZ is via LAST.", "C30354 is via X.",
+                                      "A1 is via ONE.", "A1 is via ONE."}));
+}
+
+TEST(BrowseTest, HeldAtAnEndOnATextFileOrEmptyKeyTheStepEnds) {
+  // The first record has an empty key and the last is a "?" entry: held there, a step would
+  // otherwise walk on the spot for ever.
+  RawImage image;
+  image.cells[256] = "END.TXT";
+  image.Entry("=EMPTY");
+  image.FillWithDistinctKeys(1);
+  image.Entry("ZZ?" + EncodeBlockRef(256, 32));
+  RunResult run =
+      RunOn(image, "/q", "-\r\nc30356\r\n+\r\nq\r\nq\r\n", {{"END.TXT", "the end\r\n"}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(CallLines(run.output),
+            (std::vector<std::string>{"A route for . was not found.", "C30356 is via X."}));
+  EXPECT_NE(run.output.find("END.TXT may be viewed"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+std::string NumberedLines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+// The showcase's HELP entry names QMHELP.TXT.
+TEST(ViewerTest, OneShotPrintsTheWholeFileUnderATitle) {
+  RunResult run = RunShowcase("?", "", {{"QMHELP.TXT", NumberedLines(30)}});
+  std::string listing;
+  for (int i = 1; i <= 30; ++i) listing += "line " + std::to_string(i) + "\n";
+  EXPECT_EQ(run.output, Banner() + "\n        ***** QMHELP.TXT *****\n" + listing + "\n");
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST(ViewerTest, PagesOf23Lines) {
+  const std::string intro =
+      "\nQMHELP.TXT may be viewed with any DOS reader or printed for your use.\n\n"
+      "Press Enter to view the file or type Q to return to the program.\n\n-- Start -- ? ";
+  std::string page1;
+  for (int i = 1; i <= 23; ++i) page1 += "line " + std::to_string(i) + "\n";
+  struct Case {
+    int lines;
+    const char* answers;
+    std::string shown;  // after the introduction, up to the next query prompt
+  } cases[] = {
+      {24, "\r\n\r\n\r\n", page1 + "-- More --? line 24\n-- End -- ? \n"},
+      {23, "\r\n\r\n\r\n", page1 + "-- More --? -- End -- ? \n"},
+      {24, "\r\nq\r\n", page1 + "-- More --? \n"},
+      {24, "Q\r\n", "\n"},
+      {0, "\r\n  \r\n", "-- End -- ? \n"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunShowcase("", std::string("?\r\n") + c.answers + "\r\n",
+                                {{"QMHELP.TXT", NumberedLines(c.lines)}});
+    EXPECT_EQ(run.output, Banner() + "\n" + kPrompt + intro + c.shown + kPrompt)
+        << c.lines << " " << c.answers;
+  }
+}
+
+TEST(ViewerTest, FileThatCannotBeShownEndsTheProgram) {
+  // Q at the first prompt opens nothing, so a missing file does no harm.
+  EXPECT_EQ(RunShowcase("", "?\r\nq\r\n\r\n").status, 0);
+  RunResult run = RunShowcase("", "?\r\n\r\n");
+  EXPECT_TRUE(run.output.ends_with("-- Start -- ? \nFile not found\n")) << run.output;
+  EXPECT_EQ(run.status, 1);
+  // One-shot: the title line comes before the failure.
+  run = RunShowcase("help", "");
+  EXPECT_TRUE(run.output.ends_with("\n        ***** QMHELP.TXT *****\n\nFile not found\n"))
+      << run.output;
+  RawImage wild = ShowcaseImage();
+  wild.cells[259] = "QM*.TXT";
+  run = RunOn(wild, "help", "");
+  EXPECT_TRUE(run.output.ends_with("*****\n\nBad file name\n")) << run.output;
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "main/session.h"
+
+namespace qm {
+namespace {
+
+TEST(CommandLineTest, PreparesModeAndQuery) {
+  struct Case {
+    const char* normalised;  // the command line after start-up's upper-casing
+    const char* tail;
+    const char* preset;
+    const char* quit_word;
+    const char* quit_hint;
+  } cases[] = {
+      {"", "", "", "", "Press enter"},
+      {"K1ABC", "K1ABC", "", "", "Press enter"},
+      {"K1ABC ", "K1ABC ", "", "", "Press enter"},
+      {"@K1ABC", "", "K1ABC", "", "Press enter"},
+      {"@", "", "", "", "Press enter"},
+      {"/Q", "", "", "Q", "Q"},
+      {"/Q ", "/Q ", "", "", "Press enter"},
+      {"DL1ABC /NOPAGE EXTRA", "DL1ABC ", "", "", "Press enter"},
+      {"SH/QSL/NOPAGE DL1ABC", "DL1ABC", "", "", "Press enter"},
+      {"SH/QSL/NOPAGE", "SH/QSL", "", "", "Press enter"},
+  };
+  for (const Case& c : cases) {
+    CommandLineState command = PrepareCommandLine(c.normalised);
+    EXPECT_EQ(command.CommandTail, c.tail) << c.normalised;
+    EXPECT_EQ(command.PresetQuery, c.preset) << c.normalised;
+    EXPECT_EQ(command.QuitWord, c.quit_word) << c.normalised;
+    EXPECT_EQ(command.QuitHint, c.quit_hint) << c.normalised;
+  }
+}
+
+TEST(CommandLineTest, ArgumentsJoinWithSingleBlanks) {
+  const char* argv[] = {"qm170", "sh/qsl/nopage", "k1abc", ""};
+  EXPECT_EQ(JoinArguments(4, argv), "sh/qsl/nopage k1abc ");
+  EXPECT_EQ(JoinArguments(1, argv), "");
+}
+
+}  // namespace
+}  // namespace qm
