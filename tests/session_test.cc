@@ -345,3 +345,17 @@ TEST(ViewerTest, FileThatCannotBeShownEndsTheProgram) {
 
 }  // namespace
 }  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+TEST(SessionTest, OneShotQueryThatStartsWithABlank) {
+  // Two blanks after the cluster's prefix leave an empty query before the first blank; it
+  // matches the empty key of the entry that nothing has read yet.
+  RunResult run = RunShowcase("SH/QSL/NOPAGE  K2H", "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("Rec type unknown."), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace qm::test

@@ -41,6 +41,11 @@ void WriteOut(int fd, std::string& buffer) {
   buffer.clear();
 }
 
+void FileOutput::Write(std::string_view text) {
+  RedirectedOutput::Write(text);
+  if (buffer_.size() >= 1 << 16) Flush();
+}
+
 void FileOutput::Flush() { WriteOut(fd_, buffer_); }
 
 std::optional<std::string> StreamInput::ReadLine() {

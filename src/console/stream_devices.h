@@ -26,6 +26,8 @@ class RedirectedOutput : public OutputDevice {
 class FileOutput : public RedirectedOutput {
  public:
   explicit FileOutput(int fd) : fd_(fd) {}
+  // Output is held until a prompt or the end, and written early only when it grows large.
+  void Write(std::string_view text) override;
   void Flush() override;
 
  private:
