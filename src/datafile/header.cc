@@ -39,7 +39,8 @@ std::vector<TextRecordBytes> EncodeHeaderBlocks(const HeaderStrings& strings) {
   text.resize(capacity, '\0');
   std::vector<TextRecordBytes> blocks;
   for (int k = 0; k < HeaderBlockCount; ++k) {
-    std::string_view part = std::string_view(text).substr(k * TextBlockLength, TextBlockLength);
+    std::string_view part =
+        std::string_view(text).substr(static_cast<size_t>(k) * TextBlockLength, TextBlockLength);
     if (ShrinkBlankRuns(part) != part) {
       throw std::invalid_argument("header strings hold two blanks in a row, which would shrink");
     }

@@ -34,7 +34,7 @@ TextRecordBytes EncodeTextBlock(std::string_view text) {
   TextRecordBytes record{};
   for (int k = 0; k < TextRecordLength; ++k) record[k] = static_cast<uint8_t>(padded[k] << 1);
   for (int g = 0; g < 8; ++g) {
-    int code = padded[TextRecordLength + g];
+    int code = static_cast<uint8_t>(padded[TextRecordLength + g]);
     for (int j = 0; j < 7; ++j) record[7 * g + j] |= static_cast<uint8_t>((code >> j) & 1);
   }
   return record;

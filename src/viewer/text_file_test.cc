@@ -27,7 +27,7 @@ TEST(TextFileReaderTest, ReadsLinesAsTheListsWriteThem) {
       {"a\rb", {"a", "b"}},                    // CR alone ends a line
       {"a\nb\nc", {"a\nb\nc"}},                // LF alone does not
       {"a\n\rb\rc", {"a\n\rb", "c"}},          // nor a CR right after such a LF
-      {std::string("a\0b\r\n\0", 7), {"ab"}},  // NULs are dropped
+      {std::string("a\0b\r\n\0", 6), {"ab"}},  // NULs are dropped
       {"a\r\nb\x1a\r\nc\r\n", {"a", "b"}},     // end-of-file mark ends the text
       {"\x1a"
        "abc",
