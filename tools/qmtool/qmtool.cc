@@ -9,6 +9,9 @@
 
 #include "atomic_file.h"
 #include "builder.h"
+#include "check.h"
+#include "dump.h"
+#include "generator.h"
 
 namespace qm::tool {
 namespace {
@@ -20,7 +23,25 @@ constexpr int kUsage = 2;
 struct Arguments {
   std::string input;
   std::string output;
+  uint32_t seed = 1;
 };
+
+// The file's bytes through the same file system interface the program reads with; a file that
+// is not there is an error here, not an empty data file.
+MemoryFileSystem FilesWith(const std::string& path) {
+  MemoryFileSystem files;
+  files.Add(path, ReadWholeFile(path));
+  return files;
+}
+
+// Writes `text` to the output file, or to standard output when none is named.
+void Emit(const Arguments& arguments, const std::string& text) {
+  if (arguments.output.empty()) {
+    std::cout << text;
+  } else {
+    WriteFileAtomically(arguments.output, text);
+  }
+}
 
 int Build(const Arguments& arguments) {
   std::string text = ReadWholeFile(arguments.input);
@@ -36,6 +57,40 @@ void BuildOptions(CLI::App& command, Arguments& arguments) {
       ->required();
 }
 
+int Dump(const Arguments& arguments) {
+  MemoryFileSystem files = FilesWith(arguments.input);
+  Emit(arguments, PrintRouteList(DumpDataFile(files, arguments.input)));
+  return 0;
+}
+
+int Check(const Arguments& arguments) {
+  MemoryFileSystem files = FilesWith(arguments.input);
+  std::vector<std::string> problems = CheckDataFile(files, arguments.input);
+  for (const std::string& problem : problems)
+    std::cout << arguments.input << ": " << problem << "\n";
+  return problems.empty() ? 0 : kFailed;
+}
+
+int Generate(const Arguments& arguments) {
+  Emit(arguments, GenerateRouteList(arguments.seed));
+  return 0;
+}
+
+void FileOption(CLI::App& command, Arguments& arguments) {
+  command.add_option("FILE", arguments.input, "the data file, e.g. QM170.OVL")->required();
+}
+
+void DumpOptions(CLI::App& command, Arguments& arguments) {
+  FileOption(command, arguments);
+  command.add_option("-o,--output", arguments.output, "the route list to write (default: stdout)");
+}
+
+void GenerateOptions(CLI::App& command, Arguments& arguments) {
+  command.add_option("--seed", arguments.seed, "the seed; the same seed gives the same list")
+      ->capture_default_str();
+  command.add_option("-o,--output", arguments.output, "the route list to write (default: stdout)");
+}
+
 // One sub-command: its name, its one-line help, its options and what it does.
 struct Command {
   const char* name;
@@ -46,6 +101,9 @@ struct Command {
 
 const Command kCommands[] = {
     {"build", "build a data file from a route list", BuildOptions, Build},
+    {"dump", "print a data file as a route list", DumpOptions, Dump},
+    {"check", "list every problem of a data file; exit 1 if there is any", FileOption, Check},
+    {"generate", "print a full-size synthetic route list", GenerateOptions, Generate},
 };
 
 int Main(int argc, char** argv) {
