@@ -1,8 +1,8 @@
 #include "check.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "builder.h"
@@ -11,10 +11,6 @@
 
 namespace qm::tool {
 namespace {
-
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 
 const std::string kPath = "QM170.OVL";
 
@@ -65,7 +61,7 @@ void SwapRecords(std::vector<uint8_t>& bytes, RecordNumber a, RecordNumber b) {
 }
 
 TEST(CheckTest, BuiltFileIsSound) {
-  EXPECT_THAT(CheckBytes(BuildDataFile(ParseRouteList(kList, "test"))), IsEmpty());
+  EXPECT_EQ(CheckBytes(BuildDataFile(ParseRouteList(kList, "test"))), std::vector<std::string>{});
 }
 
 TEST(CheckTest, ReportsEachFault) {
@@ -129,7 +125,9 @@ TEST(CheckTest, ReportsEachFault) {
     std::vector<uint8_t> bytes = sound;
     c.damage(bytes);
     std::vector<std::string> problems = CheckBytes(bytes);
-    EXPECT_THAT(problems, testing::Contains(HasSubstr(c.problem))) << c.fault;
+    EXPECT_TRUE(std::any_of(problems.begin(), problems.end(),
+                            [&c](const std::string& p) { return p.find(c.problem) != p.npos; }))
+        << c.fault << ": " << testing::PrintToString(problems);
   }
 }
 
@@ -137,10 +135,11 @@ TEST(CheckTest, ReportsEveryProblemNotOnlyTheFirst) {
   std::vector<uint8_t> bytes = BuildDataFile(ParseRouteList(kList, "test"));
   PutRecord(bytes, kHelp, "HELP?" + EncodeBlockRef(0, 32));
   PutRecord(bytes, kW1aw, "W1AW<" + EncodeBlockRef(170, 32));
-  EXPECT_THAT(
-      CheckBytes(bytes),
-      ElementsAre(HasSubstr("(\"HELP\"): BlockRef 0 names no cell"),
-                  HasSubstr("(\"W1AW\"): call cell 170 is also the DateCell of issue 170")));
+  std::vector<std::string> problems = CheckBytes(bytes);
+  ASSERT_EQ(problems.size(), 2U) << testing::PrintToString(problems);
+  EXPECT_NE(problems[0].find("(\"HELP\"): BlockRef 0 names no cell"), std::string::npos);
+  EXPECT_NE(problems[1].find("(\"W1AW\"): call cell 170 is also the DateCell of issue 170"),
+            std::string::npos);
 }
 
 }  // namespace
