@@ -304,10 +304,14 @@ class Builder {
     RecordNumber room = IndexRecordCount - count;
     ListEnds ends = ListEndsFor(bias_, current_issue_);
     std::vector<IndexRecordBytes> index;
+    bool has_end = room >= 3;
     if (room >= 1) index.push_back(ends.start);
-    for (RecordNumber k = 2; k < room; ++k) index.push_back(ends.start_continuation);
+    for (RecordNumber k = has_end ? 4 : 2; k <= room; ++k) index.push_back(ends.start_continuation);
     for (const Entry& entry : entries) index.push_back(Encode(entry));
-    if (room >= 2) index.push_back(ends.end);
+    if (has_end) {
+      index.push_back(ends.end);
+      index.push_back(ends.end_continuation);
+    }
     if (room == 0 && groups.front().size() > 1) {
       Error(groups.front()[1]->line, groups.front().front()->key +
                                          " stands on the first index record, after which "
@@ -317,7 +321,7 @@ class Builder {
       Error(entries.front().route->line,
             "a text-file entry on the first index record would never let a backward browse end");
     }
-    if (room <= 1 && entries.back().marker == '?') {
+    if (!has_end && entries.back().marker == '?') {
       Error(entries.back().route->line,
             "a text-file entry on the last index record would never let a forward browse end");
     }
@@ -363,7 +367,7 @@ ListEnds ListEndsFor(int bias, int current_issue) {
   };
   return {record(start + "=" + std::string(kStartText)),
           record(start + ":=" + std::string(kStartText)),
-          record(EndKey(bias) + "=" + std::string(kEndText))};
+          record(EndKey(bias) + "=" + std::string(kEndText)), record(EndKey(bias) + ":=")};
 }
 
 std::vector<uint8_t> BuildDataFile(const RouteList& list) { return Builder(list).Build(); }

@@ -223,11 +223,11 @@ TEST(BuilderTest, FullIndexNeedsNoEndsButGuardsItsFirstAndLastRecord) {
   std::string two_routes = NumberedRoutes(IndexRecordCount - 1, "via W2XYZ") + "K100000 via W1AA\n";
   EXPECT_NE(BuildError(two_routes).find("test.qml:20361: K100000 stands on the first index record"),
             std::string::npos);
-  std::string last_file = NumberedRoutes(IndexRecordCount - 3, "via W2XYZ") + "Z file Z.TXT\n";
+  std::string last_file = NumberedRoutes(IndexRecordCount - 4, "via W2XYZ") + "Z file Z.TXT\n";
   EXPECT_EQ(BuildError(last_file), "no error");
   last_file += "ZZ file ZZ.TXT\n";
   EXPECT_NE(
-      BuildError(last_file).find("test.qml:20360: a text-file entry on the last index record"),
+      BuildError(last_file).find("test.qml:20359: a text-file entry on the last index record"),
       std::string::npos);
 }
 
@@ -235,13 +235,14 @@ TEST(BuilderTest, PadsAShortListWithItsEndsAndKeepsEveryKeyFindable) {
   BuiltFile file(kDates + "HELP file HELP.TXT\nK1ABC via W2XYZ\nK1ABC via W1AA\nZZ9ZZ via X\n");
   EXPECT_EQ(file.Record(FirstIndexRecord).EntryText, " =START OF LIST ");
   EXPECT_EQ(file.Record(FirstIndexRecord + 1).EntryText, " :=START OF LIST");
-  EXPECT_EQ(file.Record(LastIndexRecord - 5).EntryKey, " :");
-  EXPECT_EQ(file.Record(LastIndexRecord).EntryText, "____=END OF LIST");
-  EXPECT_EQ(file.Find("HELP"), LastIndexRecord - 4);
-  EXPECT_EQ(file.Find("K1ABC"), LastIndexRecord - 3);
-  EXPECT_EQ(file.Find("ZZ9ZZ"), LastIndexRecord - 1);
+  EXPECT_EQ(file.Record(LastIndexRecord - 6).EntryKey, " :");
+  EXPECT_EQ(file.Record(LastIndexRecord - 1).EntryText, "____=END OF LIST");
+  EXPECT_EQ(file.Record(LastIndexRecord).EntryText, "____:=          ");
+  EXPECT_EQ(file.Find("HELP"), LastIndexRecord - 5);
+  EXPECT_EQ(file.Find("K1ABC"), LastIndexRecord - 4);
+  EXPECT_EQ(file.Find("ZZ9ZZ"), LastIndexRecord - 2);
   EXPECT_EQ(file.Find(" "), FirstIndexRecord);
-  EXPECT_EQ(file.Find("____"), LastIndexRecord);
+  EXPECT_EQ(file.Find("____"), LastIndexRecord - 1);
   EXPECT_EQ(file.Find("K1ABD"), 0);
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 const std::string kPath = "QM170.OVL";
 
-// Records 18 (start), 19 to 20370 (its continuations), then these keys, then the end entry.
+// Records 18 (start), 19 to 20368 (its continuations), these keys from 20369, the end entries.
 const std::string kList =
     "date 170 = 15 DEC 26\n"
     "date 160 = 01 JAN 26\n"
@@ -24,10 +24,10 @@ const std::string kList =
     "K1ABD not W9BAD\n"
     "K2AAA via 01234567890\n"
     "W1AW via W2XYZ\n";
-constexpr RecordNumber kHelp = LastIndexRecord - 6;
-constexpr RecordNumber kK1abc = LastIndexRecord - 5;
-constexpr RecordNumber kK1abd = LastIndexRecord - 3;
-constexpr RecordNumber kW1aw = LastIndexRecord - 1;
+constexpr RecordNumber kHelp = LastIndexRecord - 7;
+constexpr RecordNumber kK1abc = LastIndexRecord - 6;
+constexpr RecordNumber kK1abd = LastIndexRecord - 4;
+constexpr RecordNumber kW1aw = LastIndexRecord - 2;
 
 std::vector<std::string> CheckBytes(const std::vector<uint8_t>& bytes) {
   MemoryFileSystem files;
@@ -80,12 +80,12 @@ TEST(CheckTest, ReportsEachFault) {
       {"bias not whole", [](auto& b) { PutHeader(b, 15, "32.25"); },
        "CharBias \"32.25\" is not whole"},
       {"no marker", [](auto& b) { PutRecord(b, kK1abd, "K1ABDW9BAD"); },
-       "index record 20373 has no route marker"},
+       "index record 20372 has no route marker"},
       {"incomplete BlockRef", [](auto& b) { PutRecord(b, kK1abd, "K1ABDXXXXXXXX<  "); },
-       "index record 20373 (\"K1ABDXXXXXXXX\"): the BlockRef is incomplete: the marker stands at "
+       "index record 20372 (\"K1ABDXXXXXXXX\"): the BlockRef is incomplete: the marker stands at "
        "position 14"},
       {"BlockRef over 32767", [](auto& b) { PutRecord(b, kK1abd, "K1ABD@(  "); },
-       "index record 20373 (\"K1ABD\"): the BlockRef exceeds 32767 and reads as 0"},
+       "index record 20372 (\"K1ABD\"): the BlockRef exceeds 32767 and reads as 0"},
       {"BlockRef 0", [](auto& b) { PutRecord(b, kK1abd, "K1ABD>   "); },
        "(\"K1ABD\"): BlockRef 0 names the last header block"},
       {"block into cells",
@@ -100,13 +100,13 @@ TEST(CheckTest, ReportsEachFault) {
       {"DateCell beyond file", [](auto& b) { b.resize(RecordOffset(CallCellBase + 170, 9)); },
        "the DateCell of issue 170 lies beyond the end of the file"},
       {"order", [](auto& b) { SwapRecords(b, kK1abd, kW1aw); },
-       "index record 20374 (\"K2AAA\"): out of order: it sorts before \"W1AW\" on record 20373"},
+       "index record 20373 (\"K2AAA\"): out of order: it sorts before \"W1AW\" on record 20372"},
       {"search", [](auto& b) { SwapRecords(b, kK1abd, kW1aw); },
-       "(\"W1AW\"): the search does not find the key"},
+       "(\"K2AAA\"): the search does not find the key"},
       {"orphan continuation", [](auto& b) { PutRecord(b, kK1abd, "K1ABC/:=X"); },
-       "index record 20373 (\"K1ABC/:\"): continuation entry does not follow its key \"K1ABC/\""},
+       "index record 20372 (\"K1ABC/:\"): continuation entry does not follow its key \"K1ABC/\""},
       {"double plain key", [](auto& b) { PutRecord(b, kK1abc + 1, "K1ABC=X"); },
-       "index record 20372 (\"K1ABC\"): the key stands on record 20371 too"},
+       "index record 20371 (\"K1ABC\"): the key stands on record 20370 too"},
       {"text file first",
        [](auto& b) { PutRecord(b, FirstIndexRecord, " ?" + EncodeBlockRef(256, 32)); },
        "index record 18 (\" \"): a text-file entry on the first index record: a browse step held "

@@ -66,7 +66,10 @@ RouteList DumpDataFile(FileSystem& files, const std::string& path) {
     while (record < LastIndexRecord && Same(index.Read(record), ends->start_continuation)) ++record;
   }
   RecordNumber last = LastIndexRecord;
-  if (ends && last >= record && Same(index.Read(last), ends->end)) --last;
+  if (ends && last - 1 >= record && Same(index.Read(last), ends->end_continuation) &&
+      Same(index.Read(last - 1), ends->end)) {
+    last -= 2;
+  }
   for (; record <= last; ++record) {
     IndexEntry entry;
     Route route;

@@ -58,14 +58,14 @@ TEST(DumpTest, NamesTheRecordItCannotRead) {
   std::vector<uint8_t> bytes = BuildDataFile(ParseRouteList("date 170 = X\nK1ABC via W\n", "l"));
   IndexRecordBytes no_marker = EncodeIndexRecord("K1ABC" + std::string(11, ' '), 170, 32);
   std::copy(no_marker.begin(), no_marker.end(),
-            bytes.begin() + RecordOffset(LastIndexRecord - 1, IndexRecordLength));
+            bytes.begin() + RecordOffset(LastIndexRecord - 2, IndexRecordLength));
   MemoryFileSystem files = FilesWith(bytes);
   try {
     DumpDataFile(files, kPath);
     ADD_FAILURE() << "no error";
   } catch (const ListError& error) {
     EXPECT_EQ(std::string(error.what()),
-              "QM170.OVL: index record 20375: no route marker, or a BlockRef without its three "
+              "QM170.OVL: index record 20374: no route marker, or a BlockRef without its three "
               "digits");
   }
 }
