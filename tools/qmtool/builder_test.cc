@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "check.h"
 #include "datafile/six_bit.h"
 #include "datafile/text_block.h"
 #include "lookup/search.h"
@@ -22,6 +23,7 @@ class BuiltFile {
   }
 
   const std::vector<uint8_t>& bytes() const { return bytes_; }
+  std::vector<std::string> Problems() { return CheckDataFile(files_, kPath); }
 
   IndexEntry Record(RecordNumber record) {
     IndexView view(files_, kPath);
@@ -229,6 +231,15 @@ TEST(BuilderTest, FullIndexNeedsNoEndsButGuardsItsFirstAndLastRecord) {
   EXPECT_NE(
       BuildError(last_file).find("test.qml:20359: a text-file entry on the last index record"),
       std::string::npos);
+}
+
+TEST(BuilderTest, EveryAmountOfPaddingGivesASoundFile) {
+  for (int room : {0, 1, 2, 3, 4}) {
+    BuiltFile file(NumberedRoutes(IndexRecordCount - room, "via W2XYZ"));
+    EXPECT_EQ(file.Problems(), std::vector<std::string>{}) << room;
+  }
+  BuiltFile small(kDates + "HELP file HELP.TXT\nK1ABC via W2XYZ\nK1ABC via W1AA\n");
+  EXPECT_EQ(small.Problems(), std::vector<std::string>{});
 }
 
 TEST(BuilderTest, PadsAShortListWithItsEndsAndKeepsEveryKeyFindable) {
