@@ -5,6 +5,7 @@
 #include "check.h"
 #include "datafile/six_bit.h"
 #include "datafile/text_block.h"
+#include "dump.h"
 #include "lookup/search.h"
 
 namespace qm::tool {
@@ -24,6 +25,7 @@ class BuiltFile {
 
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   std::vector<std::string> Problems() { return CheckDataFile(files_, kPath); }
+  std::vector<uint8_t> Rebuilt() { return BuildDataFile(DumpDataFile(files_, kPath)); }
 
   IndexEntry Record(RecordNumber record) {
     IndexView view(files_, kPath);
@@ -233,10 +235,11 @@ TEST(BuilderTest, FullIndexNeedsNoEndsButGuardsItsFirstAndLastRecord) {
       std::string::npos);
 }
 
-TEST(BuilderTest, EveryAmountOfPaddingGivesASoundFile) {
+TEST(BuilderTest, EveryAmountOfPaddingGivesASoundFileThatRebuildsFromItsDump) {
   for (int room : {0, 1, 2, 3, 4}) {
     BuiltFile file(NumberedRoutes(IndexRecordCount - room, "via W2XYZ"));
     EXPECT_EQ(file.Problems(), std::vector<std::string>{}) << room;
+    EXPECT_EQ(file.Rebuilt(), file.bytes()) << room;
   }
   BuiltFile small(kDates + "HELP file HELP.TXT\nK1ABC via W2XYZ\nK1ABC via W1AA\n");
   EXPECT_EQ(small.Problems(), std::vector<std::string>{});
