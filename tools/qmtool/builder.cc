@@ -1,7 +1,6 @@
 #include "builder.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <set>
 
@@ -19,6 +18,8 @@ constexpr int kFirstCallCell = 256;
 // The builder needs the blank, the digits, the letters and the markers in the alphabet.
 constexpr int kLowestBias = 27;
 constexpr int kHighestBias = 32;
+// A marker and the three BlockRef digits follow the key of a route kept outside the entry.
+constexpr size_t kLongestReferencedKey = IndexTextLength - 4;
 constexpr std::string_view kStartText = "START OF LIST";
 constexpr std::string_view kEndText = "END OF LIST";
 
@@ -102,13 +103,12 @@ class Builder {
                   " holds two blanks in a row, which the file shrinks to one");
       }
     }
-    const std::string& issue = header[2];
-    auto [end, error] = std::from_chars(issue.data(), issue.data() + issue.size(), current_issue_);
-    if (issue.empty() || error != std::errc() || end != issue.data() + issue.size() ||
-        current_issue_ < 0 || current_issue_ > 255 || (issue.size() > 1 && issue[0] == '0')) {
+    std::optional<int> issue = CurrentIssueOf(header);
+    if (!issue) {
       Error(list_.header_lines[2],
-            "header 2, the issue, must be a number from 0 to 255, not " + Quoted(issue));
+            "header 2, the issue, must be a number from 0 to 255, not " + Quoted(header[2]));
     }
+    current_issue_ = issue.value_or(0);
     double bias = NumericValue(header[15]);
     if (bias != RoundHalfEven(bias) || bias < kLowestBias || bias > kHighestBias) {
       Error(list_.header_lines[15],
@@ -124,7 +124,7 @@ class Builder {
       Error(0, fault.what());
     }
     if (!list_.dates.contains(current_issue_)) {
-      Error(list_.header_lines[2], "the current issue " + issue + " has no date line");
+      Error(list_.header_lines[2], "the current issue " + header[2] + " has no date line");
     }
     Flush();
   }
@@ -218,9 +218,10 @@ class Builder {
       return t.size() <= CallCellLength && InAlphabet(t, bias_);
     };
     auto referenced = [&](char marker, const std::string& t) {
-      if (stored_key.size() > 12) {
+      if (stored_key.size() > kLongestReferencedKey) {
         Error(route.line, "key " + stored_key + " has " + std::to_string(stored_key.size()) +
-                              " characters; a route kept outside the entry allows 12");
+                              " characters; a route kept outside the entry allows " +
+                              std::to_string(kLongestReferencedKey));
       }
       entry.marker = marker;
       entry.text = t;

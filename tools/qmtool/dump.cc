@@ -1,7 +1,6 @@
 #include "dump.h"
 
 #include <algorithm>
-#include <charconv>
 #include <set>
 
 #include "base/fatal_error.h"
@@ -13,17 +12,6 @@
 
 namespace qm::tool {
 namespace {
-
-// The issue that header element 2 names, or nullopt when it names none a byte can hold.
-std::optional<int> CurrentIssue(const std::string& element) {
-  int issue = -1;
-  auto [end, error] = std::from_chars(element.data(), element.data() + element.size(), issue);
-  if (element.empty() || error != std::errc() || end != element.data() + element.size() ||
-      issue < 0 || issue > 255) {
-    return std::nullopt;
-  }
-  return issue;
-}
 
 bool Same(std::span<const uint8_t, IndexRecordLength> record, const IndexRecordBytes& bytes) {
   return std::equal(record.begin(), record.end(), bytes.begin());
@@ -48,7 +36,7 @@ RouteList DumpDataFile(FileSystem& files, const std::string& path) {
   if (bias_value < 0 || bias_value > 192)
     fail(0, "CharBias " + list.header[15] + " is out of range");
   auto bias = static_cast<CharBias>(bias_value);
-  std::optional<int> current = CurrentIssue(list.header[2]);
+  std::optional<int> current = CurrentIssueOf(list.header);
   std::optional<ListEnds> ends;
   if (current && bias_value == RoundHalfEven(bias_value) && bias_value >= 27 && bias_value <= 32) {
     ends = ListEndsFor(static_cast<int>(bias_value), *current);

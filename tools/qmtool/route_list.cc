@@ -248,6 +248,17 @@ HeaderStrings DefaultHeader() {
           ""};
 }
 
+std::optional<int> CurrentIssueOf(const HeaderStrings& header) {
+  const std::string& element = header[2];
+  int issue = -1;
+  auto [end, error] = std::from_chars(element.data(), element.data() + element.size(), issue);
+  if (element.empty() || error != std::errc() || end != element.data() + element.size() ||
+      issue < 0 || issue > 255 || (element.size() > 1 && element[0] == '0')) {
+    return std::nullopt;
+  }
+  return issue;
+}
+
 RouteList ParseRouteList(std::string_view text, const std::string& file_name) {
   RouteList list;
   list.file_name = file_name;

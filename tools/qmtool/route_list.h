@@ -49,6 +49,10 @@ struct RouteList {
 // The header a list gets for every element it leaves out (element 17 follows element 2).
 HeaderStrings DefaultHeader();
 
+// The current issue that header element 2 names: a number from 0 to 255 in plain digits, as an
+// entry's issue reads in decimal. Empty when the element is anything else.
+std::optional<int> CurrentIssueOf(const HeaderStrings& header);
+
 RouteList ParseRouteList(std::string_view text, const std::string& file_name);
 std::string PrintRouteList(const RouteList& list);
 
