@@ -110,7 +110,7 @@ int Main(int argc, char** argv) {
   CLI::App app("qmtool: builds, dumps and checks the route data files of qm170.", "qmtool");
   app.footer(
       "Exit status: 0 done (check: the file is sound), 1 failed (check: problems found), 2 wrong "
-      "command line.");
+      "command line.\n");
   app.require_subcommand(1);
   Arguments arguments;
   const Command* chosen = nullptr;
