@@ -1,0 +1,49 @@
+#include "atomic_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace qm::tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("qmtool-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  size_t EntryCount() const {
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(AtomicFileTest, ReplacesTheFileWhole) {
+  std::string path = dir_ / "QM170.OVL";
+  WriteFileAtomically(path, "old");
+  WriteFileAtomically(path, std::string("new\0bytes", 9));
+  EXPECT_EQ(ReadWholeFile(path), std::string("new\0bytes", 9));
+  EXPECT_EQ(EntryCount(), 1U);
+}
+
+TEST_F(AtomicFileTest, FailedWriteLeavesWhatWasThereAndNoTemporaryFile) {
+  fs::create_directory(dir_ / "QM170.OVL");
+  EXPECT_THROW(WriteFileAtomically(dir_ / "QM170.OVL", "bytes"), std::runtime_error);
+  EXPECT_TRUE(fs::is_directory(dir_ / "QM170.OVL"));
+  EXPECT_EQ(EntryCount(), 1U);
+  EXPECT_THROW(WriteFileAtomically(dir_ / "missing" / "QM170.OVL", "bytes"), std::runtime_error);
+  EXPECT_THROW(ReadWholeFile(dir_ / "missing"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace qm::tool

@@ -1,0 +1,33 @@
+#ifndef QM170_TOOLS_QMTOOL_BUILDER_H_
+#define QM170_TOOLS_QMTOOL_BUILDER_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "datafile/record_view.h"
+#include "route_list.h"
+
+namespace qm::tool {
+
+// The bytes of the data file that `list` describes. Throws ListError naming every line the file
+// cannot express.
+std::vector<uint8_t> BuildDataFile(const RouteList& list);
+
+// A list shorter than the index is padded with entries of the builder's own, whose keys sort
+// before and after every key a list may hold. The first index record holds a start entry,
+// followed by continuation entries of it: display shows only the first record, and a browse
+// step passes over all of them as one key. After the list's keys come an end entry and one
+// continuation entry of it on the last record, so that display of the end entry ends on the
+// last record and a backward step from there lands on the list's last key. A list with too
+// little room for all of this gets the start entry first.
+struct ListEnds {
+  IndexRecordBytes start;
+  IndexRecordBytes start_continuation;
+  IndexRecordBytes end;
+  IndexRecordBytes end_continuation;
+};
+ListEnds ListEndsFor(int bias, int current_issue);
+
+}  // namespace qm::tool
+
+#endif  // QM170_TOOLS_QMTOOL_BUILDER_H_

@@ -1,0 +1,239 @@
+#include "check.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "base/fatal_error.h"
+#include "base/numbers.h"
+#include "datafile/six_bit.h"
+#include "lookup/search.h"
+
+namespace qm::tool {
+namespace {
+
+// Beyond this byte no record number the program can form reaches.
+constexpr int64_t kAddressableEnd = RecordOffset(CallCellBase + MaxBlockRef + 1, CallRecordLength);
+
+int64_t FileLength(FileSystem& files, const std::string& path) {
+  std::unique_ptr<ReadableFile> file = files.Open(path, MissingFile::kReadsAsEmpty);
+  std::vector<uint8_t> buffer(1 << 16);
+  int64_t length = 0;
+  while (length < kAddressableEnd) {
+    size_t n = file->ReadAt(length, buffer.data(), buffer.size());
+    length += static_cast<int64_t>(n);
+    if (n < buffer.size()) break;
+  }
+  return length;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+class Checker {
+ public:
+  Checker(FileSystem& files, const std::string& path) : files_(files), path_(path) {
+    issue_.DataFilePath = path;
+  }
+
+  std::vector<std::string> Check() {
+    length_ = FileLength(files_, path_);
+    if (length_ < RecordOffset(LastIndexRecord + 1, IndexRecordLength)) {
+      Problem("the file ends at byte " + std::to_string(length_) +
+              ", inside the index, which ends at byte 264887");
+    } else if (length_ < RecordOffset(TextBlockBase + 1, TextRecordLength)) {
+      Problem("the file ends at byte " + std::to_string(length_) +
+              ", inside the header blocks, which end at byte 265439");
+    }
+    if (!CheckHeader()) return problems_;
+    ReadIndex();
+    CheckReferences();
+    CheckOrder();
+    CheckSearch();
+    CheckEnds();
+    return problems_;
+  }
+
+ private:
+  struct Record {
+    RecordNumber number = 0;
+    std::optional<IndexEntry> entry;  // empty when it cannot be decoded
+  };
+
+  void Problem(const std::string& message) { problems_.push_back(message); }
+  void Problem(RecordNumber record, const IndexEntry& entry, const std::string& message) {
+    Problem("index record " + std::to_string(record) + " (" + Quoted(entry.EntryKey) +
+            "): " + message);
+  }
+
+  bool InFile(RecordNumber record, int record_length) const {
+    return RecordOffset(record + 1, record_length) <= length_;
+  }
+
+  // False when the rest of the file cannot be decoded.
+  bool CheckHeader() {
+    HeaderStrings& header = issue_.Header;
+    try {
+      TextView view(files_, path_);
+      header = LoadHeaderStrings(view);
+    } catch (const FatalError&) {
+      Problem("the header text holds fewer than 18 NULs, so the program stops at start-up");
+      return false;
+    }
+    if (header[2] != header[17]) {
+      Problem("header 2, the issue " + Quoted(header[2]) +
+              ", differs from its check copy, header 17 " + Quoted(header[17]));
+    }
+    if (header[2] != issue_.IssueNumber) {
+      Problem("header 2 names issue " + Quoted(header[2]) + "; qm170 serves issue " +
+              issue_.IssueNumber);
+    }
+    double bias = NumericValue(header[15]);
+    if (bias < 0 || bias > 192) {
+      Problem("CharBias " + Quoted(header[15]) + " lies outside 0 to 192");
+      return false;
+    }
+    if (bias != RoundHalfEven(bias)) Problem("CharBias " + Quoted(header[15]) + " is not whole");
+    issue_.Bias = static_cast<CharBias>(bias);
+    return true;
+  }
+
+  void ReadIndex() {
+    IndexView view(files_, path_);
+    for (RecordNumber r = FirstIndexRecord; r <= LastIndexRecord && InFile(r, IndexRecordLength);
+         ++r) {
+      Record record{r, std::nullopt};
+      try {
+        record.entry = DecodeIndexRecord(view.Read(r), issue_.Bias);
+        dated_issues_.insert(record.entry->EntryIssue);
+      } catch (const FatalError&) {
+        Problem("index record " + std::to_string(r) + " has no route marker");
+      }
+      records_.push_back(std::move(record));
+    }
+    dated_issues_.insert(std::stoi(issue_.IssueNumber));
+  }
+
+  void CheckReferences() {
+    for (int issue : dated_issues_) {
+      if (!InFile(CallCellBase + issue, CallRecordLength)) {
+        Problem("the DateCell of issue " + std::to_string(issue) +
+                " lies beyond the end of the file");
+      }
+    }
+    int bias = static_cast<int>(RoundHalfEven(issue_.Bias));
+    for (const Record& record : records_) {
+      if (!record.entry || record.entry->EntryKind == "=") continue;
+      const IndexEntry& entry = *record.entry;
+      if (entry.MarkerPosition > IndexTextLength - 3) {
+        Problem(record.number, entry,
+                "the BlockRef is incomplete: the marker stands at position " +
+                    std::to_string(entry.MarkerPosition));
+        continue;
+      }
+      int ref = DecodeBlockRef(entry, issue_.Bias);
+      std::string digits = entry.EntryText.substr(static_cast<size_t>(entry.MarkerPosition), 3);
+      if (ref == 0 && bias >= 0 && bias <= 192 && digits != EncodeBlockRef(0, bias)) {
+        Problem(record.number, entry, "the BlockRef exceeds 32767 and reads as 0");
+        continue;
+      }
+      bool block = entry.EntryKind == ">";
+      std::string what = (block ? "text block " : "call cell ") + std::to_string(ref);
+      if (ref == 0) {
+        Problem(record.number, entry,
+                block ? "BlockRef 0 names the last header block" : "BlockRef 0 names no cell");
+      } else if (block && ref > MaxTextBlock) {
+        Problem(record.number, entry, what + " runs into the cells; text blocks end at 1626");
+      } else if (!InFile(block ? TextBlockBase + ref : CallCellBase + ref,
+                         block ? TextRecordLength : CallRecordLength)) {
+        Problem(record.number, entry, what + " lies beyond the end of the file");
+      } else if (!block && dated_issues_.contains(ref)) {
+        Problem(record.number, entry,
+                what + " is also the DateCell of issue " + std::to_string(ref));
+      }
+    }
+  }
+
+  void CheckOrder() {
+    for (size_t k = 1; k < records_.size(); ++k) {
+      const std::optional<IndexEntry>& before = records_[k - 1].entry;
+      const std::optional<IndexEntry>& entry = records_[k].entry;
+      if (!before || !entry) continue;
+      RecordNumber number = records_[k].number;
+      const std::string& key = entry->EntryKey;
+      if (before->EntryKey > key) {
+        Problem(number, *entry,
+                "out of order: it sorts before " + Quoted(before->EntryKey) + " on record " +
+                    std::to_string(number - 1));
+      } else if (before->EntryKey == key && !key.ends_with(':')) {
+        Problem(number, *entry,
+                "the key stands on record " + std::to_string(number - 1) +
+                    " too; its further entries must be continuation entries " + Quoted(key + ":"));
+      }
+      if (key.ends_with(':')) {
+        std::string plain = key.substr(0, key.size() - 1);
+        if (before->EntryKey != plain && before->EntryKey != key) {
+          Problem(number, *entry, "continuation entry does not follow its key " + Quoted(plain));
+        }
+      }
+    }
+  }
+
+  void CheckSearch() {
+    RouteData data{files_, issue_};
+    for (const Record& record : records_) {
+      if (!record.entry || record.entry->EntryKey.ends_with(':')) continue;
+      const std::string& key = record.entry->EntryKey;
+      if (key.empty()) {
+        Problem(record.number, *record.entry, "the key is empty, and no query reaches it");
+        continue;
+      }
+      LookupState state;
+      try {
+        SearchIndex(data, key, state);
+      } catch (const FatalError& error) {
+        Problem(record.number, *record.entry,
+                "the search for the key stops with \"" + std::string(error.what()) + "\"");
+        continue;
+      }
+      if (state.NotFound) {
+        Problem(record.number, *record.entry, "the search does not find the key");
+      } else if (state.CurrentRecord != record.number) {
+        Problem(record.number, *record.entry,
+                "the search stops on record " + std::to_string(state.CurrentRecord) +
+                    ", not on the key's first entry");
+      }
+    }
+  }
+
+  // A browse step held on an end record of kind "?" or with an empty key never ends.
+  void CheckEnds() {
+    for (RecordNumber end : {FirstIndexRecord, LastIndexRecord}) {
+      auto record = std::find_if(records_.begin(), records_.end(),
+                                 [end](const Record& r) { return r.number == end; });
+      if (record == records_.end() || !record->entry) continue;
+      if (record->entry->EntryKind == "?" || record->entry->EntryKey.empty()) {
+        Problem(
+            end, *record->entry,
+            std::string(record->entry->EntryKind == "?" ? "a text-file entry" : "an empty key") +
+                " on the " + (end == FirstIndexRecord ? "first" : "last") +
+                " index record: a browse step held there never ends");
+      }
+    }
+  }
+
+  FileSystem& files_;
+  std::string path_;
+  int64_t length_ = 0;
+  IssueState issue_;
+  std::vector<Record> records_;
+  std::set<int> dated_issues_;
+  std::vector<std::string> problems_;
+};
+
+}  // namespace
+
+std::vector<std::string> CheckDataFile(FileSystem& files, const std::string& path) {
+  return Checker(files, path).Check();
+}
+
+}  // namespace qm::tool

@@ -1,0 +1,65 @@
+#include "generator.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "builder.h"
+#include "check.h"
+#include "dump.h"
+
+namespace qm::tool {
+namespace {
+
+const std::string kPath = "QM170.OVL";
+
+// The full-size list is built once for the whole test binary.
+const std::string& GeneratedList() {
+  static const std::string text = GenerateRouteList(1);
+  return text;
+}
+const std::vector<uint8_t>& GeneratedFile() {
+  static const std::vector<uint8_t> bytes = BuildDataFile(ParseRouteList(GeneratedList(), "gen"));
+  return bytes;
+}
+
+TEST(GeneratorTest, SameSeedSameListOtherSeedOtherList) {
+  EXPECT_EQ(GenerateRouteList(1), GeneratedList());
+  EXPECT_NE(GenerateRouteList(2), GeneratedList());
+}
+
+TEST(GeneratorTest, FillsTheIndexWithASoundFileThatRoundTrips) {
+  MemoryFileSystem files;
+  files.Add(kPath, GeneratedFile());
+  EXPECT_EQ(CheckDataFile(files, kPath), std::vector<std::string>{});
+  RouteList dumped = DumpDataFile(files, kPath);
+  EXPECT_EQ(dumped.routes.size(), static_cast<size_t>(IndexRecordCount));
+  EXPECT_EQ(BuildDataFile(ParseRouteList(PrintRouteList(dumped), "dumped")), GeneratedFile());
+}
+
+TEST(GeneratorTest, HoldsOlderIssuesAndReferencesThatLeadSomewhere) {
+  RouteList list = ParseRouteList(GeneratedList(), "gen");
+  std::set<std::string> keys;
+  std::set<std::string> prefixes;
+  int older = 0;
+  for (const Route& route : list.routes) {
+    keys.insert(route.key);
+    prefixes.insert(route.key.substr(0, 2));
+    older += route.issue.has_value();
+  }
+  int references = 0;
+  for (const Route& route : list.routes) {
+    size_t star = route.text.find('*');
+    if (star == std::string::npos) continue;
+    ++references;
+    std::string reference = route.text.substr(star, route.text.find(' ', star) - star);
+    EXPECT_TRUE(keys.contains(reference)) << reference;
+  }
+  EXPECT_GT(keys.size(), 15000U);
+  EXPECT_GT(prefixes.size(), 60U);
+  EXPECT_GT(older, 1000);
+  EXPECT_GT(references, 1000);
+}
+
+}  // namespace
+}  // namespace qm::tool

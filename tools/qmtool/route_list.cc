@@ -1,0 +1,311 @@
+#include "route_list.h"
+
+#include <charconv>
+
+namespace qm::tool {
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+bool IsPrintable(char c) { return static_cast<uint8_t>(c) >= 32 && static_cast<uint8_t>(c) < 127; }
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+// Reads one line of the list from left to right.
+class LineReader {
+ public:
+  LineReader(std::string_view line, const std::string& file, int number)
+      : rest_(line), file_(file), number_(number) {}
+
+  [[noreturn]] void Fail(const std::string& message) const {
+    throw ListError(file_, number_, message);
+  }
+
+  void SkipSpace() {
+    while (!rest_.empty() && IsSpace(rest_.front())) rest_.remove_prefix(1);
+  }
+  bool AtEnd() const { return rest_.empty(); }
+  bool StartsWithQuote() const { return !rest_.empty() && rest_.front() == '"'; }
+
+  // A run of characters up to the next blank or tab.
+  std::string_view Word() {
+    size_t end = 0;
+    while (end < rest_.size() && !IsSpace(rest_[end])) ++end;
+    std::string_view word = rest_.substr(0, end);
+    rest_.remove_prefix(end);
+    return word;
+  }
+
+  // A word, or a quoted text when it starts with a double quote.
+  std::string Item() {
+    if (StartsWithQuote()) return Quoted();
+    return std::string(Word());
+  }
+
+  // The rest of the line without the blanks and tabs at its end, or one quoted text.
+  std::string RestOfLine() {
+    if (StartsWithQuote()) {
+      std::string text = Quoted();
+      SkipSpace();
+      if (!AtEnd()) Fail("unexpected \"" + std::string(rest_) + "\" after the closing quote");
+      return text;
+    }
+    size_t end = rest_.size();
+    while (end > 0 && IsSpace(rest_[end - 1])) --end;
+    std::string text(rest_.substr(0, end));
+    rest_ = {};
+    return text;
+  }
+
+  int Number(int low, int high, const std::string& what) {
+    std::string_view word = Word();
+    int value = -1;
+    auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (word.empty() || error != std::errc() || end != word.data() + word.size() || value < low ||
+        value > high) {
+      Fail(what + " must be a number from " + std::to_string(low) + " to " + std::to_string(high) +
+           ", not \"" + std::string(word) + "\"");
+    }
+    return value;
+  }
+
+  void Expect(std::string_view word, const std::string& after) {
+    SkipSpace();
+    std::string_view found = Word();
+    if (found != word) {
+      Fail("expected \"" + std::string(word) + "\" after " + after + ", found \"" +
+           std::string(found) + "\"");
+    }
+    SkipSpace();
+  }
+
+ private:
+  // A text in double quotes; \" \\ and \xHH stand for a quote, a backslash and any code.
+  std::string Quoted() {
+    std::string text;
+    rest_.remove_prefix(1);
+    while (!rest_.empty() && rest_.front() != '"') {
+      char c = rest_.front();
+      rest_.remove_prefix(1);
+      if (c != '\\') {
+        text.push_back(c);
+        continue;
+      }
+      if (rest_.empty()) break;
+      char escape = rest_.front();
+      rest_.remove_prefix(1);
+      if (escape == '"' || escape == '\\') {
+        text.push_back(escape);
+      } else if (escape == 'x' && rest_.size() >= 2) {
+        int code = 0;
+        auto [end, error] = std::from_chars(rest_.data(), rest_.data() + 2, code, 16);
+        if (error != std::errc() || end != rest_.data() + 2) Fail("\\x needs two hex digits");
+        text.push_back(static_cast<char>(code));
+        rest_.remove_prefix(2);
+      } else {
+        Fail("unknown escape \\" + std::string(1, escape) + " (use \\\", \\\\ or \\xHH)");
+      }
+    }
+    if (rest_.empty()) Fail("quoted text has no closing quote");
+    rest_.remove_prefix(1);
+    return text;
+  }
+
+  std::string_view rest_;
+  const std::string& file_;
+  int number_;
+};
+
+void ParseHeader(LineReader& reader, int line, RouteList& list) {
+  reader.SkipSpace();
+  int element = reader.Number(1, HeaderStringCount, "the header element");
+  reader.Expect("=", "the header element");
+  if (list.header_lines[element] != 0) {
+    reader.Fail("header " + std::to_string(element) + " is already given on line " +
+                std::to_string(list.header_lines[element]));
+  }
+  list.header[element] = reader.RestOfLine();
+  list.header_lines[element] = line;
+}
+
+void ParseDate(LineReader& reader, int line, RouteList& list) {
+  reader.SkipSpace();
+  int issue = reader.Number(0, 255, "the issue of a date");
+  reader.Expect("=", "the issue");
+  if (list.date_lines.contains(issue)) {
+    reader.Fail("the date of issue " + std::to_string(issue) + " is already given on line " +
+                std::to_string(list.date_lines[issue]));
+  }
+  std::string date = reader.RestOfLine();
+  if (date.size() > CallRecordLength) {
+    reader.Fail("a date has at most 9 characters; \"" + date + "\" has " +
+                std::to_string(date.size()));
+  }
+  list.dates[issue] = date;
+  list.date_lines[issue] = line;
+}
+
+void ParseRoute(LineReader& reader, int line, RouteList& list) {
+  Route route;
+  route.line = line;
+  route.key = reader.Item();
+  reader.SkipSpace();
+  std::string word(reader.Word());
+  if (word == "issue") {
+    reader.SkipSpace();
+    route.issue = reader.Number(0, 255, "the issue of a route");
+    reader.SkipSpace();
+    word = reader.Word();
+  }
+  if (word == "via") {
+    route.kind = Route::Kind::kVia;
+  } else if (word == "not") {
+    route.kind = Route::Kind::kNotVia;
+  } else if (word == "file") {
+    route.kind = Route::Kind::kTextFile;
+  } else {
+    reader.Fail("expected \"via\", \"not\" or \"file\" after the key " + route.key + ", found \"" +
+                word + "\"");
+  }
+  reader.SkipSpace();
+  if (reader.AtEnd())
+    reader.Fail("the route of " + route.key + " has no text (write \"\" for none)");
+  route.text = reader.RestOfLine();
+  list.routes.push_back(std::move(route));
+}
+
+// A text as the parser reads it back: bare when that is unambiguous, else quoted.
+std::string Printed(const std::string& text, bool is_key) {
+  bool bare = !text.empty() && text.front() != '"' && !IsSpace(text.front()) &&
+              !IsSpace(text.back()) && !(is_key && text.front() == '#');
+  for (char c : text) bare = bare && IsPrintable(c) && !(is_key && IsSpace(c));
+  if (bare) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (IsPrintable(c)) {
+      quoted += c;
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      auto code = static_cast<uint8_t>(c);
+      quoted += "\\x";
+      quoted += kHex[code >> 4];
+      quoted += kHex[code & 15];
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string KindWord(Route::Kind kind) {
+  switch (kind) {
+    case Route::Kind::kVia:
+      return "via";
+    case Route::Kind::kNotVia:
+      return "not";
+    case Route::Kind::kTextFile:
+      return "file";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string Located(const std::string& file, int line, const std::string& message) {
+  if (line == 0) return file + ": " + message;
+  return file + ":" + std::to_string(line) + ": " + message;
+}
+
+ListError::ListError(const std::string& file, int line, const std::string& message)
+    : std::runtime_error(Located(file, line, message)) {}
+
+ListError::ListError(const std::vector<std::string>& lines) : std::runtime_error(Joined(lines)) {}
+
+HeaderStrings DefaultHeader() {
+  return {"",
+          "QSL Route List",
+          "170",
+          "Routes for radio amateurs",
+          "Synthetic data, not for real QSL traffic",
+          "QSL route lookup",
+          "Issue",
+          "Route as listed in the current issue:",
+          "The routes below come from older issues.",
+          "They may be out of date, so check them",
+          "before you send a card.",
+          "--",
+          "From issue",
+          "the route of",
+          "was",
+          "32",
+          "",
+          "170",
+          ""};
+}
+
+std::optional<int> CurrentIssueOf(const HeaderStrings& header) {
+  const std::string& element = header[2];
+  int issue = -1;
+  auto [end, error] = std::from_chars(element.data(), element.data() + element.size(), issue);
+  if (element.empty() || error != std::errc() || end != element.data() + element.size() ||
+      issue < 0 || issue > 255 || (element.size() > 1 && element[0] == '0')) {
+    return std::nullopt;
+  }
+  return issue;
+}
+
+RouteList ParseRouteList(std::string_view text, const std::string& file_name) {
+  RouteList list;
+  list.file_name = file_name;
+  list.header = DefaultHeader();
+  int number = 0;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    LineReader reader(line, file_name, number);
+    reader.SkipSpace();
+    if (reader.AtEnd() || line.find_first_not_of(" \t") == line.find('#')) continue;
+    std::string_view rest = line.substr(line.find_first_not_of(" \t"));
+    if (rest.starts_with("header ") || rest.starts_with("header\t")) {
+      reader.Word();
+      ParseHeader(reader, number, list);
+    } else if (rest.starts_with("date ") || rest.starts_with("date\t")) {
+      reader.Word();
+      ParseDate(reader, number, list);
+    } else {
+      ParseRoute(reader, number, list);
+    }
+  }
+  if (list.header_lines[17] == 0) list.header[17] = list.header[2];
+  return list;
+}
+
+std::string PrintRouteList(const RouteList& list) {
+  std::string text;
+  for (int e = 1; e <= HeaderStringCount; ++e) {
+    text += "header " + std::to_string(e) + " = " + Printed(list.header[e], false) + "\n";
+  }
+  text += "\n";
+  for (const auto& [issue, date] : list.dates) {
+    text += "date " + std::to_string(issue) + " = " + Printed(date, false) + "\n";
+  }
+  text += "\n";
+  for (const Route& route : list.routes) {
+    std::string key = Printed(route.key, true);
+    if (key.size() < 12) key.resize(12, ' ');
+    text += key + " ";
+    if (route.issue) text += "issue " + std::to_string(*route.issue) + " ";
+    text += KindWord(route.kind) + " " + Printed(route.text, false) + "\n";
+  }
+  return text;
+}
+
+}  // namespace qm::tool
