@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")"
 cmake --preset release >/dev/null
 cmake --build --preset release >/dev/null
-QSLMAP="$PWD/build/release/data/" exec build/release/qm170 "$@"
+QSLMAP="$PWD/build/release/data/" exec build/release/src/qm170 "$@"
