@@ -5,39 +5,10 @@
 #include <cstdio>
 
 #include "raw_image.h"
+#include "recording_file_system.h"
 
 namespace qm {
 namespace {
-
-// Records which IndexView records a search reads.
-class RecordingFileSystem : public FileSystem {
- public:
-  explicit RecordingFileSystem(std::vector<uint8_t> bytes) {
-    files_.Add("QM170.OVL", std::move(bytes));
-  }
-  std::unique_ptr<ReadableFile> Open(const std::string& path, MissingFile missing) override {
-    ++opens;
-    return std::make_unique<Recorder>(files_.Open(path, missing), reads);
-  }
-  std::vector<RecordNumber> reads;
-  int opens = 0;
-
- private:
-  class Recorder : public ReadableFile {
-   public:
-    Recorder(std::unique_ptr<ReadableFile> file, std::vector<RecordNumber>& reads)
-        : file_(std::move(file)), reads_(reads) {}
-    size_t ReadAt(int64_t offset, uint8_t* buffer, size_t length) override {
-      reads_.push_back(static_cast<RecordNumber>(offset / IndexRecordLength + 1));
-      return file_->ReadAt(offset, buffer, length);
-    }
-
-   private:
-    std::unique_ptr<ReadableFile> file_;
-    std::vector<RecordNumber>& reads_;
-  };
-  MemoryFileSystem files_;
-};
 
 // A full index of distinct keys K00000 (record 18) upward, in steps of 2 so that odd numbers
 // fall between keys.
@@ -57,7 +28,7 @@ class SearchTest : public ::testing::Test {
   static void TearDownTestSuite() { delete bytes_; }
 
   void SetUp() override {
-    files_ = std::make_unique<RecordingFileSystem>(*bytes_);
+    files_ = std::make_unique<test::RecordingFileSystem>(*bytes_);
     issue_.DataFilePath = "QM170.OVL";
     issue_.Bias = 32;
   }
@@ -67,7 +38,7 @@ class SearchTest : public ::testing::Test {
   }
 
   static std::vector<uint8_t>* bytes_;
-  std::unique_ptr<RecordingFileSystem> files_;
+  std::unique_ptr<test::RecordingFileSystem> files_;
   IssueState issue_;
   LookupState state_;
 };
