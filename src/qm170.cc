@@ -1,11 +1,16 @@
 // qm170: looks up the QSL routes of a DX station in the route list's data file.
+#include <langinfo.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 #include "console/console.h"
 #include "console/stream_devices.h"
+#include "console/terminal_input.h"
 #include "console/terminal_output.h"
 #include "datafile/file_system.h"
 #include "main/session.h"
@@ -15,11 +20,24 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   bool screen = isatty(STDOUT_FILENO) != 0;
   bool keyboard = isatty(STDIN_FILENO) != 0;
-  if (keyboard) qm::InstallBreakHandler();
-  qm::TerminalOutput terminal(STDOUT_FILENO);
+  // Nothing terminal-related happens for redirected input and output: a one-shot run from
+  // another program stays as cheap as it can be.
+  bool utf8 = false;
+  if (screen || keyboard) {
+    qm::InstallSignalHandlers();
+    std::setlocale(LC_CTYPE, "");
+    utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  }
+  std::optional<qm::TerminalOutput> terminal;
+  if (screen) terminal.emplace(STDOUT_FILENO, utf8);
   qm::FileOutput redirected(STDOUT_FILENO);
-  qm::OutputDevice& output = screen ? static_cast<qm::OutputDevice&>(terminal) : redirected;
-  qm::FileInput input(STDIN_FILENO, keyboard);
+  qm::OutputDevice& output = terminal ? static_cast<qm::OutputDevice&>(*terminal) : redirected;
+  // The line editor needs the screen; typing blind into redirected output keeps the terminal's
+  // own line mode.
+  std::optional<qm::TerminalInput> line_editor;
+  if (screen && keyboard) line_editor.emplace(STDIN_FILENO, *terminal, utf8);
+  qm::FileInput stream(STDIN_FILENO, keyboard);
+  qm::InputDevice& input = line_editor ? static_cast<qm::InputDevice&>(*line_editor) : stream;
   qm::Console console(output, input);
   qm::DiskFileSystem files;
   const char* qslmap = std::getenv("QSLMAP");
