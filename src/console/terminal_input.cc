@@ -57,8 +57,9 @@ TerminalInput::TerminalInput(int fd, TerminalOutput& screen, bool utf8)
   el_set(editor_, EL_PROMPT, &TerminalInput::Prompt);
   el_set(editor_, EL_HIST, history, history_);
   el_set(editor_, EL_GETCFN, &TerminalInput::ReadKey);
-  el_set(editor_, EL_ADDFN, "qm-complete", "Complete a callsign from the index",
-         &TerminalInput::OnTab);
+  // The wide form keeps the names as given; the narrow one copies them and never frees them.
+  el_wset(editor_, EL_ADDFN, L"qm-complete", L"Complete a callsign from the index",
+          &TerminalInput::OnTab);
   el_set(editor_, EL_BIND, "^I", "qm-complete", nullptr);
 }
 
