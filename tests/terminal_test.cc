@@ -105,6 +105,14 @@ TEST_F(TerminalTest, EditingKeysAndRecallOfThisRunsQueries) {
   ASSERT_TRUE(terminal.WaitForKeys(6, kPrompt + "k1abd"));
   terminal.Press("Up Enter");
   ASSERT_TRUE(terminal.WaitForKeys(4, "K2H is via Home Call."));
+  // A line holds 255 characters; the rest of what is typed is refused.
+  terminal.Type(std::string(300, 'a'));
+  terminal.Press("Enter");
+  ASSERT_TRUE(terminal.WaitForKeys(-1, " was not found."));
+  std::string shown;
+  for (const std::string& row : terminal.Screen()) shown += row;
+  size_t query = shown.find("A route for ") + 12;
+  EXPECT_EQ(shown.find_first_not_of('A', query) - query, 255u) << terminal.Shown();
   terminal.Press("Enter");
   ExpectEndedAndRestored(terminal, 0);
 }
@@ -231,6 +239,21 @@ TEST_F(TerminalTest, CtrlCShowsBreakAndWaitsForAKey) {
   EXPECT_EQ(kill(terminal.Pid(), 0), 0) << "the program did not wait for a key";
   terminal.Type("x");
   ExpectEndedAndRestored(terminal, 130);
+}
+
+TEST_F(TerminalTest, FatalErrorWaitsForAKeyAndRestoresTheTerminal) {
+  TmuxTerminal terminal({{"QM170.OVL", Image().Bytes()}}, "");
+  ASSERT_TRUE(terminal.WaitForKeys(7, kEmptyPrompt));
+  terminal.Type("?");
+  terminal.Press("Enter");
+  ASSERT_TRUE(terminal.WaitForKeys(5, "-- Start -- ?"));
+  terminal.Press("Enter");
+  ASSERT_TRUE(terminal.WaitForKeys(3, "Hit any key to return to system"));
+  std::vector<std::string> screen = terminal.Screen();
+  EXPECT_EQ(screen[0], "");
+  EXPECT_EQ(screen[1], "File not found");
+  terminal.Type("x");
+  ExpectEndedAndRestored(terminal, 1);
 }
 
 TEST_F(TerminalTest, EndSignalsAtAPromptRestoreTheTerminal) {
