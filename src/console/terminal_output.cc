@@ -23,12 +23,8 @@ int TerminalRows(int fd) {
 }  // namespace
 
 TerminalOutput::~TerminalOutput() {
-  // Save the cursor around the reset of the scroll region, which homes it.
-  if (region_)
-    buffer_.append(
-        "\x1b"
-        "7\x1b[r\x1b"
-        "8");
+  // Saves the cursor around the reset of the scroll region, which homes it.
+  if (region_) buffer_.append("\0337\033[r\0338");
   // Nothing can be reported any more; a terminal that has gone away just misses this.
   size_t done = 0;
   while (done < buffer_.size()) {
@@ -55,8 +51,9 @@ void TerminalOutput::Put(uint8_t byte) {
 void TerminalOutput::Write(std::string_view text) {
   for (char c : text) {
     if (c == '\t') {
-      do Put(' ');
-      while (column_ % TabWidth != 0);
+      do {
+        Put(' ');
+      } while (column_ % TabWidth != 0);
     } else {
       Put(static_cast<uint8_t>(c));
     }

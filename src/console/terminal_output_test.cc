@@ -128,14 +128,8 @@ TEST(TerminalOutputTest, TextKeepsToRows1To24WhereTheTerminalHasMore) {
     std::string clear;    // the first clearing
     std::string restore;  // when the program ends
   } cases[] = {
-      {25, "\x1b[25;1H\x1b[J\x1b[1;24r\x1b[H\x1b[J",
-       "\x1b"
-       "7\x1b[r\x1b"
-       "8"},
-      {50, "\x1b[25;1H\x1b[J\x1b[1;24r\x1b[H\x1b[J",
-       "\x1b"
-       "7\x1b[r\x1b"
-       "8"},
+      {25, "\x1b[25;1H\x1b[J\x1b[1;24r\x1b[H\x1b[J", "\0337\033[r\0338"},
+      {50, "\x1b[25;1H\x1b[J\x1b[1;24r\x1b[H\x1b[J", "\0337\033[r\0338"},
       {24, "\x1b[H\x1b[J", ""},
       {0, "\x1b[H\x1b[J", ""},  // not a terminal at all: no size
   };
