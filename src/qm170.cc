@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   // The line editor needs the screen; typing blind into redirected output keeps the terminal's
   // own line mode.
   std::optional<qm::TerminalInput> line_editor;
-  if (screen && keyboard) line_editor.emplace(STDIN_FILENO, *terminal, utf8);
+  if (screen && keyboard) line_editor.emplace(*terminal, utf8);
   qm::FileInput stream(STDIN_FILENO, keyboard);
   qm::InputDevice& input = line_editor ? static_cast<qm::InputDevice&>(*line_editor) : stream;
   qm::Console console(output, input);

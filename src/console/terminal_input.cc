@@ -45,9 +45,8 @@ bool AwaitInput(int fd) {
 
 }  // namespace
 
-TerminalInput::TerminalInput(int fd, TerminalOutput& screen, bool utf8)
-    : fd_(fd), screen_(screen), utf8_(utf8) {
-  modes_saved_ = tcgetattr(fd_, &saved_modes_) == 0;
+TerminalInput::TerminalInput(TerminalOutput& screen, bool utf8) : screen_(screen), utf8_(utf8) {
+  modes_saved_ = tcgetattr(STDIN_FILENO, &saved_modes_) == 0;
   editor_ = el_init("qm170", stdin, stdout, stderr);
   history_ = history_init();
   history(history_, &event_, H_SETSIZE, HistoryLength);
@@ -66,7 +65,7 @@ TerminalInput::TerminalInput(int fd, TerminalOutput& screen, bool utf8)
 TerminalInput::~TerminalInput() {
   el_end(editor_);
   history_end(history_);
-  if (modes_saved_) tcsetattr(fd_, TCSANOW, &saved_modes_);
+  if (modes_saved_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes_);
 }
 
 TerminalInput& TerminalInput::Of(EditLine* editor) {
@@ -108,14 +107,14 @@ std::optional<std::string> TerminalInput::Edit(KeyCompleter* completer) {
 
 void TerminalInput::Abandon() { screen_.AbandonInput(cursor_column_); }
 
-void TerminalInput::WaitForKey() { WaitForOneKey(fd_); }
+void TerminalInput::WaitForKey() { WaitForOneKey(STDIN_FILENO); }
 
 int TerminalInput::ReadCharacter(wchar_t* character) {
   std::mbstate_t state{};
   for (;;) {
-    if (!AwaitInput(fd_)) return -1;
+    if (!AwaitInput(STDIN_FILENO)) return -1;
     unsigned char byte;
-    ssize_t n = read(fd_, &byte, 1);
+    ssize_t n = read(STDIN_FILENO, &byte, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n == 0 ? 0 : -1;
     if (!utf8_) {

@@ -13,14 +13,15 @@
 
 namespace qm {
 
-// The keyboard of a terminal, read through a line editor: the cursor keys, Home and End,
+// The keyboard of the terminal on standard input, whose screen is standard output, read
+// through a line editor: the cursor keys, Home and End,
 // Backspace and Delete, Ctrl-U and the other Emacs keys; Up and Down recall the queries of
 // this run (kept in memory only); Tab completes a callsign from the index. A line holds at
 // most 255 characters.
 class TerminalInput : public InputDevice {
  public:
   // `screen` shows the lines being typed; `utf8` as for the screen.
-  TerminalInput(int fd, TerminalOutput& screen, bool utf8);
+  TerminalInput(TerminalOutput& screen, bool utf8);
   // Leaves the terminal in the modes it had before.
   ~TerminalInput() override;
   TerminalInput(const TerminalInput&) = delete;
@@ -49,7 +50,6 @@ class TerminalInput : public InputDevice {
   static int ReadKey(EditLine* editor, wchar_t* character);
   static unsigned char OnTab(EditLine* editor, int key);
 
-  int fd_;
   TerminalOutput& screen_;
   bool utf8_;
   termios saved_modes_{};
