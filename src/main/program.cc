@@ -42,7 +42,6 @@ int RunProgram(Console& console, FileSystem& files, const std::string& qslmap,
         case FatalError::Kind::kHangUp:
           return ExitHangUp;
         case FatalError::Kind::kTerminated:
-          console.Flush();
           return ExitTerminated;
         case FatalError::Kind::kError:
           console.ReportFatal(error.what());
