@@ -49,6 +49,7 @@ class TerminalTest : public ::testing::Test {
   static void ExpectEndedAndRestored(TmuxTerminal& terminal, int status) {
     EXPECT_EQ(terminal.ExitStatus(), status);
     EXPECT_EQ(terminal.ModesAfter(), terminal.ModesBefore());
+    ASSERT_TRUE(terminal.PrintLinesAfterTheEnd());
     std::vector<std::string> screen = terminal.Screen();
     EXPECT_EQ(screen[23], "30") << terminal.Shown();
     EXPECT_EQ(screen[24], "") << terminal.Shown();
@@ -269,6 +270,18 @@ TEST_F(TerminalTest, EndSignalsAtAPromptRestoreTheTerminal) {
     ASSERT_EQ(kill(terminal.Pid(), c.signal), 0);
     ExpectEndedAndRestored(terminal, c.status);
   }
+}
+
+TEST_F(TerminalTest, RedirectedInputOnTheScreen) {
+  Files files = WithHelp({});
+  files["input"] = Bytes("k2h\r\n\r\n");
+  TmuxTerminal terminal(files, "< $D/input");
+  ASSERT_EQ(terminal.ExitStatus(), 0);
+  // The answer on the cleared screen; input from a file is not echoed.
+  std::vector<std::string> screen = terminal.Screen();
+  EXPECT_EQ(screen[4], "K2H is via Home Call.") << terminal.Shown();
+  EXPECT_EQ(screen[6], kEmptyPrompt) << terminal.Shown();
+  ExpectEndedAndRestored(terminal, 0);
 }
 
 TEST_F(TerminalTest, RedirectedOutputGetsNoTerminalControl) {

@@ -1,6 +1,7 @@
 #ifndef QM170_TESTS_TMUX_TERMINAL_H_
 #define QM170_TESTS_TMUX_TERMINAL_H_
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -22,8 +23,8 @@ namespace qm::test {
 
 // A program run in a real pseudo-terminal of 80 x 25 that tmux emulates: keys go in with
 // send-keys, the screen comes back with capture-pane. The run is wrapped in a script that
-// records the terminal's modes before and after, the exit status, and then prints 30
-// numbered lines, so that a scroll region left behind would show.
+// records the terminal's modes before and after and the exit status, and then, once released,
+// prints 30 numbered lines, so that a scroll region left behind would show.
 class TmuxTerminal {
  public:
   // Runs qm170 with `arguments` (shell words) on the files in `files` (name to bytes), with
@@ -41,13 +42,16 @@ class TmuxTerminal {
     std::ofstream(dir_ + "/run.sh")
         << "D=" << dir_ << "\n"
         << "trap : INT\n"  // Ctrl-C is for the program; the script goes on after it
+        << "mkfifo $D/release\n"
         << "stty -g > $D/modes.before\n"
         << "QSLMAP=$D/ LANG=" << lang << " LC_ALL= sh -c 'echo $$ > \"$0\"/pid; exec \"$@\"' $D "
         << QM170_BINARY << " " << arguments << "\n"
         << "echo $? > $D/status.part\n"
         << "stty -g > $D/modes.after\n"
-        << "seq 1 30\n"
         << "mv $D/status.part $D/status\n"
+        << "read go < $D/release\n"
+        << "seq 1 30\n"
+        << "echo done > $D/scrolled\n"
         << "exec sleep 600\n";
     Tmux("-f " + dir_ + "/tmux.conf new-session -d -s qm -x 80 -y 25 'sh " + dir_ + "/run.sh'");
   }
@@ -124,6 +128,24 @@ class TmuxTerminal {
   int ExitStatus() {
     std::string status = WaitForFile("status");
     return status.empty() ? -1 : std::stoi(status);
+  }
+
+  // Lets the script go on after the program's end and waits for its 30 lines; false on
+  // timeout.
+  bool PrintLinesAfterTheEnd() {
+    std::string path = dir_ + "/release";
+    for (auto deadline = Deadline(); std::chrono::steady_clock::now() < deadline;) {
+      // Without a reader yet, a non-blocking open fails instead of waiting for one.
+      int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        bool written = write(fd, "\n", 1) == 1;
+        close(fd);
+        return written && !WaitForFile("scrolled").empty();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the script did not wait to be released; the screen:\n" << Shown();
+    return false;
   }
 
   // The terminal's modes (stty -g) before the program started and after it ended.

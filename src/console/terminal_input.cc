@@ -82,6 +82,8 @@ std::optional<std::string> TerminalInput::Edit(KeyCompleter* completer) {
   prompt_columns_ = Columns(prompt_);
   cursor_column_ = prompt_columns_;
   key_state_ = KeyState::kText;
+  // The terminal may have been resized since the last line.
+  el_resize(editor_);
   int count = 0;
   const char* typed = el_gets(editor_, &count);
   completer_ = nullptr;
