@@ -2,11 +2,13 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "console/console.h"
 #include "console/stream_devices.h"
@@ -14,6 +16,29 @@
 #include "console/terminal_output.h"
 #include "datafile/file_system.h"
 #include "main/session.h"
+
+namespace {
+
+// Takes the character set of the terminal from the locale and tells whether it is UTF-8. A
+// UTF-8 locale that is named but not installed still means a UTF-8 terminal; C.UTF-8 stands
+// in for it, so that the line editor reads UTF-8 as well.
+bool UseTerminalLocale() {
+  if (std::setlocale(LC_CTYPE, "") == nullptr) {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value == nullptr || *value == '\0') continue;
+      std::string name(value);
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos) {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+      }
+      break;
+    }
+  }
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // A reader that closes the pipe early shows up as a failed write, not a signal.
@@ -25,8 +50,7 @@ int main(int argc, char** argv) {
   bool utf8 = false;
   if (screen || keyboard) {
     qm::InstallSignalHandlers();
-    std::setlocale(LC_CTYPE, "");
-    utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    utf8 = UseTerminalLocale();
   }
   std::optional<qm::TerminalOutput> terminal;
   if (screen) terminal.emplace(STDOUT_FILENO, utf8);

@@ -41,7 +41,10 @@ const std::string kEmptyPrompt = "DX Station (Press enter to quit)?";
 class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!TmuxTerminal::Available()) GTEST_SKIP() << "tmux is not installed";
+    if (TmuxTerminal::Available()) return;
+    // CI installs tmux; there, its absence is a fault and not a reason to skip.
+    if (std::getenv("CI") != nullptr) FAIL() << "tmux is not installed";
+    GTEST_SKIP() << "tmux is not installed";
   }
 
   // After the program: its status, the terminal's modes as before, and the whole screen
@@ -202,6 +205,9 @@ TEST_F(TerminalTest, BytesOfTheFilesShowAsTheirGlyphs) {
     std::vector<std::string> shown;
   } cases[] = {
       {"C.UTF-8",
+       {"╔══╗ ß√", "←[2Jgone", "a       b       c•⌂", "1234567 x", "end◙more",
+        "***H1, Issue 170, ←[2J═DEC2***"}},
+      {"xx_YY.UTF-8",  // a UTF-8 locale that is not installed
        {"╔══╗ ß√", "←[2Jgone", "a       b       c•⌂", "1234567 x", "end◙more",
         "***H1, Issue 170, ←[2J═DEC2***"}},
       {"C",

@@ -44,8 +44,9 @@ class TmuxTerminal {
         << "trap : INT\n"  // Ctrl-C is for the program; the script goes on after it
         << "mkfifo $D/release\n"
         << "stty -g > $D/modes.before\n"
-        << "QSLMAP=$D/ LANG=" << lang << " LC_ALL= sh -c 'echo $$ > \"$0\"/pid; exec \"$@\"' $D "
-        << QM170_BINARY << " " << arguments << "\n"
+        << "QSLMAP=$D/ LANG=" << lang
+        << " LC_ALL= LC_CTYPE= sh -c 'echo $$ > \"$0\"/pid; exec \"$@\"' $D " << QM170_BINARY << " "
+        << arguments << "\n"
         << "echo $? > $D/status.part\n"
         << "stty -g > $D/modes.after\n"
         << "mv $D/status.part $D/status\n"
