@@ -9,9 +9,10 @@ namespace qm {
 // An error that ends the program: main writes its message in the fatal error report.
 class FatalError : public std::runtime_error {
  public:
-  // How the program ends: with the report of an error, after Ctrl-C ("*Break*"), or quietly
-  // because standard output is gone and nothing more can be shown.
-  enum class Kind { kError, kBreak, kOutputLost };
+  // How the program ends: with the report of an error, after Ctrl-C ("*Break*"), quietly
+  // because standard output is gone and nothing more can be shown, or quietly on SIGHUP or
+  // SIGTERM.
+  enum class Kind { kError, kBreak, kOutputLost, kHangUp, kTerminated };
 
   explicit FatalError(const std::string& message, Kind kind = Kind::kError)
       : std::runtime_error(message), kind_(kind) {}

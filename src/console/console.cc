@@ -14,9 +14,13 @@ void Console::LineBreak() {
 
 void Console::Print(std::string_view piece) {
   int rest = std::max(0, LineWidth - column_);
-  if (column_ != 0 && static_cast<int>(piece.size()) > rest) LineBreak();
+  int width = output_.DisplayWidth(piece, column_);
+  if (column_ != 0 && width > rest) {
+    LineBreak();
+    width = output_.DisplayWidth(piece, 0);
+  }
   output_.Write(piece);
-  column_ += static_cast<int>(piece.size());
+  column_ += width;
   if (output_.IsScreen()) column_ %= LineWidth;
 }
 
@@ -50,11 +54,17 @@ std::optional<std::string> ParseAnswer(std::string_view line) {
   return std::string(TrimTrailingBlanks(line));
 }
 
-std::string Console::Prompt(std::string_view text) {
+std::string Console::Prompt(std::string_view text) { return Ask(text, nullptr); }
+
+std::string Console::PromptQuery(std::string_view text, KeyCompleter& completer) {
+  return Ask(text, &completer);
+}
+
+std::string Console::Ask(std::string_view text, KeyCompleter* completer) {
   for (;;) {
     Print(std::string(text) + "? ");
     output_.Flush();
-    std::optional<std::string> line = input_.ReadLine();
+    std::optional<std::string> line = completer ? input_.ReadQuery(*completer) : input_.ReadLine();
     if (!line) throw FatalError(kInputPastEnd);
     if (input_.IsKeyboard()) column_ = 0;
     if (std::optional<std::string> answer = ParseAnswer(*line)) return *answer;

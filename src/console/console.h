@@ -29,6 +29,8 @@ class Console {
   // Prints `text` and "? " as one piece and reads one text item; a refused answer is met with
   // "Redo from start" and the prompt again. End of input: "Input past end of file".
   std::string Prompt(std::string_view text);
+  // The same for a query: the keyboard keeps the line for recall and completes callsigns.
+  std::string PromptQuery(std::string_view text, KeyCompleter& completer);
 
   // The endings of the program after a fatal error or a break.
   void ReportFatal(std::string_view message);
@@ -40,6 +42,7 @@ class Console {
  private:
   void LineBreak();
   void HitAnyKey();
+  std::string Ask(std::string_view text, KeyCompleter* completer);
 
   OutputDevice& output_;
   InputDevice& input_;

@@ -11,21 +11,53 @@
 namespace qm {
 namespace {
 
-volatile std::sig_atomic_t break_requested = 0;
+volatile std::sig_atomic_t pending_signal = 0;
 
-void OnBreak(int) { break_requested = 1; }
+void OnSignal(int signal) {
+  // An end signal outranks a break that is still waiting to be seen.
+  if (pending_signal == 0 || pending_signal == SIGINT) pending_signal = signal;
+}
 
 }  // namespace
 
-void InstallBreakHandler() {
+void InstallSignalHandlers() {
   struct sigaction action {};
-  action.sa_handler = OnBreak;
+  action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a waiting read returns so the break is seen at once
-  sigaction(SIGINT, &action, nullptr);
+  action.sa_flags = 0;  // no SA_RESTART: a waiting read returns so the signal is seen at once
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-bool BreakRequested() { return break_requested != 0; }
+bool SignalPending() { return pending_signal != 0; }
+
+void ThrowIfSignalled() {
+  switch (pending_signal) {
+    case 0:
+      return;
+    case SIGINT:
+      throw FatalError(kBreak, FatalError::Kind::kBreak);
+    case SIGHUP:
+      throw FatalError("hang-up", FatalError::Kind::kHangUp);
+    default:
+      throw FatalError("terminated", FatalError::Kind::kTerminated);
+  }
+}
+
+void WaitForOneKey(int fd) {
+  termios saved;
+  if (tcgetattr(fd, &saved) != 0) return;
+  termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(fd, TCSANOW, &raw);
+  char key;
+  while (read(fd, &key, 1) < 0 && errno == EINTR && !SignalPending()) {
+  }
+  // A cursor key sends several bytes; what the key sent is not left for the shell.
+  tcflush(fd, TCIFLUSH);
+  tcsetattr(fd, TCSANOW, &saved);
+}
 
 void WriteOut(int fd, std::string& buffer) {
   size_t done = 0;
@@ -73,7 +105,7 @@ std::optional<std::string> StreamInput::ReadLine() {
 
 int FileInput::NextByte() {
   while (position_ == buffer_.size()) {
-    if (BreakRequested()) throw FatalError(kBreak, FatalError::Kind::kBreak);
+    ThrowIfSignalled();
     char chunk[4096];
     ssize_t n = read(fd_, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
@@ -85,18 +117,6 @@ int FileInput::NextByte() {
   return static_cast<unsigned char>(buffer_[position_++]);
 }
 
-void FileInput::WaitForKey() {
-  termios saved;
-  if (tcgetattr(fd_, &saved) != 0) return;
-  termios raw = saved;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(fd_, TCSANOW, &raw);
-  char key;
-  while (read(fd_, &key, 1) < 0 && errno == EINTR && !BreakRequested()) {
-  }
-  tcsetattr(fd_, TCSANOW, &saved);
-}
+void FileInput::WaitForKey() { WaitForOneKey(fd_); }
 
 }  // namespace qm

@@ -92,9 +92,17 @@ class MemoryInput : public StreamInput {
 // Writes `buffer` to `fd` and empties it; a failed write means the output is gone.
 void WriteOut(int fd, std::string& buffer);
 
-// Ctrl-C handling: the signal only raises a flag, which reads and output test.
-void InstallBreakHandler();
-bool BreakRequested();
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP, for a program at a terminal: a signal only raises a
+// flag, and the next read (or the read it interrupts) ends the program by ThrowIfSignalled, so
+// that the terminal is restored on the way out.
+void InstallSignalHandlers();
+bool SignalPending();
+// Throws the FatalError of a pending signal: "*Break*" for Ctrl-C, a quiet end for the others.
+void ThrowIfSignalled();
+
+// Waits for one key on the terminal `fd` and drops the rest of its key sequence; a signal ends
+// the wait.
+void WaitForOneKey(int fd);
 
 }  // namespace qm
 

@@ -3,10 +3,13 @@
 
 namespace qm {
 
-// Exit statuses: a normal end, a fatal error or a refused data file, a break.
+// Exit statuses: a normal end, a fatal error or a refused data file, and, as a shell reports
+// a program ended by a signal, 128 + SIGINT, SIGHUP or SIGTERM.
 constexpr int ExitNormal = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitBreak = 130;
+constexpr int ExitHangUp = 129;
+constexpr int ExitTerminated = 143;
 
 std::string JoinArguments(int argc, const char* const* argv) {
   std::string line;
@@ -36,6 +39,10 @@ int RunProgram(Console& console, FileSystem& files, const std::string& qslmap,
         case FatalError::Kind::kBreak:
           console.ReportBreak();
           return ExitBreak;
+        case FatalError::Kind::kHangUp:
+          return ExitHangUp;
+        case FatalError::Kind::kTerminated:
+          return ExitTerminated;
         case FatalError::Kind::kError:
           console.ReportFatal(error.what());
           return ExitFailure;

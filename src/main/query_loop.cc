@@ -1,5 +1,6 @@
 #include "base/text.h"
 #include "lookup/browse.h"
+#include "lookup/key_search.h"
 #include "lookup/search.h"
 #include "main/session.h"
 
@@ -20,7 +21,8 @@ bool ReadInteractiveQuery(Session& session) {
   } else {
     session.console.Print("DX Station (");
     session.console.Print(command.QuitHint);
-    input = session.console.Prompt(" to quit)");
+    IndexKeyCompleter completer(session.data());
+    input = session.console.PromptQuery(" to quit)", completer);
   }
   session.display.OlderPreambleShown = false;
   session.display.CurrentGapShown = false;

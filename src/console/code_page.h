@@ -1,0 +1,29 @@
+#ifndef QM170_CONSOLE_CODE_PAGE_H_
+#define QM170_CONSOLE_CODE_PAGE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// Code page 437, the character set of the route lists and their text files, on a UTF-8 screen.
+// Every byte has a visible glyph: the control codes show as the symbols a DOS screen draws for
+// them, so no byte of a file can reach a terminal as a control sequence.
+
+// The glyph of `byte` (NUL shows as a blank).
+char32_t Cp437Glyph(uint8_t byte);
+
+// Appends the UTF-8 form of `code_point`.
+void AppendUtf8(char32_t code_point, std::string& out);
+
+// Text typed on a UTF-8 keyboard back in code page 437; a character the code page lacks
+// becomes "?".
+std::string Utf8ToCp437(std::string_view typed);
+
+// Each byte of `bytes` as its glyph in UTF-8.
+std::string Cp437ToUtf8(std::string_view bytes);
+
+}  // namespace qm
+
+#endif  // QM170_CONSOLE_CODE_PAGE_H_
