@@ -26,12 +26,18 @@ const std::vector<uint8_t>& FullIndex() {
   return bytes;
 }
 
-// The search as one query makes it: a fresh state, at most 17 records read.
-void BM_SearchIndexInMemory(benchmark::State& state) {
-  MemoryFileSystem files;
-  files.Add("QM170.OVL", FullIndex());
+// Writes the full index to `path`.
+void WriteFullIndex(const std::filesystem::path& path) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(FullIndex().data()),
+             static_cast<std::streamsize>(FullIndex().size()));
+}
+
+// Searches as queries do, each from a fresh state, for keys spread over the index (half of
+// them absent).
+void RunSearches(benchmark::State& state, FileSystem& files, const std::string& path) {
   IssueState issue;
-  issue.DataFilePath = "QM170.OVL";
+  issue.DataFilePath = path;
   issue.Bias = 32;
   int n = 0;
   for (auto _ : state) {
@@ -42,26 +48,20 @@ void BM_SearchIndexInMemory(benchmark::State& state) {
     benchmark::DoNotOptimize(lookup.CurrentRecord);
   }
 }
+
+void BM_SearchIndexInMemory(benchmark::State& state) {
+  MemoryFileSystem files;
+  files.Add("QM170.OVL", FullIndex());
+  RunSearches(state, files, "QM170.OVL");
+}
 BENCHMARK(BM_SearchIndexInMemory);
 
-// The same on disk, with the open / read / close of every access.
+// On disk, with the open / read / close of every access.
 void BM_SearchIndexOnDisk(benchmark::State& state) {
   std::filesystem::path path = std::filesystem::temp_directory_path() / "qm170-bench.OVL";
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(FullIndex().data()),
-             static_cast<std::streamsize>(FullIndex().size()));
+  WriteFullIndex(path);
   DiskFileSystem files;
-  IssueState issue;
-  issue.DataFilePath = path.string();
-  issue.Bias = 32;
-  int n = 0;
-  for (auto _ : state) {
-    LookupState lookup;
-    char key[16];
-    std::snprintf(key, sizeof key, "K%05d", (n++ * 7919) % 40718);
-    SearchIndex(RouteData{files, issue}, key, lookup);
-    benchmark::DoNotOptimize(lookup.CurrentRecord);
-  }
+  RunSearches(state, files, path.string());
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_SearchIndexOnDisk);
@@ -80,9 +80,7 @@ void BM_OneShotProcess(benchmark::State& state) {
   std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("qm170-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
-  std::ofstream(dir / "QM170.OVL", std::ios::binary)
-      .write(reinterpret_cast<const char*>(FullIndex().data()),
-             static_cast<std::streamsize>(FullIndex().size()));
+  WriteFullIndex(dir / "QM170.OVL");
   for (auto _ : state) {
     test::ProcessResult run =
         test::RunProcess(QM170_BINARY, {"SH/QSL/NOPAGE", "K10000"}, "", dir.string() + "/", dir);
