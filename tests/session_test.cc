@@ -345,3 +345,17 @@ TEST(ViewerTest, FileThatCannotBeShownEndsTheProgram) {
 
 }  // namespace
 }  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// A blank right after the cluster's prefix leaves an empty one-shot query; it is looked up as
+// the empty text, like any other, against the entry decoded last (none yet).
+TEST(SessionTest, EmptyOneShotQueryIsLookedUp) {
+  RunResult run = RunShowcase("sh/qsl/nopage  k1abc", "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.output.ends_with("\nRec type unknown.\n\n")) << run.output;
+}
+
+}  // namespace
+}  // namespace qm::test
