@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,28 @@ class BoundedOutput : public RedirectedOutput {
   bool overflowed_ = false;
 };
 
+// A run that opened its files far more often than any run of bounded input and output can.
+struct SessionLoops : std::runtime_error {
+  SessionLoops() : std::runtime_error("the program loops without end") {}
+};
+
+// The files in memory, with a bound on how often they are opened. The data file is opened for
+// every record read; with the output bounded, a run reads a few million records at most
+// (searches of 17 reads, 29 browse steps over the index, display reads behind printed lines),
+// so reaching the bound means a loop that prints nothing and never ends.
+class BoundedFileSystem : public MemoryFileSystem {
+ public:
+  static constexpr long kMaxOpens = 10'000'000;
+
+  std::unique_ptr<ReadableFile> Open(const std::string& path, MissingFile missing) override {
+    if (++opens_ > kMaxOpens) throw SessionLoops();
+    return MemoryFileSystem::Open(path, missing);
+  }
+
+ private:
+  long opens_ = 0;
+};
+
 struct SessionOutcome {
   std::string output;
   int status;
@@ -123,7 +146,7 @@ struct SessionOutcome {
 };
 
 inline SessionOutcome RunSession(SessionInput session, size_t output_limit = 1 << 18) {
-  MemoryFileSystem files;
+  BoundedFileSystem files;
   if (session.data_file_present) files.Add("QM170.OVL", std::move(session.data_file));
   if (session.text_files_present) {
     for (const std::string& name : test::EveryKindTextFiles()) files.Add(name, session.text_file);
