@@ -25,10 +25,17 @@ class ChildProgram {
   // nullopt, in which case it is unset.
   ChildProgram(const std::string& binary, const std::vector<std::string>& arguments,
                const std::string& directory, const std::optional<std::string>& qslmap) {
+    // A child that has gone must show up as a failed write here, not end the test.
+    signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      // The program starts with the signal dispositions of a fresh process.
+      for (int s : {SIGPIPE, SIGTERM, SIGHUP, SIGINT}) signal(s, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
       dup2(in[0], STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
       dup2(err[1], STDERR_FILENO);
