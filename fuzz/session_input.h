@@ -123,9 +123,9 @@ struct SessionLoops : std::runtime_error {
 };
 
 // The files in memory, with a bound on how often they are opened. The data file is opened for
-// every record read; with the output bounded, a run reads a few million records at most
-// (searches of 17 reads, 29 browse steps over the index, display reads behind printed lines),
-// so reaching the bound means a loop that prints nothing and never ends.
+// every record read; with a few thousand input lines and the default output bound, a run reads
+// a few million records at most (searches of 17 reads, 29 browse steps over the index, display
+// reads behind printed lines), so reaching the bound means a loop that prints nothing.
 class BoundedFileSystem : public MemoryFileSystem {
  public:
   static constexpr long kMaxOpens = 10'000'000;
