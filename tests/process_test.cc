@@ -116,6 +116,14 @@ TEST_F(ProcessTest, InputClosedAtOnceIsInputPastEndOfFile) {
       << child->stdout_text();
 }
 
+TEST_F(ProcessTest, OneShotEndsWithoutWaitingForInput) {
+  for (const char* query : {"k7loop", "kip", "nosuch", "dor"}) {
+    auto child = Start({query});  // standard input stays open and silent
+    std::optional<int> status = child->Wait();
+    EXPECT_TRUE(status && WIFEXITED(*status)) << query;
+  }
+}
+
 TEST_F(ProcessTest, SessionsWriteNoFile) {
   struct Case {
     std::vector<std::string> arguments;
