@@ -349,12 +349,12 @@ TEST(ViewerTest, FileThatCannotBeShownEndsTheProgram) {
 namespace qm::test {
 namespace {
 
-TEST(SessionTest, OneShotQueryThatStartsWithABlank) {
-  // Two blanks after the cluster's prefix leave an empty query before the first blank; it
-  // matches the empty key of the entry that nothing has read yet.
-  RunResult run = RunShowcase("SH/QSL/NOPAGE  K2H", "");
+// A blank right after the cluster's prefix leaves an empty one-shot query; it is looked up as
+// the empty text, like any other, against the entry decoded last (none yet).
+TEST(SessionTest, EmptyOneShotQueryIsLookedUp) {
+  RunResult run = RunShowcase("sh/qsl/nopage  k1abc", "");
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.output.find("Rec type unknown."), std::string::npos) << run.output;
+  EXPECT_TRUE(run.output.ends_with("\nRec type unknown.\n\n")) << run.output;
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ void RunQueryLoop(Session& session) {
       } else if (!ReadInteractiveQuery(session)) {
         return;
       }
-      if (!loop.QueryText.empty() && loop.QueryText.front() == '?') loop.QueryText = "HELP";
+      if (loop.QueryText.starts_with('?')) loop.QueryText = "HELP";
       if (tail.empty()) session.console.ClearScreen();
       session.display.FollowUps.ForgetLookedUp();
     }
