@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "lookup/search.h"
-#include "process.h"
+#include "process_harness.h"
 #include "raw_image.h"
 #include "session_harness.h"
 
@@ -82,8 +82,8 @@ void BM_OneShotProcess(benchmark::State& state) {
   std::filesystem::create_directories(dir);
   WriteFullIndex(dir / "QM170.OVL");
   for (auto _ : state) {
-    test::ProcessResult run =
-        test::RunProcess(QM170_BINARY, {"SH/QSL/NOPAGE", "K10000"}, "", dir.string() + "/", dir);
+    test::ProcessResult run = test::RunProcess(QM170_BINARY, {"SH/QSL/NOPAGE", "K10000"}, "",
+                                               dir.string() + "/", dir.string());
     if (run.status != 0) state.SkipWithError("qm170 failed");
   }
   std::filesystem::remove_all(dir);

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "process.h"
+#include "process_harness.h"
 #include "raw_image.h"
+#include "temp_directory.h"
 
 namespace qm::test {
 namespace {
@@ -14,35 +15,22 @@ namespace {
 class BinaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qm170-bin-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_ / "data");
+    std::filesystem::create_directories(dir_.path() / "data");
     RawImage image;
     image.Entry("HELP?" + EncodeBlockRef(256, 32));
     image.Entry("K1ABC=*W2XYZ");
     image.Entry("K2AA=W3BB");
     image.cells[256] = "QMHELP.TXT";
-    Write("data/QM170.OVL", image.Bytes());
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  }
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
+    dir_.Write("data/QM170.OVL", image.Bytes());
   }
 
   ProcessResult Run(const std::vector<std::string>& arguments, const std::string& input,
                     const std::optional<std::string>& qslmap) {
-    return RunProcess(QM170_BINARY, arguments, input, qslmap, dir_);
+    return RunProcess(QM170_BINARY, arguments, input, qslmap, dir_.path().string());
   }
-  std::string DataPrefix() { return (dir_ / "data").string() + "/"; }
+  std::string DataPrefix() { return (dir_.path() / "data").string() + "/"; }
 
-  std::filesystem::path dir_;
+  TempDirectory dir_;
 };
 
 const char* kBanner =
@@ -83,7 +71,7 @@ TEST_F(BinaryTest, QslmapIsGluedToTheNameAsItStands) {
   EXPECT_EQ(Run({"k2aa"}, "", std::nullopt).output,
             "QM170.OVL missing or corrupt. Program terminated.\r\n");
   // Without a trailing "/": the prefix and the name run together.
-  std::string prefix = (dir_ / "data").string();
+  std::string prefix = (dir_.path() / "data").string();
   ProcessResult run = Run({"k2aa"}, "", prefix);
   std::string path = prefix + "QM170.OVL";
   std::string message = " missing or corrupt. Program terminated.";
@@ -92,13 +80,13 @@ TEST_F(BinaryTest, QslmapIsGluedToTheNameAsItStands) {
   EXPECT_EQ(run.output, path + line_break + message + "\r\n");
   EXPECT_EQ(run.status, 1);
   // A directory that does not exist.
-  run = Run({"k2aa"}, "", (dir_ / "nowhere").string() + "/");
+  run = Run({"k2aa"}, "", (dir_.path() / "nowhere").string() + "/");
   EXPECT_EQ(run.output, "\r\nPath not found\r\n");
   EXPECT_EQ(run.status, 1);
 }
 
 TEST_F(BinaryTest, TextFilesAreFoundIgnoringCase) {
-  Write("data/QmHelp.txt", "Help text\r\nsecond line\r\n");
+  dir_.Write("data/QmHelp.txt", "Help text\r\nsecond line\r\n");
   ProcessResult run = Run({"?"}, "", DataPrefix());
   EXPECT_TRUE(run.output.ends_with(
       "\r\n        ***** QMHELP.TXT *****\r\nHelp text\r\nsecond line\r\n\r\n"))

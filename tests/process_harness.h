@@ -159,6 +159,26 @@ class ChildProgram {
   std::string stderr_text_;
 };
 
+// What a whole run of the program wrote to stdout, and how it ended.
+struct ProcessResult {
+  std::string output;
+  int status = -1;  // the exit status, or 128 + the signal that ended it; -1 if it never ended
+};
+
+// Runs `binary` to its end with `input` on stdin (closed after it).
+inline ProcessResult RunProcess(const std::string& binary,
+                                const std::vector<std::string>& arguments, const std::string& input,
+                                const std::optional<std::string>& qslmap,
+                                const std::string& directory) {
+  ChildProgram child(binary, arguments, directory, qslmap);
+  child.Write(input);
+  child.CloseStdin();
+  std::optional<int> status = child.Wait();
+  ProcessResult result{child.stdout_text(), -1};
+  if (status) result.status = WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
+  return result;
+}
+
 }  // namespace qm::test
 
 #endif  // QM170_TESTS_PROCESS_HARNESS_H_

@@ -2,41 +2,11 @@
 // receives.
 #include <gtest/gtest.h>
 
-#include "raw_image.h"
+#include "every_kind_image.h"
 #include "session_harness.h"
 
 namespace qm::test {
 namespace {
-
-std::string Ref(int n) { return EncodeBlockRef(n, 32); }
-
-// A small index that holds every kind of entry, in key order.
-RawImage ShowcaseImage() {
-  RawImage image;
-  image.dates[160] = "01 JAN 26";
-  image.Entry("*A1=FIRST");
-  image.Entry("*A1:=SECOND");
-  image.Entry("*K5REF=*W6REF");
-  image.Entry("*W6REF>" + Ref(2));
-  image.Entry("HELP?" + Ref(259));
-  image.Entry("K1ABC<" + Ref(256));
-  image.Entry("K1ABC:=W3ABC/P");
-  image.Entry("K1ABC:>" + Ref(1), 160);
-  image.Entry("K1ABC:@" + Ref(257), 160);
-  image.Entry("K2H=H");
-  image.Entry("K3P=PIRATE");
-  image.Entry("K4CB<" + Ref(260));
-  image.Entry("K5REF=*W6REF");
-  image.Entry("K6NOT@" + Ref(258));
-  image.blocks[1] = "QSL via  bureau   or direct";
-  image.blocks[2] = "QSL via W8MGR *K5REF -o more";
-  image.cells[256] = "W2XYZ";
-  image.cells[257] = "W9BAD";
-  image.cells[258] = "W7XX";
-  image.cells[259] = "QMHELP.TXT";
-  image.cells[260] = "ABCDEFGHICB)";
-  return image;
-}
 
 const char* kBanner =
     "***H1, Issue 170, 01 DEC 26***\n"
@@ -66,9 +36,9 @@ RunResult RunOn(const RawImage& image, const std::string& arguments, const std::
   return {text, run.status};
 }
 
-RunResult RunShowcase(const std::string& arguments, const std::string& input,
+RunResult RunEveryKind(const std::string& arguments, const std::string& input,
                       const std::map<std::string, std::string>& text_files = {}) {
-  return RunOn(ShowcaseImage(), arguments, input, text_files);
+  return RunOn(EveryKindImage(), arguments, input, text_files);
 }
 
 const char* kK1abcAnswer =
@@ -88,19 +58,19 @@ const char* kK1abcAnswer =
     "W9BAD       \n";
 
 TEST(SessionTest, TypedQueryShowsEveryEntryOfItsKey) {
-  RunResult run = RunInMemory(ShowcaseImage().Bytes(), "", "  k1abc  \r\n\r\n");
+  RunResult run = RunInMemory(EveryKindImage().Bytes(), "", "  k1abc  \r\n\r\n");
   EXPECT_EQ(run.output, Crlf(Banner() + "\n" + kPrompt + kK1abcAnswer + "\n" + kPrompt));
   EXPECT_EQ(run.status, 0);
 }
 
 TEST(SessionTest, HeadingFlagsStartAfreshForEachTypedQuery) {
-  RunResult run = RunShowcase("", "k1abc\r\nk1abc\r\n\r\n");
+  RunResult run = RunEveryKind("", "k1abc\r\nk1abc\r\n\r\n");
   EXPECT_EQ(run.output, Banner() + "\n" + kPrompt + kK1abcAnswer + "\n" + kPrompt + kK1abcAnswer +
                             "\n" + kPrompt);
 }
 
 TEST(SessionTest, OneShotFollowsReferencesUntilTheyComeBack) {
-  RunResult run = RunShowcase("k5ref", "");
+  RunResult run = RunEveryKind("k5ref", "");
   EXPECT_EQ(run.output, Banner() +
                             "\n"
                             "\n"
@@ -125,14 +95,14 @@ TEST(SessionTest, AnswerLinesOfOneShotQueries) {
       {"k3p", "K3P is via a Pirate named Zorb.  Sorry about that!."},
       {"k4cb", "K4CB is via ABCDEF: HI or later CBA."},
       {"k6not", "K6NOT is NOT via W7XX."},
-      {"*a1", "*A1 is via FIRST."},
+      {"*a1", "A1: FIRST *B1   "},  // the cycle back to *A1 ends there
       {"nosuch", "A route for NOSUCH was not found."},
       {"k2h extra words", "K2H is via Home Call."},
       {"sh/qsl/nopage k2h", "K2H is via Home Call."},
       {"k2h/nopage", "K2H is via Home Call."},
   };
   for (const Case& c : cases) {
-    RunResult run = RunShowcase(c.arguments, "");
+    RunResult run = RunEveryKind(c.arguments, "");
     std::string expected = std::string("\n") + c.line + "\n\n";
     ASSERT_GE(run.output.size(), expected.size());
     EXPECT_EQ(run.output.substr(run.output.size() - expected.size()), expected) << c.arguments;
@@ -157,28 +127,28 @@ TEST(SessionTest, QuitWordAndEmptyInput) {
       {"@", "\r\n", "\nDX Station (Press enter to quit)? "},
   };
   for (const Case& c : cases) {
-    RunResult run = RunShowcase(c.arguments, c.input);
+    RunResult run = RunEveryKind(c.arguments, c.input);
     EXPECT_EQ(run.output, Banner() + c.output) << c.arguments << "|" << c.input;
     EXPECT_EQ(run.status, 0);
   }
 }
 
 TEST(SessionTest, PresetQueryComesFirst) {
-  RunResult run = RunShowcase("@k1abc", "\r\n");
+  RunResult run = RunEveryKind("@k1abc", "\r\n");
   EXPECT_EQ(run.output, Banner() + "\n" + kK1abcAnswer + "\n" + kPrompt);
 }
 
 TEST(SessionTest, EndOfInputAtThePromptIsFatal) {
-  RunResult run = RunShowcase("", "k2h\r\n");
+  RunResult run = RunEveryKind("", "k2h\r\n");
   EXPECT_EQ(run.output.substr(run.output.size() - strlen(kPrompt) - 24),
             std::string(kPrompt) + "\nInput past end of file\n");
   EXPECT_EQ(run.status, 1);
 }
 
 TEST(SessionTest, DataFileOfAnotherIssueIsRefused) {
-  RawImage foreign = ShowcaseImage();
+  RawImage foreign = EveryKindImage();
   foreign.header[2] = foreign.header[17] = "171";
-  RawImage unchecked = ShowcaseImage();
+  RawImage unchecked = EveryKindImage();
   unchecked.header[17] = "1 70";
   for (const std::vector<uint8_t>& bytes :
        {foreign.Bytes(), unchecked.Bytes(), std::vector<uint8_t>()}) {
@@ -214,15 +184,15 @@ std::vector<std::string> CallLines(const std::string& output) {
   return lines;
 }
 
-TEST(BrowseTest, StepsOverTheShowcase) {
+TEST(BrowseTest, StepsOverEveryKind) {
   using Lines = std::vector<std::string>;
   struct Case {
     const char* input;
     Lines lines;
   } cases[] = {
       // Before any lookup "+" and "-" land on the first record.
-      {"+\r\n", {"*A1 is via FIRST."}},
-      {"-\r\n", {"*A1 is via FIRST."}},
+      {"+\r\n", {"*A1 is via FIRST *B1."}},
+      {"-\r\n", {"*A1 is via FIRST *B1."}},
       // "+" passes over the continuation entries of K1ABC.
       {"k1abc\r\n+\r\n", {"K1ABC is via W2XYZ.", "K2H is via Home Call."}},
       // "-" lands on the last entry of the previous key; the search then finds its first entry;
@@ -231,10 +201,10 @@ TEST(BrowseTest, StepsOverTheShowcase) {
        {"K2H is via Home Call.", "K1ABC is via W2XYZ.",
         "*W6REF is via QSL via W8MGR *K5REF -o more."}},
       // After a query that was not found: "+" shows the key where the search stopped.
-      {"k1abd\r\n+\r\n", {"A route for K1ABD was not found.", "K1ABC is via W2XYZ."}},
+      {"k1abd\r\n+\r\n", {"A route for K1ABD was not found.", "K2H is via Home Call."}},
   };
   for (const Case& c : cases) {
-    RunResult run = RunShowcase("", std::string(c.input) + "\r\n");
+    RunResult run = RunEveryKind("", std::string(c.input) + "\r\n");
     EXPECT_EQ(CallLines(run.output), c.lines) << c.input;
   }
 }
@@ -293,9 +263,9 @@ std::string NumberedLines(int count) {
   return text;
 }
 
-// The showcase's HELP entry names QMHELP.TXT.
+// The HELP entry names QMHELP.TXT.
 TEST(ViewerTest, OneShotPrintsTheWholeFileUnderATitle) {
-  RunResult run = RunShowcase("?", "", {{"QMHELP.TXT", NumberedLines(30)}});
+  RunResult run = RunEveryKind("?", "", {{"QMHELP.TXT", NumberedLines(30)}});
   std::string listing;
   for (int i = 1; i <= 30; ++i) listing += "line " + std::to_string(i) + "\n";
   EXPECT_EQ(run.output, Banner() + "\n        ***** QMHELP.TXT *****\n" + listing + "\n");
@@ -320,7 +290,7 @@ TEST(ViewerTest, PagesOf23Lines) {
       {0, "\r\n  \r\n", "-- End -- ? \n"},
   };
   for (const Case& c : cases) {
-    RunResult run = RunShowcase("", std::string("?\r\n") + c.answers + "\r\n",
+    RunResult run = RunEveryKind("", std::string("?\r\n") + c.answers + "\r\n",
                                 {{"QMHELP.TXT", NumberedLines(c.lines)}});
     EXPECT_EQ(run.output, Banner() + "\n" + kPrompt + intro + c.shown + kPrompt)
         << c.lines << " " << c.answers;
@@ -329,15 +299,15 @@ TEST(ViewerTest, PagesOf23Lines) {
 
 TEST(ViewerTest, FileThatCannotBeShownEndsTheProgram) {
   // Q at the first prompt opens nothing, so a missing file does no harm.
-  EXPECT_EQ(RunShowcase("", "?\r\nq\r\n\r\n").status, 0);
-  RunResult run = RunShowcase("", "?\r\n\r\n");
+  EXPECT_EQ(RunEveryKind("", "?\r\nq\r\n\r\n").status, 0);
+  RunResult run = RunEveryKind("", "?\r\n\r\n");
   EXPECT_TRUE(run.output.ends_with("-- Start -- ? \nFile not found\n")) << run.output;
   EXPECT_EQ(run.status, 1);
   // One-shot: the title line comes before the failure.
-  run = RunShowcase("help", "");
+  run = RunEveryKind("help", "");
   EXPECT_TRUE(run.output.ends_with("\n        ***** QMHELP.TXT *****\n\nFile not found\n"))
       << run.output;
-  RawImage wild = ShowcaseImage();
+  RawImage wild = EveryKindImage();
   wild.cells[259] = "QM*.TXT";
   run = RunOn(wild, "help", "");
   EXPECT_TRUE(run.output.ends_with("*****\n\nBad file name\n")) << run.output;
@@ -352,7 +322,7 @@ namespace {
 // A blank right after the cluster's prefix leaves an empty one-shot query; it is looked up as
 // the empty text, like any other, against the entry decoded last (none yet).
 TEST(SessionTest, EmptyOneShotQueryIsLookedUp) {
-  RunResult run = RunShowcase("sh/qsl/nopage  k1abc", "");
+  RunResult run = RunEveryKind("sh/qsl/nopage  k1abc", "");
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.output.ends_with("\nRec type unknown.\n\n")) << run.output;
 }
