@@ -111,9 +111,14 @@ class ChildProgram {
         break;
       }
       if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-      // Keeps the pipes drained so that the program never waits on a full one.
+      // Waits for output, or its end, for a moment at a time; reading it keeps the pipes
+      // drained so that the program never waits on a full one.
+      std::vector<pollfd> open_pipes;
+      for (int fd : {stdout_, stderr_}) {
+        if (fd >= 0) open_pipes.push_back({fd, POLLIN, 0});
+      }
+      if (open_pipes.empty() || poll(open_pipes.data(), open_pipes.size(), 2) <= 0) usleep(100);
       Drain();
-      usleep(2000);
     }
     Drain();
     return status_;
@@ -141,13 +146,17 @@ class ChildProgram {
     return true;
   }
 
+  // Reads what is waiting on both pipes; a pipe whose writer has gone is closed.
   void Drain() {
+    DrainInto(stdout_, stdout_text_);
+    DrainInto(stderr_, stderr_text_);
+  }
+  static void DrainInto(int& fd, std::string& text) {
     char chunk[4096];
-    ssize_t n;
-    while (stdout_ >= 0 && (n = read(stdout_, chunk, sizeof chunk)) > 0)
-      stdout_text_.append(chunk, static_cast<size_t>(n));
-    while (stderr_ >= 0 && (n = read(stderr_, chunk, sizeof chunk)) > 0)
-      stderr_text_.append(chunk, static_cast<size_t>(n));
+    ssize_t n = -1;
+    while (fd >= 0 && (n = read(fd, chunk, sizeof chunk)) > 0)
+      text.append(chunk, static_cast<size_t>(n));
+    if (fd >= 0 && n == 0) CloseFd(fd);
   }
 
   pid_t pid_ = -1;
