@@ -136,4 +136,7 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace qm::tool
 
-int main(int argc, char** argv) { return qm::tool::Main(argc, argv); }
+// Main reports every failure of a command itself; what could escape is running out of memory.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
+  return qm::tool::Main(argc, argv);
+}

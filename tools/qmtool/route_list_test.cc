@@ -52,7 +52,7 @@ TEST(RouteListTest, PrintedListReadsBackUnchanged) {
   list.header[16] = "";
   list.header[18] = "\t lead and trail ";
   list.dates[3] = std::string("\0\x7f\xff  x", 6);
-  for (std::string text :
+  for (const std::string& text :
        std::vector<std::string>{"plain", "", " lead", "trail ", "\"starts", "back\\slash", "#hash",
                                 "tab\there", std::string("nul\0", 4)}) {
     list.routes.push_back(
