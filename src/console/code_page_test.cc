@@ -14,8 +14,9 @@ std::string Utf8(char32_t code_point) {
 
 TEST(CodePageTest, UpperHalfIsCodePage437) {
   iconv_t converter = iconv_open("UTF-8", "IBM437");
-  ASSERT_NE(converter, reinterpret_cast<iconv_t>(
-                           -1));  // NOLINT(performance-no-int-to-ptr): iconv's failure value
+  // iconv's failure value is the address -1.
+  const auto failed = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+  ASSERT_NE(converter, failed);
   for (int byte = 128; byte < 256; ++byte) {
     char in[1] = {static_cast<char>(byte)};
     char out[8];
