@@ -8,7 +8,7 @@
 #include "base/text.h"
 #include "builder.h"
 #include "datafile/six_bit.h"
-#include "datafile/text_block.h"
+#include "lookup/resolve.h"
 
 namespace qm::tool {
 namespace {
@@ -45,9 +45,13 @@ RouteList DumpDataFile(FileSystem& files, const std::string& path) {
   std::set<int> issues;
   std::set<int> call_cells;
   if (current) issues.insert(*current);
+  // Route texts are read as the program reads them.
+  IssueState data_file;
+  data_file.DataFilePath = path;
+  data_file.Bias = bias;
+  RouteData data{files, data_file};
+  LookupState lookup;
   IndexView index(files, path);
-  TextView text_view(files, path);
-  CallView call_view(files, path);
   RecordNumber record = FirstIndexRecord;
   if (ends && Same(index.Read(record), ends->start)) {
     ++record;
@@ -63,17 +67,11 @@ RouteList DumpDataFile(FileSystem& files, const std::string& path) {
     Route route;
     try {
       entry = DecodeIndexRecord(index.Read(record), bias);
-      if (entry.EntryKind == "=") {
-        route.text = entry.EntryText.substr(static_cast<size_t>(entry.MarkerPosition));
-      } else {
-        int ref = DecodeBlockRef(entry, bias);
-        if (entry.EntryKind == ">") {
-          route.text = DecodeTextBlock(text_view.Read(TextBlockBase + ref));
-        } else {
-          route.text = DecodeCallCell(call_view.Read(CallCellBase + ref), bias);
-          call_cells.insert(ref);
-        }
-      }
+      lookup.CurrentEntry = entry;
+      ResolveRoute(data, lookup);
+      route.text = lookup.RouteText;
+      if (entry.EntryKind != "=" && entry.EntryKind != ">")
+        call_cells.insert(DecodeBlockRef(entry, bias));
     } catch (const FatalError&) {
       fail(record, "no route marker, or a BlockRef without its three digits");
     }
@@ -94,6 +92,7 @@ RouteList DumpDataFile(FileSystem& files, const std::string& path) {
 
   // Every issue an entry names has its date; so has any other cell below the call cells that
   // holds something and is no call cell, since only a date can put it there.
+  CallView call_view(files, path);
   for (int issue = 0; issue <= 255; ++issue) {
     auto cell = call_view.Read(CallCellBase + issue);
     bool used = std::any_of(cell.begin(), cell.end(), [](uint8_t byte) { return byte != 0; });
