@@ -37,7 +37,7 @@ RunResult RunOn(const RawImage& image, const std::string& arguments, const std::
 }
 
 RunResult RunEveryKind(const std::string& arguments, const std::string& input,
-                      const std::map<std::string, std::string>& text_files = {}) {
+                       const std::map<std::string, std::string>& text_files = {}) {
   return RunOn(EveryKindImage(), arguments, input, text_files);
 }
 
@@ -291,7 +291,7 @@ TEST(ViewerTest, PagesOf23Lines) {
   };
   for (const Case& c : cases) {
     RunResult run = RunEveryKind("", std::string("?\r\n") + c.answers + "\r\n",
-                                {{"QMHELP.TXT", NumberedLines(c.lines)}});
+                                 {{"QMHELP.TXT", NumberedLines(c.lines)}});
     EXPECT_EQ(run.output, Banner() + "\n" + kPrompt + intro + c.shown + kPrompt)
         << c.lines << " " << c.answers;
   }
@@ -325,6 +325,56 @@ TEST(SessionTest, EmptyOneShotQueryIsLookedUp) {
   RunResult run = RunEveryKind("sh/qsl/nopage  k1abc", "");
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.output.ends_with("\nRec type unknown.\n\n")) << run.output;
+}
+
+}  // namespace
+}  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+TEST(SessionTest, HeadingsOfEntriesThatChangeIssue) {
+  // Each change of issue shows a full heading; the gap after the current-issue heading and the
+  // older-issue preamble appear once per typed query.
+  RawImage image;
+  image.dates[160] = "01 JAN 26";
+  image.FillWithDistinctKeys(5);
+  image.Entry("K9X=A");
+  image.Entry("K9X:=B", 160);
+  image.Entry("K9X:=C");
+  image.Entry("K9X:=D", 160);
+  image.Entry("K9X:=E", 160);
+  RunResult run = RunOn(image, "k9x", "");
+  EXPECT_EQ(run.output, Banner() +
+                            "\n"
+                            "\n"
+                            "H1, H3, H6 170, 01 DEC 26,\n"
+                            "H7\n"
+                            "\n"
+                            "K9X is via A.\n"
+                            "H8\n"
+                            "H9\n"
+                            "H10\n"
+                            "\n"
+                            "H11\n"
+                            "H12 160, 01 JAN 26, H13 K9X H14\n"
+                            "B.\n"
+                            "\n"
+                            "H1, H3, H6 170, 01 DEC 26,\n"
+                            "H7\n"
+                            "K9X is via C.\n"
+                            "\n"
+                            "H11\n"
+                            "H12 160, 01 JAN 26, H13 K9X H14\n"
+                            "D.\n"
+                            "E          \n"
+                            "\n");
+}
+
+TEST(SessionTest, BlankCommandLineIsInteractive) {
+  RunResult run = RunEveryKind("   ", "\r\n");
+  EXPECT_EQ(run.output, Banner() + "\n" + kPrompt);
+  EXPECT_EQ(run.status, 0);
 }
 
 }  // namespace
