@@ -158,12 +158,6 @@ TEST(SessionTest, DataFileOfAnotherIssueIsRefused) {
   }
 }
 
-}  // namespace
-}  // namespace qm::test
-
-namespace qm::test {
-namespace {
-
 // The answer's lines that name a call: the sentences and compact lines, in order.
 std::vector<std::string> CallLines(const std::string& output) {
   std::vector<std::string> lines;
@@ -251,12 +245,6 @@ TEST(BrowseTest, HeldAtAnEndOnATextFileOrEmptyKeyTheStepEnds) {
   EXPECT_NE(run.output.find("END.TXT may be viewed"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace qm::test
-
-namespace qm::test {
-namespace {
-
 std::string NumberedLines(int count) {
   std::string text;
   for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
@@ -313,12 +301,6 @@ TEST(ViewerTest, FileThatCannotBeShownEndsTheProgram) {
   EXPECT_TRUE(run.output.ends_with("*****\n\nBad file name\n")) << run.output;
 }
 
-}  // namespace
-}  // namespace qm::test
-
-namespace qm::test {
-namespace {
-
 // A blank right after the cluster's prefix leaves an empty one-shot query; it is looked up as
 // the empty text, like any other, against the entry decoded last (none yet).
 TEST(SessionTest, EmptyOneShotQueryIsLookedUp) {
@@ -326,12 +308,6 @@ TEST(SessionTest, EmptyOneShotQueryIsLookedUp) {
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.output.ends_with("\nRec type unknown.\n\n")) << run.output;
 }
-
-}  // namespace
-}  // namespace qm::test
-
-namespace qm::test {
-namespace {
 
 TEST(SessionTest, HeadingsOfEntriesThatChangeIssue) {
   // Each change of issue shows a full heading; the gap after the current-issue heading and the
