@@ -55,7 +55,7 @@ const char* kK1abcAnswer =
     "H11\n"
     "H12 160, 01 JAN 26, H13 K1ABC H14\n"
     "QSL via bureau or direct.\n"
-    "W9BAD       \n";
+    "NOT via W9BAD       \n";
 
 TEST(SessionTest, TypedQueryShowsEveryEntryOfItsKey) {
   RunResult run = RunInMemory(EveryKindImage().Bytes(), "", "  k1abc  \r\n\r\n");
@@ -109,6 +109,38 @@ TEST(SessionTest, AnswerLinesOfOneShotQueries) {
     EXPECT_EQ(run.output.find("*A1 is via SECOND"), std::string::npos);
     EXPECT_EQ(run.status, 0);
   }
+}
+
+TEST(SessionTest, NotViaRouteNeverReadsAsARoute) {
+  // An "@" entry as a continuation line, in the older-issue form and as a follow-up.
+  RawImage image;
+  image.dates[160] = "01 JAN 26";
+  image.cells[256] = "W9BAD";
+  image.cells[257] = "W7XX";
+  image.Entry("*W8F@" + EncodeBlockRef(256, 32));
+  image.FillWithDistinctKeys(3);
+  image.Entry("K8A=*W8F");
+  image.Entry("K8A:@" + EncodeBlockRef(256, 32));
+  image.Entry("K8A:@" + EncodeBlockRef(257, 32), 160);
+  RunResult run = RunOn(image, "k8a", "");
+  EXPECT_EQ(run.output, Banner() +
+                            "\n"
+                            "\n"
+                            "H1, H3, H6 170, 01 DEC 26,\n"
+                            "H7\n"
+                            "\n"
+                            "K8A is via W8F.\n"
+                            "NOT via W9BAD       \n"
+                            "H8\n"
+                            "H9\n"
+                            "H10\n"
+                            "\n"
+                            "H11\n"
+                            "H12 160, 01 JAN 26, H13 K8A H14\n"
+                            "NOT via W7XX.\n"
+                            "\n"
+                            "W8F: NOT via W9BAD       \n"
+                            "\n");
 }
 
 TEST(SessionTest, QuitWordAndEmptyInput) {
