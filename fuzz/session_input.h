@@ -9,10 +9,10 @@
 
 #include "base/fatal_error.h"
 #include "console/console.h"
-#include "console/stream_devices.h"
 #include "datafile/file_system.h"
 #include "every_kind_image.h"
 #include "main/session.h"
+#include "support/memory_devices.h"
 
 namespace qm::fuzz {
 

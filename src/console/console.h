@@ -37,8 +37,6 @@ class Console {
   void ReportBreak();
   void Flush() { output_.Flush(); }
 
-  int column() const { return column_; }
-
  private:
   void LineBreak();
   void HitAnyKey();

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/stream_devices.h"
 #include "raw_image.h"
+#include "support/memory_devices.h"
 
 namespace qm {
 namespace {
