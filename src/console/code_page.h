@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/utf8.h"
+
 namespace qm {
 
 // Code page 437, the character set of the route lists and their text files, on a UTF-8 screen.
@@ -14,11 +16,8 @@ namespace qm {
 // The glyph of `byte` (NUL shows as a blank).
 char32_t Cp437Glyph(uint8_t byte);
 
-// Appends the UTF-8 form of `code_point`.
-void AppendUtf8(char32_t code_point, std::string& out);
-
-// Text typed on a UTF-8 keyboard back in code page 437; a character the code page lacks
-// becomes "?".
+// Text typed on a UTF-8 keyboard back in code page 437; a character the code page lacks, and
+// each malformed sequence, becomes "?".
 std::string Utf8ToCp437(std::string_view typed);
 
 // Each byte of `bytes` as its glyph in UTF-8.

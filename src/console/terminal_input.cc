@@ -116,7 +116,7 @@ void TerminalInput::Abandon() { screen_.AbandonInput(cursor_column_); }
 void TerminalInput::WaitForKey() { WaitForOneKey(STDIN_FILENO); }
 
 int TerminalInput::ReadCharacter(wchar_t* character) {
-  std::mbstate_t state{};
+  Utf8Decoder decoder;
   for (;;) {
     if (!AwaitInput(STDIN_FILENO)) return -1;
     unsigned char byte;
@@ -127,14 +127,13 @@ int TerminalInput::ReadCharacter(wchar_t* character) {
       *character = byte;
       return 1;
     }
-    char c = static_cast<char>(byte);
-    size_t length = std::mbrtowc(character, &c, 1, &state);
-    if (length == static_cast<size_t>(-2)) continue;
-    if (length == static_cast<size_t>(-1)) {
-      state = {};
-      continue;
+    // A malformed sequence is dropped; a byte that cut one short starts afresh.
+    Utf8Decoder::Step step = decoder.Take(byte);
+    if (step.take_again) step = decoder.Take(byte);
+    if (step.kind == Utf8Decoder::Step::kCharacter) {
+      *character = static_cast<wchar_t>(step.code_point);
+      return 1;
     }
-    return 1;
   }
 }
 
