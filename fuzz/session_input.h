@@ -27,7 +27,7 @@ struct SessionInput {
 };
 
 // The highest byte the program can address lies below this offset.
-inline constexpr size_t AddressableBytes = 651402;
+inline constexpr size_t AddressableBytes = qm::AddressableEnd;
 
 inline const std::vector<uint8_t>& BaseDataFile() {
   static const auto* bytes = new std::vector<uint8_t>(test::EveryKindImage().Bytes());
