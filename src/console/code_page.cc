@@ -54,9 +54,9 @@ std::string Utf8ToCp437(std::string_view typed) {
   Utf8Decoder decoder;
   for (size_t pos = 0; pos < typed.size();) {
     Utf8Decoder::Step step = decoder.Take(static_cast<unsigned char>(typed[pos]));
-    if (!step.take_again) ++pos;
-    if (step.kind == Utf8Decoder::Step::kCharacter) add(step.code_point);
-    if (step.kind == Utf8Decoder::Step::kMalformed) result.push_back('?');
+    if (!step.TakeAgain) ++pos;
+    if (step.Kind == Utf8Decoder::Step::kCharacter) add(step.CodePoint);
+    if (step.Kind == Utf8Decoder::Step::kMalformed) result.push_back('?');
   }
   if (decoder.Malformed()) result.push_back('?');
   return result;

@@ -129,9 +129,9 @@ int TerminalInput::ReadCharacter(wchar_t* character) {
     }
     // A malformed sequence is dropped; a byte that cut one short starts afresh.
     Utf8Decoder::Step step = decoder.Take(byte);
-    if (step.take_again) step = decoder.Take(byte);
-    if (step.kind == Utf8Decoder::Step::kCharacter) {
-      *character = static_cast<wchar_t>(step.code_point);
+    if (step.TakeAgain) step = decoder.Take(byte);
+    if (step.Kind == Utf8Decoder::Step::kCharacter) {
+      *character = static_cast<wchar_t>(step.CodePoint);
       return 1;
     }
   }
@@ -183,7 +183,7 @@ unsigned char TerminalInput::Complete() {
   std::optional<Completion> completion =
       CompleteQuery(utf8_ ? Utf8ToCp437(before) : before, *completer_);
   if (!completion) return CC_ERROR;
-  std::string shown = utf8_ ? Cp437ToUtf8(completion->text) : completion->text;
+  std::string shown = utf8_ ? Cp437ToUtf8(completion->Text) : completion->Text;
   const LineInfoW* wide = el_wline(editor_);
   auto typed_before = static_cast<int>(wide->cursor - wide->buffer);
   auto length_after = static_cast<size_t>(wide->lastchar - wide->buffer - typed_before) +
@@ -191,9 +191,9 @@ unsigned char TerminalInput::Complete() {
   if (length_after > MaxInputLine) return CC_ERROR;
   el_deletestr(editor_, typed_before);
   el_insertstr(editor_, shown.c_str());
-  if (completion->candidates.empty()) return CC_REFRESH;
+  if (completion->Candidates.empty()) return CC_REFRESH;
   screen_.LineEnd();
-  for (const std::string& row : CandidateRows(completion->candidates, completion->more)) {
+  for (const std::string& row : CandidateRows(completion->Candidates, completion->More)) {
     screen_.Write(row);
     screen_.LineEnd();
   }

@@ -16,10 +16,11 @@ void AppendUtf8(char32_t code_point, std::string& out);
 class Utf8Decoder {
  public:
   struct Step {
-    enum Kind { kIncomplete, kCharacter, kMalformed } kind;
-    char32_t code_point;  // for kCharacter
+    enum Outcome { kIncomplete, kCharacter, kMalformed };
+    Outcome Kind;
+    char32_t CodePoint;  // for kCharacter
     // The byte cut the sequence before it short and was not used: take it again.
-    bool take_again;
+    bool TakeAgain;
   };
 
   Step Take(unsigned char byte);

@@ -13,9 +13,9 @@ std::vector<long> Decode(const std::string& bytes) {
   Utf8Decoder decoder;
   for (size_t pos = 0; pos < bytes.size();) {
     Utf8Decoder::Step step = decoder.Take(static_cast<unsigned char>(bytes[pos]));
-    if (!step.take_again) ++pos;
-    if (step.kind == Utf8Decoder::Step::kCharacter) out.push_back(step.code_point);
-    if (step.kind == Utf8Decoder::Step::kMalformed) out.push_back(-1);
+    if (!step.TakeAgain) ++pos;
+    if (step.Kind == Utf8Decoder::Step::kCharacter) out.push_back(step.CodePoint);
+    if (step.Kind == Utf8Decoder::Step::kMalformed) out.push_back(-1);
   }
   if (decoder.Malformed()) out.push_back(-1);
   return out;
