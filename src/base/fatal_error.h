@@ -1,6 +1,8 @@
 #ifndef QM170_BASE_FATAL_ERROR_H_
 #define QM170_BASE_FATAL_ERROR_H_
 
+// The one exception that ends the program, and the messages it carries.
+
 #include <stdexcept>
 #include <string>
 

@@ -1,6 +1,8 @@
 #ifndef QM170_CONSOLE_CODE_PAGE_H_
 #define QM170_CONSOLE_CODE_PAGE_H_
 
+// Code page 437 on a UTF-8 screen and keyboard.
+
 #include <cstdint>
 #include <string>
 #include <string_view>

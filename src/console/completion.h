@@ -1,6 +1,8 @@
 #ifndef QM170_CONSOLE_COMPLETION_H_
 #define QM170_CONSOLE_COMPLETION_H_
 
+// Tab completion of the callsign being typed.
+
 #include <optional>
 #include <string>
 #include <string_view>

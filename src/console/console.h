@@ -1,6 +1,8 @@
 #ifndef QM170_CONSOLE_CONSOLE_H_
 #define QM170_CONSOLE_CONSOLE_H_
 
+// The console: output in pieces, prompts and their answers, the reports at the end.
+
 #include <initializer_list>
 #include <optional>
 #include <string>

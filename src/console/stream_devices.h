@@ -1,6 +1,8 @@
 #ifndef QM170_CONSOLE_STREAM_DEVICES_H_
 #define QM170_CONSOLE_STREAM_DEVICES_H_
 
+// Console devices on redirected files and pipes; the signals at a terminal.
+
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,6 +1,8 @@
 #ifndef QM170_CONSOLE_TERMINAL_INPUT_H_
 #define QM170_CONSOLE_TERMINAL_INPUT_H_
 
+// The keyboard at a terminal: a line editor with recall and completion.
+
 #include <histedit.h>
 #include <termios.h>
 
