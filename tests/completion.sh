@@ -29,7 +29,7 @@ section() {
 
 commands=$("$qmtool" --help | section "Subcommands:" | sort)
 [ -n "$commands" ] || fail "qmtool --help lists no sub-command"
-expected=$(printf '%s\n' $commands -h --help | sort)
+expected=$(printf '%s\n' "$commands" -h --help | sort)
 [ "$(offered qmtool '')" = "$expected" ] ||
   fail "after 'qmtool ' the completion offers: $(offered qmtool '' | tr '\n' ' ')"
 
