@@ -21,10 +21,10 @@ std::vector<uint8_t> BuildDataFile(const RouteList& list);
 // last record and a backward step from there lands on the list's last key. A list with too
 // little room for all of this gets the start entry first.
 struct ListEnds {
-  IndexRecordBytes start;
-  IndexRecordBytes start_continuation;
-  IndexRecordBytes end;
-  IndexRecordBytes end_continuation;
+  IndexRecordBytes Start;
+  IndexRecordBytes StartContinuation;
+  IndexRecordBytes End;
+  IndexRecordBytes EndContinuation;
 };
 ListEnds ListEndsFor(int bias, int current_issue);
 

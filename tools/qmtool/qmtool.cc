@@ -21,9 +21,9 @@ constexpr int kUsage = 2;
 
 // What the commands take from the command line.
 struct Arguments {
-  std::string input;
-  std::string output;
-  uint32_t seed = 1;
+  std::string Input;
+  std::string Output;
+  uint32_t Seed = 1;
 };
 
 // The file's bytes through the same file system interface the program reads with; a file that
@@ -36,67 +36,67 @@ MemoryFileSystem FilesWith(const std::string& path) {
 
 // Writes `text` to the output file, or to standard output when none is named.
 void Emit(const Arguments& arguments, const std::string& text) {
-  if (arguments.output.empty()) {
+  if (arguments.Output.empty()) {
     std::cout << text;
   } else {
-    WriteFileAtomically(arguments.output, text);
+    WriteFileAtomically(arguments.Output, text);
   }
 }
 
 int Build(const Arguments& arguments) {
-  std::string text = ReadWholeFile(arguments.input);
-  std::vector<uint8_t> bytes = BuildDataFile(ParseRouteList(text, arguments.input));
-  WriteFileAtomically(arguments.output,
+  std::string text = ReadWholeFile(arguments.Input);
+  std::vector<uint8_t> bytes = BuildDataFile(ParseRouteList(text, arguments.Input));
+  WriteFileAtomically(arguments.Output,
                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   return 0;
 }
 
 void BuildOptions(CLI::App& command, Arguments& arguments) {
-  command.add_option("LIST", arguments.input, "the route list to build from")->required();
-  command.add_option("-o,--output", arguments.output, "the data file to write, e.g. QM170.OVL")
+  command.add_option("LIST", arguments.Input, "the route list to build from")->required();
+  command.add_option("-o,--output", arguments.Output, "the data file to write, e.g. QM170.OVL")
       ->required();
 }
 
 int Dump(const Arguments& arguments) {
-  MemoryFileSystem files = FilesWith(arguments.input);
-  Emit(arguments, PrintRouteList(DumpDataFile(files, arguments.input)));
+  MemoryFileSystem files = FilesWith(arguments.Input);
+  Emit(arguments, PrintRouteList(DumpDataFile(files, arguments.Input)));
   return 0;
 }
 
 int Check(const Arguments& arguments) {
-  MemoryFileSystem files = FilesWith(arguments.input);
-  std::vector<std::string> problems = CheckDataFile(files, arguments.input);
+  MemoryFileSystem files = FilesWith(arguments.Input);
+  std::vector<std::string> problems = CheckDataFile(files, arguments.Input);
   for (const std::string& problem : problems)
-    std::cout << arguments.input << ": " << problem << "\n";
+    std::cout << arguments.Input << ": " << problem << "\n";
   return problems.empty() ? 0 : kFailed;
 }
 
 int Generate(const Arguments& arguments) {
-  Emit(arguments, GenerateRouteList(arguments.seed));
+  Emit(arguments, GenerateRouteList(arguments.Seed));
   return 0;
 }
 
 void FileOption(CLI::App& command, Arguments& arguments) {
-  command.add_option("FILE", arguments.input, "the data file, e.g. QM170.OVL")->required();
+  command.add_option("FILE", arguments.Input, "the data file, e.g. QM170.OVL")->required();
 }
 
 void DumpOptions(CLI::App& command, Arguments& arguments) {
   FileOption(command, arguments);
-  command.add_option("-o,--output", arguments.output, "the route list to write (default: stdout)");
+  command.add_option("-o,--output", arguments.Output, "the route list to write (default: stdout)");
 }
 
 void GenerateOptions(CLI::App& command, Arguments& arguments) {
-  command.add_option("--seed", arguments.seed, "the seed; the same seed gives the same list")
+  command.add_option("--seed", arguments.Seed, "the seed; the same seed gives the same list")
       ->capture_default_str();
-  command.add_option("-o,--output", arguments.output, "the route list to write (default: stdout)");
+  command.add_option("-o,--output", arguments.Output, "the route list to write (default: stdout)");
 }
 
 // One sub-command: its name, its one-line help, its options and what it does.
 struct Command {
-  const char* name;
-  const char* help;
-  void (*add_options)(CLI::App&, Arguments&);
-  int (*run)(const Arguments&);
+  const char* Name;
+  const char* Help;
+  void (*AddOptions)(CLI::App&, Arguments&);
+  int (*Run)(const Arguments&);
 };
 
 const Command kCommands[] = {
@@ -115,8 +115,8 @@ int Main(int argc, char** argv) {
   Arguments arguments;
   const Command* chosen = nullptr;
   for (const Command& command : kCommands) {
-    CLI::App* sub = app.add_subcommand(command.name, command.help);
-    command.add_options(*sub, arguments);
+    CLI::App* sub = app.add_subcommand(command.Name, command.Help);
+    command.AddOptions(*sub, arguments);
     sub->callback([&chosen, &command] { chosen = &command; });
   }
   try {
@@ -126,7 +126,7 @@ int Main(int argc, char** argv) {
     return status == 0 ? 0 : kUsage;
   }
   try {
-    return chosen->run(arguments);
+    return chosen->Run(arguments);
   } catch (const std::exception& error) {
     std::cerr << error.what() << "\n";
     return kFailed;

@@ -124,58 +124,58 @@ void ParseHeader(LineReader& reader, int line, RouteList& list) {
   reader.SkipSpace();
   int element = reader.Number(1, HeaderStringCount, "the header element");
   reader.Expect("=", "the header element");
-  if (list.header_lines[element] != 0) {
+  if (list.HeaderLines[element] != 0) {
     reader.Fail("header " + std::to_string(element) + " is already given on line " +
-                std::to_string(list.header_lines[element]));
+                std::to_string(list.HeaderLines[element]));
   }
-  list.header[element] = reader.RestOfLine();
-  list.header_lines[element] = line;
+  list.Header[element] = reader.RestOfLine();
+  list.HeaderLines[element] = line;
 }
 
 void ParseDate(LineReader& reader, int line, RouteList& list) {
   reader.SkipSpace();
   int issue = reader.Number(0, 255, "the issue of a date");
   reader.Expect("=", "the issue");
-  if (list.date_lines.contains(issue)) {
+  if (list.DateLines.contains(issue)) {
     reader.Fail("the date of issue " + std::to_string(issue) + " is already given on line " +
-                std::to_string(list.date_lines[issue]));
+                std::to_string(list.DateLines[issue]));
   }
   std::string date = reader.RestOfLine();
   if (date.size() > CallRecordLength) {
     reader.Fail("a date has at most 9 characters; \"" + date + "\" has " +
                 std::to_string(date.size()));
   }
-  list.dates[issue] = date;
-  list.date_lines[issue] = line;
+  list.Dates[issue] = date;
+  list.DateLines[issue] = line;
 }
 
 void ParseRoute(LineReader& reader, int line, RouteList& list) {
   Route route;
-  route.line = line;
-  route.key = reader.Item();
+  route.Line = line;
+  route.Key = reader.Item();
   reader.SkipSpace();
   std::string word(reader.Word());
   if (word == "issue") {
     reader.SkipSpace();
-    route.issue = reader.Number(0, 255, "the issue of a route");
+    route.Issue = reader.Number(0, 255, "the issue of a route");
     reader.SkipSpace();
     word = reader.Word();
   }
   if (word == "via") {
-    route.kind = Route::Kind::kVia;
+    route.Kind = RouteKind::kVia;
   } else if (word == "not") {
-    route.kind = Route::Kind::kNotVia;
+    route.Kind = RouteKind::kNotVia;
   } else if (word == "file") {
-    route.kind = Route::Kind::kTextFile;
+    route.Kind = RouteKind::kTextFile;
   } else {
-    reader.Fail("expected \"via\", \"not\" or \"file\" after the key " + route.key + ", found \"" +
+    reader.Fail("expected \"via\", \"not\" or \"file\" after the key " + route.Key + ", found \"" +
                 word + "\"");
   }
   reader.SkipSpace();
   if (reader.AtEnd())
-    reader.Fail("the route of " + route.key + " has no text (write \"\" for none)");
-  route.text = reader.RestOfLine();
-  list.routes.push_back(std::move(route));
+    reader.Fail("the route of " + route.Key + " has no text (write \"\" for none)");
+  route.Text = reader.RestOfLine();
+  list.Routes.push_back(std::move(route));
 }
 
 // A text as the parser reads it back: bare when that is unambiguous, else quoted.
@@ -202,13 +202,13 @@ std::string Printed(const std::string& text, bool is_key) {
   return quoted + "\"";
 }
 
-std::string KindWord(Route::Kind kind) {
+std::string KindWord(RouteKind kind) {
   switch (kind) {
-    case Route::Kind::kVia:
+    case RouteKind::kVia:
       return "via";
-    case Route::Kind::kNotVia:
+    case RouteKind::kNotVia:
       return "not";
-    case Route::Kind::kTextFile:
+    case RouteKind::kTextFile:
       return "file";
   }
   return "";
@@ -261,8 +261,8 @@ std::optional<int> CurrentIssueOf(const HeaderStrings& header) {
 
 RouteList ParseRouteList(std::string_view text, const std::string& file_name) {
   RouteList list;
-  list.file_name = file_name;
-  list.header = DefaultHeader();
+  list.FileName = file_name;
+  list.Header = DefaultHeader();
   int number = 0;
   while (!text.empty()) {
     size_t end = text.find('\n');
@@ -284,26 +284,26 @@ RouteList ParseRouteList(std::string_view text, const std::string& file_name) {
       ParseRoute(reader, number, list);
     }
   }
-  if (list.header_lines[17] == 0) list.header[17] = list.header[2];
+  if (list.HeaderLines[17] == 0) list.Header[17] = list.Header[2];
   return list;
 }
 
 std::string PrintRouteList(const RouteList& list) {
   std::string text;
   for (int e = 1; e <= HeaderStringCount; ++e) {
-    text += "header " + std::to_string(e) + " = " + Printed(list.header[e], false) + "\n";
+    text += "header " + std::to_string(e) + " = " + Printed(list.Header[e], false) + "\n";
   }
   text += "\n";
-  for (const auto& [issue, date] : list.dates) {
+  for (const auto& [issue, date] : list.Dates) {
     text += "date " + std::to_string(issue) + " = " + Printed(date, false) + "\n";
   }
   text += "\n";
-  for (const Route& route : list.routes) {
-    std::string key = Printed(route.key, true);
+  for (const Route& route : list.Routes) {
+    std::string key = Printed(route.Key, true);
     if (key.size() < 12) key.resize(12, ' ');
     text += key + " ";
-    if (route.issue) text += "issue " + std::to_string(*route.issue) + " ";
-    text += KindWord(route.kind) + " " + Printed(route.text, false) + "\n";
+    if (route.Issue) text += "issue " + std::to_string(*route.Issue) + " ";
+    text += KindWord(route.Kind) + " " + Printed(route.Text, false) + "\n";
   }
   return text;
 }

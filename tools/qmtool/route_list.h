@@ -25,25 +25,26 @@ class ListError : public std::runtime_error {
 // The "file:line: message" form of one fault; line 0 names the file alone.
 std::string Located(const std::string& file, int line, const std::string& message);
 
+// How a route is shown: a route via its text, a route NOT via it, or a text file to view.
+enum class RouteKind { kVia, kNotVia, kTextFile };
+
 // One route of a callsign, as written on one line of the list.
 struct Route {
-  enum class Kind { kVia, kNotVia, kTextFile };
-
-  std::string key;
-  Kind kind = Kind::kVia;
-  std::string text;
-  std::optional<int> issue;  // empty: the current issue (header element 2)
-  int line = 0;
+  std::string Key;
+  RouteKind Kind = RouteKind::kVia;
+  std::string Text;
+  std::optional<int> Issue;  // empty: the current issue (header element 2)
+  int Line = 0;
 };
 
 // A route list: everything a data file can express, in the order the maintainer wrote it.
 struct RouteList {
-  std::string file_name;
-  HeaderStrings header;                                   // elements 1 to 18, defaults filled in
-  std::array<int, HeaderStringCount + 1> header_lines{};  // 0 where the default stands
-  std::map<int, std::string> dates;                       // the DateCell text of each issue
-  std::map<int, int> date_lines;
-  std::vector<Route> routes;
+  std::string FileName;
+  HeaderStrings Header;                                  // elements 1 to 18, defaults filled in
+  std::array<int, HeaderStringCount + 1> HeaderLines{};  // 0 where the default stands
+  std::map<int, std::string> Dates;                      // the DateCell text of each issue
+  std::map<int, int> DateLines;
+  std::vector<Route> Routes;
 };
 
 // The header a list gets for every element it leaves out (element 17 follows element 2).

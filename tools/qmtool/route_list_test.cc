@@ -19,57 +19,57 @@ TEST(RouteListTest, ReadsHeaderDatesAndRoutes) {
       "HELP    file QMHELP.TXT   \n"
       "K2AAA via \"\\x01\\\\ \"\n",
       "test.qml");
-  EXPECT_EQ(list.header[1], "Route List of the Test");
-  EXPECT_EQ(list.header[4], " two \"quoted\" words ");
-  EXPECT_EQ(list.header[2], "170");
-  EXPECT_EQ(list.header[17], "170");
-  EXPECT_EQ(list.header[15], "32");
-  EXPECT_EQ(list.header_lines[1], 2);
-  EXPECT_EQ(list.header_lines[3], 0);
-  EXPECT_EQ(list.dates.at(170), "15 DEC 26");
-  EXPECT_EQ(list.dates.at(160), "01 JAN 26");
-  ASSERT_EQ(list.routes.size(), 5U);
-  EXPECT_EQ(list.routes[0].key, "K1ABC");
-  EXPECT_EQ(list.routes[0].text, "W2XYZ");
-  EXPECT_FALSE(list.routes[0].issue);
-  EXPECT_EQ(list.routes[0].line, 7);
-  EXPECT_EQ(list.routes[1].issue, 160);
-  EXPECT_EQ(list.routes[1].text, "*W3ABC issue 150");
-  EXPECT_EQ(list.routes[2].key, "K1 #X");
-  EXPECT_EQ(list.routes[2].kind, Route::Kind::kNotVia);
-  EXPECT_EQ(list.routes[3].kind, Route::Kind::kTextFile);
-  EXPECT_EQ(list.routes[3].text, "QMHELP.TXT");
-  EXPECT_EQ(list.routes[4].text, "\x01\\ ");
+  EXPECT_EQ(list.Header[1], "Route List of the Test");
+  EXPECT_EQ(list.Header[4], " two \"quoted\" words ");
+  EXPECT_EQ(list.Header[2], "170");
+  EXPECT_EQ(list.Header[17], "170");
+  EXPECT_EQ(list.Header[15], "32");
+  EXPECT_EQ(list.HeaderLines[1], 2);
+  EXPECT_EQ(list.HeaderLines[3], 0);
+  EXPECT_EQ(list.Dates.at(170), "15 DEC 26");
+  EXPECT_EQ(list.Dates.at(160), "01 JAN 26");
+  ASSERT_EQ(list.Routes.size(), 5U);
+  EXPECT_EQ(list.Routes[0].Key, "K1ABC");
+  EXPECT_EQ(list.Routes[0].Text, "W2XYZ");
+  EXPECT_FALSE(list.Routes[0].Issue);
+  EXPECT_EQ(list.Routes[0].Line, 7);
+  EXPECT_EQ(list.Routes[1].Issue, 160);
+  EXPECT_EQ(list.Routes[1].Text, "*W3ABC issue 150");
+  EXPECT_EQ(list.Routes[2].Key, "K1 #X");
+  EXPECT_EQ(list.Routes[2].Kind, RouteKind::kNotVia);
+  EXPECT_EQ(list.Routes[3].Kind, RouteKind::kTextFile);
+  EXPECT_EQ(list.Routes[3].Text, "QMHELP.TXT");
+  EXPECT_EQ(list.Routes[4].Text, "\x01\\ ");
 }
 
 TEST(RouteListTest, IssueOfTheCheckCopyFollowsElementTwo) {
-  EXPECT_EQ(ParseRouteList("header 2 = 171\n", "a").header[17], "171");
-  EXPECT_EQ(ParseRouteList("header 2 = 171\nheader 17 = 170\n", "a").header[17], "170");
+  EXPECT_EQ(ParseRouteList("header 2 = 171\n", "a").Header[17], "171");
+  EXPECT_EQ(ParseRouteList("header 2 = 171\nheader 17 = 170\n", "a").Header[17], "170");
 }
 
 TEST(RouteListTest, PrintedListReadsBackUnchanged) {
   RouteList list = ParseRouteList("date 170 = 15 DEC 26\n", "a");
-  list.header[16] = "";
-  list.header[18] = "\t lead and trail ";
-  list.dates[3] = std::string("\0\x7f\xff  x", 6);
+  list.Header[16] = "";
+  list.Header[18] = "\t lead and trail ";
+  list.Dates[3] = std::string("\0\x7f\xff  x", 6);
   for (const std::string& text :
        std::vector<std::string>{"plain", "", " lead", "trail ", "\"starts", "back\\slash", "#hash",
                                 "tab\there", std::string("nul\0", 4)}) {
-    list.routes.push_back(
-        {"K" + std::to_string(list.routes.size()), Route::Kind::kVia, text, std::nullopt, 0});
+    list.Routes.push_back(
+        {"K" + std::to_string(list.Routes.size()), RouteKind::kVia, text, std::nullopt, 0});
   }
-  list.routes.push_back({"#KEY", Route::Kind::kNotVia, "X", 160, 0});
-  list.routes.push_back({"K 1", Route::Kind::kTextFile, "F.TXT", std::nullopt, 0});
-  list.routes.push_back({"\"Q", Route::Kind::kVia, "Y", std::nullopt, 0});
+  list.Routes.push_back({"#KEY", RouteKind::kNotVia, "X", 160, 0});
+  list.Routes.push_back({"K 1", RouteKind::kTextFile, "F.TXT", std::nullopt, 0});
+  list.Routes.push_back({"\"Q", RouteKind::kVia, "Y", std::nullopt, 0});
   RouteList again = ParseRouteList(PrintRouteList(list), "b");
-  EXPECT_EQ(again.header, list.header);
-  EXPECT_EQ(again.dates, list.dates);
-  ASSERT_EQ(again.routes.size(), list.routes.size());
-  for (size_t k = 0; k < list.routes.size(); ++k) {
-    EXPECT_EQ(again.routes[k].key, list.routes[k].key);
-    EXPECT_EQ(again.routes[k].kind, list.routes[k].kind);
-    EXPECT_EQ(again.routes[k].text, list.routes[k].text) << k;
-    EXPECT_EQ(again.routes[k].issue, list.routes[k].issue);
+  EXPECT_EQ(again.Header, list.Header);
+  EXPECT_EQ(again.Dates, list.Dates);
+  ASSERT_EQ(again.Routes.size(), list.Routes.size());
+  for (size_t k = 0; k < list.Routes.size(); ++k) {
+    EXPECT_EQ(again.Routes[k].Key, list.Routes[k].Key);
+    EXPECT_EQ(again.Routes[k].Kind, list.Routes[k].Kind);
+    EXPECT_EQ(again.Routes[k].Text, list.Routes[k].Text) << k;
+    EXPECT_EQ(again.Routes[k].Issue, list.Routes[k].Issue);
   }
 }
 
