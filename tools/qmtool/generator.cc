@@ -1,5 +1,6 @@
 #include "generator.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <set>
@@ -199,7 +200,11 @@ class Generator {
     while (records < IndexRecordCount) {
       KeyRoutes& routes = *open[static_cast<size_t>(random_.Below(static_cast<int>(open.size())))];
       if (routes.Lines.size() >= 4) continue;
-      routes.Lines.push_back(StationRoute(true));
+      // A route that repeats one of the key would show twice.
+      std::string route = StationRoute(true);
+      if (std::find(routes.Lines.begin(), routes.Lines.end(), route) != routes.Lines.end())
+        continue;
+      routes.Lines.push_back(route);
       ++records;
     }
   }

@@ -12,6 +12,7 @@
 #include "check.h"
 #include "dump.h"
 #include "generator.h"
+#include "nearest.h"
 
 namespace qm::tool {
 namespace {
@@ -43,9 +44,24 @@ void Emit(const Arguments& arguments, const std::string& text) {
   }
 }
 
+constexpr const char* kBuildDetails =
+    "Reads the route list, reports every fault it finds (FILE:LINE: message, in line order) and "
+    "writes nothing if there is any; otherwise writes the data file and says what it holds.\n";
+
+std::string ErrorCount(size_t count) {
+  return std::to_string(count) + (count == 1 ? " error" : " errors");
+}
+
 int Build(const Arguments& arguments) {
   std::string text = ReadWholeFile(arguments.Input);
-  std::vector<uint8_t> bytes = BuildDataFile(ParseRouteList(text, arguments.Input));
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = BuildDataFile(ParseRouteList(text, arguments.Input));
+  } catch (const ListError& error) {
+    std::cerr << error.what() << "\n"
+              << arguments.Input << ": " << ErrorCount(error.Count()) << ", nothing written\n";
+    return kFailed;
+  }
   WriteFileAtomically(arguments.Output,
                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   return 0;
@@ -57,11 +73,19 @@ void BuildOptions(CLI::App& command, Arguments& arguments) {
       ->required();
 }
 
+constexpr const char* kDumpDetails =
+    "Reads a data file as qm170 does and prints the route list it expresses; building that list "
+    "gives the same file.\n";
+
 int Dump(const Arguments& arguments) {
   MemoryFileSystem files = FilesWith(arguments.Input);
   Emit(arguments, PrintRouteList(DumpDataFile(files, arguments.Input)));
   return 0;
 }
+
+constexpr const char* kCheckDetails =
+    "Reads a data file as qm170 does and lists every problem it has, one line each; exit status "
+    "1 if there is any.\n";
 
 int Check(const Arguments& arguments) {
   MemoryFileSystem files = FilesWith(arguments.Input);
@@ -70,6 +94,10 @@ int Check(const Arguments& arguments) {
     std::cout << arguments.Input << ": " << problem << "\n";
   return problems.empty() ? 0 : kFailed;
 }
+
+constexpr const char* kGenerateDetails =
+    "Prints a synthetic route list that fills the whole index; the same seed gives the same "
+    "list.\n";
 
 int Generate(const Arguments& arguments) {
   Emit(arguments, GenerateRouteList(arguments.Seed));
@@ -91,34 +119,68 @@ void GenerateOptions(CLI::App& command, Arguments& arguments) {
   command.add_option("-o,--output", arguments.Output, "the route list to write (default: stdout)");
 }
 
-// One sub-command: its name, its one-line help, its options and what it does.
+// One sub-command: its name, what it does (one line for the command list, then the rest of its
+// own help), its options and how it runs.
 struct Command {
   const char* Name;
   const char* Help;
+  const char* Details;
   void (*AddOptions)(CLI::App&, Arguments&);
   int (*Run)(const Arguments&);
 };
 
+// One line per command, so that commands added elsewhere merge as lines of their own.
 const Command kCommands[] = {
-    {"build", "build a data file from a route list", BuildOptions, Build},
-    {"dump", "print a data file as a route list", DumpOptions, Dump},
-    {"check", "list every problem of a data file; exit 1 if there is any", FileOption, Check},
-    {"generate", "print a full-size synthetic route list", GenerateOptions, Generate},
+    {"build", "build a data file from a route list", kBuildDetails, BuildOptions, Build},
+    {"dump", "print a data file as a route list", kDumpDetails, DumpOptions, Dump},
+    {"check", "list every problem of a data file; exit 1 if there is any", kCheckDetails,
+     FileOption, Check},
+    {"generate", "print a full-size synthetic route list", kGenerateDetails, GenerateOptions,
+     Generate},
 };
 
+// Says so when the first word is no command, with the list and the nearest one; CLI11 would
+// only ask for a command.
+bool IsUnknownCommand(int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') return false;
+  std::string word = argv[1];
+  std::vector<std::string_view> names;
+  for (const Command& command : kCommands) {
+    if (word == command.Name) return false;
+    names.emplace_back(command.Name);
+  }
+  std::string list;
+  for (std::string_view name : names) list += (list.empty() ? "" : ", ") + std::string(name);
+  std::cerr << "qmtool: there is no command \"" << word << "\"; did you mean \""
+            << NearestWord(word, names) << "\"?\nThe commands are " << list
+            << ". Run qmtool --help for what each does.\n";
+  return true;
+}
+
+// What a failed command prints: every fault, then their count.
+void ReportFailure(const std::exception& error) {
+  std::cerr << error.what() << "\n";
+  if (const auto* list_error = dynamic_cast<const ListError*>(&error))
+    std::cerr << ErrorCount(list_error->Count()) << "\n";
+}
+
 int Main(int argc, char** argv) {
-  CLI::App app("qmtool: builds, dumps and checks the route data files of qm170.", "qmtool");
-  app.footer(
-      "Exit status: 0 done (check: the file is sound), 1 failed (check: problems found), 2 wrong "
-      "command line.\n");
+  if (IsUnknownCommand(argc, argv)) return kUsage;
+  CLI::App app("qmtool builds, dumps and checks the route data files of qm170.", "qmtool");
+  app.set_version_flag("--version", "qmtool " QMTOOL_VERSION);
   app.require_subcommand(1);
   Arguments arguments;
   const Command* chosen = nullptr;
   for (const Command& command : kCommands) {
     CLI::App* sub = app.add_subcommand(command.Name, command.Help);
+    sub->footer(command.Details);
     command.AddOptions(*sub, arguments);
     sub->callback([&chosen, &command] { chosen = &command; });
   }
+  // Set after the commands, which would otherwise inherit it.
+  app.footer(
+      "Run qmtool COMMAND --help for what a command does.\n\nExit status: 0 done (check: the "
+      "file is sound), 1 failed (check: problems found), 2 wrong command line.\n");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -128,7 +190,7 @@ int Main(int argc, char** argv) {
   try {
     return chosen->Run(arguments);
   } catch (const std::exception& error) {
-    std::cerr << error.what() << "\n";
+    ReportFailure(error);
     return kFailed;
   }
 }

@@ -1,6 +1,9 @@
 #include "route_list.h"
 
+#include <algorithm>
 #include <charconv>
+
+#include "nearest.h"
 
 namespace qm::tool {
 namespace {
@@ -9,21 +12,29 @@ bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
 bool IsPrintable(char c) { return static_cast<uint8_t>(c) >= 32 && static_cast<uint8_t>(c) < 127; }
 
-std::string Joined(const std::vector<std::string>& lines) {
+// What is wrong with the line being read; ParseRouteList records it and reads on.
+class LineFault : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string Joined(const std::string& file, std::vector<ListFault>& faults) {
+  std::stable_sort(faults.begin(), faults.end(),
+                   [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
   std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  for (const ListFault& fault : faults)
+    text += (text.empty() ? "" : "\n") + Located(file, fault.Line, fault.Message);
   return text;
 }
+
+constexpr std::string_view kKindWords[] = {"via", "not", "file"};
 
 // Reads one line of the list from left to right.
 class LineReader {
  public:
-  LineReader(std::string_view line, const std::string& file, int number)
-      : rest_(line), file_(file), number_(number) {}
+  explicit LineReader(std::string_view line) : rest_(line) {}
 
-  [[noreturn]] void Fail(const std::string& message) const {
-    throw ListError(file_, number_, message);
-  }
+  [[noreturn]] static void Fail(const std::string& message) { throw LineFault(message); }
 
   void SkipSpace() {
     while (!rest_.empty() && IsSpace(rest_.front())) rest_.remove_prefix(1);
@@ -51,7 +62,10 @@ class LineReader {
     if (StartsWithQuote()) {
       std::string text = Quoted();
       SkipSpace();
-      if (!AtEnd()) Fail("unexpected \"" + std::string(rest_) + "\" after the closing quote");
+      if (!AtEnd()) {
+        Fail("unexpected \"" + std::string(rest_) +
+             "\" after the closing quote: put the whole text inside the quotes");
+      }
       return text;
     }
     size_t end = rest_.size();
@@ -61,24 +75,24 @@ class LineReader {
     return text;
   }
 
-  int Number(int low, int high, const std::string& what) {
+  int Number(int low, int high, const std::string& what, const std::string& example) {
     std::string_view word = Word();
     int value = -1;
     auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
     if (word.empty() || error != std::errc() || end != word.data() + word.size() || value < low ||
         value > high) {
       Fail(what + " must be a number from " + std::to_string(low) + " to " + std::to_string(high) +
-           ", not \"" + std::string(word) + "\"");
+           ", not \"" + std::string(word) + "\": write " + example);
     }
     return value;
   }
 
-  void Expect(std::string_view word, const std::string& after) {
+  void Expect(std::string_view word, const std::string& after, const std::string& example) {
     SkipSpace();
     std::string_view found = Word();
     if (found != word) {
       Fail("expected \"" + std::string(word) + "\" after " + after + ", found \"" +
-           std::string(found) + "\"");
+           std::string(found) + "\": write " + example);
     }
     SkipSpace();
   }
@@ -103,30 +117,32 @@ class LineReader {
       } else if (escape == 'x' && rest_.size() >= 2) {
         int code = 0;
         auto [end, error] = std::from_chars(rest_.data(), rest_.data() + 2, code, 16);
-        if (error != std::errc() || end != rest_.data() + 2) Fail("\\x needs two hex digits");
+        if (error != std::errc() || end != rest_.data() + 2)
+          Fail("\\x needs two hex digits: write \\x07 for code 7");
         text.push_back(static_cast<char>(code));
         rest_.remove_prefix(2);
       } else {
-        Fail("unknown escape \\" + std::string(1, escape) + " (use \\\", \\\\ or \\xHH)");
+        Fail("unknown escape \\" + std::string(1, escape) +
+             " in quoted text: write \\\" for a quote, \\\\ for a backslash or \\xHH for code HH");
       }
     }
-    if (rest_.empty()) Fail("quoted text has no closing quote");
+    if (rest_.empty()) Fail("quoted text has no closing quote: end it with \"");
     rest_.remove_prefix(1);
     return text;
   }
 
   std::string_view rest_;
-  const std::string& file_;
-  int number_;
 };
 
 void ParseHeader(LineReader& reader, int line, RouteList& list) {
   reader.SkipSpace();
-  int element = reader.Number(1, HeaderStringCount, "the header element");
-  reader.Expect("=", "the header element");
+  int element =
+      reader.Number(1, HeaderStringCount, "the header element", "header N = TEXT, N from 1 to 18");
+  std::string name = "header " + std::to_string(element);
+  reader.Expect("=", "the header element", name + " = TEXT");
   if (list.HeaderLines[element] != 0) {
-    reader.Fail("header " + std::to_string(element) + " is already given on line " +
-                std::to_string(list.HeaderLines[element]));
+    reader.Fail(name + " is already given on line " + std::to_string(list.HeaderLines[element]) +
+                ": keep one of the two lines");
   }
   list.Header[element] = reader.RestOfLine();
   list.HeaderLines[element] = line;
@@ -134,19 +150,35 @@ void ParseHeader(LineReader& reader, int line, RouteList& list) {
 
 void ParseDate(LineReader& reader, int line, RouteList& list) {
   reader.SkipSpace();
-  int issue = reader.Number(0, 255, "the issue of a date");
-  reader.Expect("=", "the issue");
+  int issue = reader.Number(0, 255, "the issue of a date", "date N = DATE, N from 0 to 255");
+  std::string name = "date " + std::to_string(issue);
+  reader.Expect("=", "the issue", name + " = DATE");
   if (list.DateLines.contains(issue)) {
     reader.Fail("the date of issue " + std::to_string(issue) + " is already given on line " +
-                std::to_string(list.DateLines[issue]));
+                std::to_string(list.DateLines[issue]) + ": keep one of the two lines");
   }
   std::string date = reader.RestOfLine();
   if (date.size() > CallRecordLength) {
     reader.Fail("a date has at most 9 characters; \"" + date + "\" has " +
-                std::to_string(date.size()));
+                std::to_string(date.size()) + ": shorten it, as in " + name + " = 15 DEC 26");
   }
   list.Dates[issue] = date;
   list.DateLines[issue] = line;
+}
+
+// The fault of a route line whose kind word is missing or misspelt, with the line as it should
+// read: the nearest kind word for a misspelt one, "via" before a route text.
+[[noreturn]] void FailOnKindWord(const std::string& key, const std::string& word) {
+  std::string message = "expected \"via\", \"not\" or \"file\" after the key " + key;
+  if (word.empty()) {
+    LineReader::Fail(message + ", found nothing: write " + key + " via ROUTE");
+  }
+  message += ", found \"" + word + "\"";
+  std::string nearest = NearestWord(word, kKindWords);
+  if (EditDistance(word, nearest) <= 2 && word.size() > 1) {
+    LineReader::Fail(message + ": write \"" + nearest + "\" (" + key + " " + nearest + " ...)");
+  }
+  LineReader::Fail(message + ": write " + key + " via " + word + " if that is the route");
 }
 
 void ParseRoute(LineReader& reader, int line, RouteList& list) {
@@ -157,7 +189,8 @@ void ParseRoute(LineReader& reader, int line, RouteList& list) {
   std::string word(reader.Word());
   if (word == "issue") {
     reader.SkipSpace();
-    route.Issue = reader.Number(0, 255, "the issue of a route");
+    route.Issue = reader.Number(0, 255, "the issue of a route",
+                                route.Key + " issue N via ROUTE, N from 0 to 255");
     reader.SkipSpace();
     word = reader.Word();
   }
@@ -168,12 +201,13 @@ void ParseRoute(LineReader& reader, int line, RouteList& list) {
   } else if (word == "file") {
     route.Kind = RouteKind::kTextFile;
   } else {
-    reader.Fail("expected \"via\", \"not\" or \"file\" after the key " + route.Key + ", found \"" +
-                word + "\"");
+    FailOnKindWord(route.Key, word);
   }
   reader.SkipSpace();
-  if (reader.AtEnd())
-    reader.Fail("the route of " + route.Key + " has no text (write \"\" for none)");
+  if (reader.AtEnd()) {
+    reader.Fail("the route of " + route.Key + " has no text: write it after \"" + word +
+                "\", or \"\" for an empty one");
+  }
   route.Text = reader.RestOfLine();
   list.Routes.push_back(std::move(route));
 }
@@ -224,7 +258,8 @@ std::string Located(const std::string& file, int line, const std::string& messag
 ListError::ListError(const std::string& file, int line, const std::string& message)
     : std::runtime_error(Located(file, line, message)) {}
 
-ListError::ListError(const std::vector<std::string>& lines) : std::runtime_error(Joined(lines)) {}
+ListError::ListError(const std::string& file, std::vector<ListFault> faults)
+    : std::runtime_error(Joined(file, faults)), count_(faults.size()) {}
 
 HeaderStrings DefaultHeader() {
   return {"",
@@ -270,18 +305,22 @@ RouteList ParseRouteList(std::string_view text, const std::string& file_name) {
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    LineReader reader(line, file_name, number);
+    LineReader reader(line);
     reader.SkipSpace();
     if (reader.AtEnd() || line.find_first_not_of(" \t") == line.find('#')) continue;
     std::string_view rest = line.substr(line.find_first_not_of(" \t"));
-    if (rest.starts_with("header ") || rest.starts_with("header\t")) {
-      reader.Word();
-      ParseHeader(reader, number, list);
-    } else if (rest.starts_with("date ") || rest.starts_with("date\t")) {
-      reader.Word();
-      ParseDate(reader, number, list);
-    } else {
-      ParseRoute(reader, number, list);
+    try {
+      if (rest.starts_with("header ") || rest.starts_with("header\t")) {
+        reader.Word();
+        ParseHeader(reader, number, list);
+      } else if (rest.starts_with("date ") || rest.starts_with("date\t")) {
+        reader.Word();
+        ParseDate(reader, number, list);
+      } else {
+        ParseRoute(reader, number, list);
+      }
+    } catch (const LineFault& fault) {
+      list.Faults.push_back({number, fault.what()});
     }
   }
   if (list.HeaderLines[17] == 0) list.Header[17] = list.Header[2];

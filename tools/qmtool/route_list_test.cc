@@ -73,37 +73,41 @@ TEST(RouteListTest, PrintedListReadsBackUnchanged) {
   }
 }
 
-TEST(RouteListTest, ErrorsNameFileLineAndFault) {
+TEST(RouteListTest, LinesThatCannotBeReadAreFaultsThatSayWhatToWrite) {
   struct Case {
     std::string line;
     std::string message;
   };
   const Case cases[] = {
-      {"header 19 = x", "the header element must be a number from 1 to 18"},
-      {"header 3 x", "expected \"=\" after the header element"},
-      {"header 1 = a\nheader 1 = b", "header 1 is already given on line 2"},
+      {"header 19 = x", "the header element must be a number from 1 to 18, not \"19\": write"},
+      {"header 3 x", "expected \"=\" after the header element, found \"x\": write header 3 = TEXT"},
+      {"header 1 = a\nheader 1 = b", "header 1 is already given on line 2: keep one"},
       {"date 256 = 1 JAN 26", "the issue of a date must be a number from 0 to 255"},
-      {"date 170 = 15 DECEMBER 26", "a date has at most 9 characters"},
-      {"date 1 = a\ndate 1 = b", "the date of issue 1 is already given on line 2"},
-      {"K1ABC W2XYZ", "expected \"via\", \"not\" or \"file\" after the key K1ABC"},
+      {"date 170 = 15 DECEMBER 26",
+       "a date has at most 9 characters; \"15 DECEMBER 26\" has 14: "
+       "shorten it, as in date 170 = 15 DEC 26"},
+      {"date 1 = a\ndate 1 = b", "the date of issue 1 is already given on line 2: keep one"},
+      {"K1ABC W2XYZ", "after the key K1ABC, found \"W2XYZ\": write K1ABC via W2XYZ"},
+      {"K1ABC vai W2XYZ", "found \"vai\": write \"via\""},
+      {"K1ABC fiel HELP.TXT", "found \"fiel\": write \"file\""},
+      {"K1ABC", "found nothing: write K1ABC via ROUTE"},
       {"K1ABC issue x via W2XYZ", "the issue of a route must be a number from 0 to 255"},
-      {"K1ABC via", "the route of K1ABC has no text"},
-      {"K1ABC via \"W2XYZ", "quoted text has no closing quote"},
-      {"K1ABC via \"W2\" XYZ", "unexpected \"XYZ\" after the closing quote"},
-      {"K1ABC via \"\\q\"", "unknown escape \\q"},
+      {"K1ABC via", "the route of K1ABC has no text: write it after \"via\""},
+      {"K1ABC via \"W2XYZ", "quoted text has no closing quote: end it with \""},
+      {"K1ABC via \"W2\" XYZ", "unexpected \"XYZ\" after the closing quote: put the whole text"},
+      {"K1ABC via \"\\q\"", "unknown escape \\q in quoted text: write \\\" for a quote"},
       {"K1ABC via \"\\x4\"", "\\x needs two hex digits"},
   };
   for (const Case& c : cases) {
-    std::string text = "# first line\n" + c.line + "\n";
-    int line = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-    try {
-      ParseRouteList(text, "list.qml");
-      ADD_FAILURE() << c.line;
-    } catch (const ListError& error) {
-      std::string what = error.what();
-      EXPECT_TRUE(what.starts_with("list.qml:" + std::to_string(line) + ": ")) << what;
-      EXPECT_NE(what.find(c.message), std::string::npos) << what;
-    }
+    std::string text = "# first line\n" + c.line + "\nK2AAA via W2XYZ\n";
+    int line = static_cast<int>(std::count(c.line.begin(), c.line.end(), '\n')) + 2;
+    RouteList list = ParseRouteList(text, "list.qml");
+    ASSERT_EQ(list.Faults.size(), 1U) << c.line;
+    EXPECT_EQ(list.Faults[0].Line, line) << c.line;
+    EXPECT_NE(list.Faults[0].Message.find(c.message), std::string::npos) << list.Faults[0].Message;
+    // The lines after a bad one are still read.
+    ASSERT_FALSE(list.Routes.empty()) << c.line;
+    EXPECT_EQ(list.Routes.back().Key, "K2AAA") << c.line;
   }
 }
 
