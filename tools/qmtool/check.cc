@@ -6,7 +6,10 @@
 
 #include "base/fatal_error.h"
 #include "base/numbers.h"
+#include "base/text.h"
+#include "builder.h"
 #include "datafile/six_bit.h"
+#include "lookup/resolve.h"
 #include "lookup/search.h"
 
 namespace qm::tool {
@@ -35,7 +38,7 @@ class Checker {
     issue_.DataFilePath = path;
   }
 
-  std::vector<std::string> Check() {
+  CheckReport Check() {
     length_ = FileLength(files_, path_);
     if (length_ < RecordOffset(LastIndexRecord + 1, IndexRecordLength)) {
       Problem("the file ends at byte " + std::to_string(length_) +
@@ -44,13 +47,14 @@ class Checker {
       Problem("the file ends at byte " + std::to_string(length_) +
               ", inside the header blocks, which end at byte 265439");
     }
-    if (!CheckHeader()) return problems_;
+    if (!CheckHeader()) return std::move(report_);
     ReadIndex();
     CheckReferences();
     CheckOrder();
     CheckSearch();
     CheckEnds();
-    return problems_;
+    ListTextFiles();
+    return std::move(report_);
   }
 
  private:
@@ -59,7 +63,7 @@ class Checker {
     std::optional<IndexEntry> Entry;  // empty when it cannot be decoded
   };
 
-  void Problem(const std::string& message) { problems_.push_back(message); }
+  void Problem(const std::string& message) { report_.Problems.push_back(message); }
   void Problem(RecordNumber record, const IndexEntry& entry, const std::string& message) {
     Problem("index record " + std::to_string(record) + " (" + Quoted(entry.EntryKey) +
             "): " + message);
@@ -99,18 +103,58 @@ class Checker {
 
   void ReadIndex() {
     IndexView view(files_, path_);
+    std::optional<ListEnds> ends = BuildersEnds();
+    std::set<std::string> keys;
     for (RecordNumber r = FirstIndexRecord; r <= LastIndexRecord && InFile(r, IndexRecordLength);
          ++r) {
       Record record{r, std::nullopt};
+      auto bytes = view.Read(r);
       try {
-        record.Entry = DecodeIndexRecord(view.Read(r), issue_.Bias);
+        record.Entry = DecodeIndexRecord(bytes, issue_.Bias);
         dated_issues_.insert(record.Entry->EntryIssue);
+        const std::string& key = record.Entry->EntryKey;
+        bool padding = ends && (SameRecord(bytes, ends->Start) || SameRecord(bytes, ends->End) ||
+                                SameRecord(bytes, ends->StartContinuation) ||
+                                SameRecord(bytes, ends->EndContinuation));
+        if (!padding && !key.ends_with(':')) keys.insert(key);
       } catch (const FatalError&) {
         Problem("index record " + std::to_string(r) + " has no route marker");
       }
       records_.push_back(std::move(record));
     }
     dated_issues_.insert(std::stoi(issue_.IssueNumber));
+    report_.Records = static_cast<int>(records_.size());
+    report_.Keys = static_cast<int>(keys.size());
+  }
+
+  // The start and end entries the builder pads a short list with, when the file can hold them.
+  std::optional<ListEnds> BuildersEnds() const {
+    std::optional<int> issue = CurrentIssueOf(issue_.Header);
+    double bias = NumericValue(issue_.Header[15]);
+    if (!issue || bias != RoundHalfEven(bias) || bias < 27 || bias > 32) return std::nullopt;
+    return ListEndsFor(static_cast<int>(bias), *issue);
+  }
+
+  static bool SameRecord(std::span<const uint8_t, IndexRecordLength> record,
+                         const IndexRecordBytes& bytes) {
+    return std::equal(record.begin(), record.end(), bytes.begin());
+  }
+
+  // The text files that entries of kind "?" name, each once, with the first key naming it.
+  void ListTextFiles() {
+    RouteData data{files_, issue_};
+    std::set<std::string> seen;
+    for (const Record& record : records_) {
+      if (!record.Entry || record.Entry->EntryKind != "?" ||
+          record.Entry->MarkerPosition > IndexTextLength - 3) {
+        continue;
+      }
+      LookupState state;
+      state.CurrentEntry = *record.Entry;
+      ResolveRoute(data, state);
+      std::string name(TrimTrailingBlanks(state.RouteText));
+      if (seen.insert(name).second) report_.TextFiles.push_back({record.Entry->EntryKey, name});
+    }
   }
 
   void CheckReferences() {
@@ -227,13 +271,17 @@ class Checker {
   IssueState issue_;
   std::vector<Record> records_;
   std::set<int> dated_issues_;
-  std::vector<std::string> problems_;
+  CheckReport report_;
 };
 
 }  // namespace
 
-std::vector<std::string> CheckDataFile(FileSystem& files, const std::string& path) {
+CheckReport CheckDataFileAndCount(FileSystem& files, const std::string& path) {
   return Checker(files, path).Check();
+}
+
+std::vector<std::string> CheckDataFile(FileSystem& files, const std::string& path) {
+  return CheckDataFileAndCount(files, path).Problems;
 }
 
 }  // namespace qm::tool

@@ -8,11 +8,13 @@
 #include <string>
 
 #include "atomic_file.h"
+#include "base/text.h"
 #include "builder.h"
 #include "check.h"
 #include "dump.h"
 #include "generator.h"
 #include "nearest.h"
+#include "text_files.h"
 
 namespace qm::tool {
 namespace {
@@ -24,6 +26,8 @@ constexpr int kUsage = 2;
 struct Arguments {
   std::string Input;
   std::string Output;
+  std::string TextDirectory;  // empty: build checks no text file; check looks beside the file
+  bool Quiet = false;
   uint32_t Seed = 1;
 };
 
@@ -44,6 +48,29 @@ void Emit(const Arguments& arguments, const std::string& text) {
   }
 }
 
+void FileOption(CLI::App& command, Arguments& arguments) {
+  command.add_option("FILE", arguments.Input, "the data file, e.g. QM170.OVL")->required();
+}
+
+// Refuses, before anything is read or written, an output that is the input file itself.
+void RefuseOverwritingTheInput(const Arguments& arguments) {
+  if (!arguments.Output.empty() && !arguments.Input.empty())
+    RefuseOutputThatIsAnInput(arguments.Output, {arguments.Input});
+}
+
+// The one line a command prints when it is done, unless told to be quiet.
+void Summary(const Arguments& arguments, const std::string& line) {
+  if (!arguments.Quiet) std::cout << line << "\n";
+}
+
+std::string Counted(size_t count, const std::string& one, const std::string& many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+void QuietOption(CLI::App& command, Arguments& arguments) {
+  command.add_flag("-q,--quiet", arguments.Quiet, "print no summary line, only what is wrong");
+}
+
 constexpr const char* kBuildDetails =
     "Reads the route list, reports every fault it finds (FILE:LINE: message, in line order) and "
     "writes nothing if there is any; otherwise writes the data file and says what it holds.\n";
@@ -52,11 +79,31 @@ std::string ErrorCount(size_t count) {
   return std::to_string(count) + (count == 1 ? " error" : " errors");
 }
 
+// The faults of the text files that the list's file routes name, at the lines of those routes.
+std::vector<ListFault> TextFileFaults(const RouteList& list, const std::string& directory) {
+  std::vector<ListFault> faults;
+  for (const Route& route : list.Routes) {
+    if (route.Kind != RouteKind::kTextFile) continue;
+    std::optional<std::string> problem =
+        TextFileProblem(directory, {route.Key, std::string(TrimTrailingBlanks(route.Text))});
+    if (problem) faults.push_back({route.Line, *problem});
+  }
+  return faults;
+}
+
 int Build(const Arguments& arguments) {
-  std::string text = ReadWholeFile(arguments.Input);
+  RefuseOverwritingTheInput(arguments);
+  RouteList list = ParseRouteList(ReadWholeFile(arguments.Input), arguments.Input);
+  size_t text_files = 0;
+  if (!arguments.TextDirectory.empty()) {
+    for (const Route& route : list.Routes) text_files += route.Kind == RouteKind::kTextFile;
+    for (ListFault& fault : TextFileFaults(list, arguments.TextDirectory))
+      list.Faults.push_back(std::move(fault));
+  }
   std::vector<uint8_t> bytes;
+  BuildCounts counts;
   try {
-    bytes = BuildDataFile(ParseRouteList(text, arguments.Input));
+    bytes = BuildDataFile(list, &counts);
   } catch (const ListError& error) {
     std::cerr << error.what() << "\n"
               << arguments.Input << ": " << ErrorCount(error.Count()) << ", nothing written\n";
@@ -64,6 +111,15 @@ int Build(const Arguments& arguments) {
   }
   WriteFileAtomically(arguments.Output,
                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  Summary(arguments, arguments.Output + ": " + Counted(counts.Keys, "key", "keys") + ", " +
+                         Counted(counts.Routes, "route", "routes") + ", " +
+                         Counted(counts.TextBlocks, "text block", "text blocks") + ", " +
+                         Counted(counts.CallCells, "call cell", "call cells") + ", " +
+                         Counted(bytes.size(), "byte", "bytes") + " written; " +
+                         (arguments.TextDirectory.empty()
+                              ? "text files not checked (--text-dir DIR checks them)"
+                              : Counted(text_files, "text file", "text files") + " checked in " +
+                                    arguments.TextDirectory));
   return 0;
 }
 
@@ -71,6 +127,9 @@ void BuildOptions(CLI::App& command, Arguments& arguments) {
   command.add_option("LIST", arguments.Input, "the route list to build from")->required();
   command.add_option("-o,--output", arguments.Output, "the data file to write, e.g. QM170.OVL")
       ->required();
+  command.add_option("--text-dir", arguments.TextDirectory,
+                     "check that the text files the list names are in DIR, as qm170 reads them");
+  QuietOption(command, arguments);
 }
 
 constexpr const char* kDumpDetails =
@@ -78,6 +137,7 @@ constexpr const char* kDumpDetails =
     "gives the same file.\n";
 
 int Dump(const Arguments& arguments) {
+  RefuseOverwritingTheInput(arguments);
   MemoryFileSystem files = FilesWith(arguments.Input);
   Emit(arguments, PrintRouteList(DumpDataFile(files, arguments.Input)));
   return 0;
@@ -89,10 +149,29 @@ constexpr const char* kCheckDetails =
 
 int Check(const Arguments& arguments) {
   MemoryFileSystem files = FilesWith(arguments.Input);
-  std::vector<std::string> problems = CheckDataFile(files, arguments.Input);
-  for (const std::string& problem : problems)
+  CheckReport report = CheckDataFileAndCount(files, arguments.Input);
+  std::string directory =
+      arguments.TextDirectory.empty() ? TextDirectoryOf(arguments.Input) : arguments.TextDirectory;
+  for (const TextFileEntry& entry : report.TextFiles) {
+    if (std::optional<std::string> problem = TextFileProblem(directory, entry))
+      report.Problems.push_back(*problem);
+  }
+  for (const std::string& problem : report.Problems)
     std::cout << arguments.Input << ": " << problem << "\n";
-  return problems.empty() ? 0 : kFailed;
+  Summary(arguments,
+          arguments.Input + ": " + Counted(report.Records, "record", "records") + ", " +
+              Counted(report.Keys, "key", "keys") + ", " +
+              Counted(report.TextFiles.size(), "text file", "text files") + ", " +
+              (report.Problems.empty() ? "no problems"
+                                       : Counted(report.Problems.size(), "problem", "problems")));
+  return report.Problems.empty() ? 0 : kFailed;
+}
+
+void CheckOptions(CLI::App& command, Arguments& arguments) {
+  FileOption(command, arguments);
+  command.add_option("--text-dir", arguments.TextDirectory,
+                     "look for the text files in DIR (default: beside the data file)");
+  QuietOption(command, arguments);
 }
 
 constexpr const char* kGenerateDetails =
@@ -102,10 +181,6 @@ constexpr const char* kGenerateDetails =
 int Generate(const Arguments& arguments) {
   Emit(arguments, GenerateRouteList(arguments.Seed));
   return 0;
-}
-
-void FileOption(CLI::App& command, Arguments& arguments) {
-  command.add_option("FILE", arguments.Input, "the data file, e.g. QM170.OVL")->required();
 }
 
 void DumpOptions(CLI::App& command, Arguments& arguments) {
@@ -134,7 +209,7 @@ const Command kCommands[] = {
     {"build", "build a data file from a route list", kBuildDetails, BuildOptions, Build},
     {"dump", "print a data file as a route list", kDumpDetails, DumpOptions, Dump},
     {"check", "list every problem of a data file; exit 1 if there is any", kCheckDetails,
-     FileOption, Check},
+     CheckOptions, Check},
     {"generate", "print a full-size synthetic route list", kGenerateDetails, GenerateOptions,
      Generate},
 };

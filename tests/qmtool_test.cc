@@ -1,0 +1,132 @@
+// qmtool as a list maintainer runs it: what it prints, what it refuses, what it leaves alone.
+#include <gtest/gtest.h>
+
+#include "process_harness.h"
+#include "temp_directory.h"
+
+namespace qm::test {
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+std::string Contents(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+class QmtoolTest : public ::testing::Test {
+ protected:
+  ToolRun Run(const std::vector<std::string>& arguments) {
+    ChildProgram child(QMTOOL_BINARY, arguments, dir_.path().string(), std::nullopt);
+    child.CloseStdin();
+    std::optional<int> status = child.Wait();
+    ToolRun run{-1, child.stdout_text(), child.stderr_text()};
+    if (status && WIFEXITED(*status)) run.status = WEXITSTATUS(*status);
+    return run;
+  }
+
+  TempDirectory dir_;
+};
+
+TEST_F(QmtoolTest, SaysWhatItIsAndWhatItKnows) {
+  ToolRun unknown = Run({"chek"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("there is no command \"chek\"; did you mean \"check\"?"),
+            std::string::npos)
+      << unknown.err;
+  EXPECT_NE(unknown.err.find("The commands are build, dump, check, generate"), std::string::npos)
+      << unknown.err;
+  ToolRun version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("qmtool ")) << version.out;
+  EXPECT_EQ(Occurrences(Run({"--help"}).out, "Exit status"), 1U);
+  for (const char* command : {"build", "dump", "check", "generate"}) {
+    ToolRun help = Run({command, "--help"});
+    EXPECT_EQ(help.status, 0) << command;
+    EXPECT_EQ(Occurrences(help.out, "Exit status"), 0U) << help.out;
+    EXPECT_NE(help.out.find("Usage: qmtool " + std::string(command)), std::string::npos);
+  }
+}
+
+TEST_F(QmtoolTest, BuildWritesNothingOnAFaultAndSaysWhatItWroteOtherwise) {
+  dir_.Write("bad.routes", "date 170 = 15 DEC 26\nK1ABC vai W2XYZ\nk1abd via W1AA\n");
+  ToolRun bad = Run({"build", "bad.routes", "-o", "QM170.OVL"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err,
+            "bad.routes:2: expected \"via\", \"not\" or \"file\" after the key K1ABC, found "
+            "\"vai\": write \"via\" (K1ABC via ...)\n"
+            "bad.routes:3: key \"k1abd\" holds lower-case letters, which no query matches (qm170 "
+            "upper-cases what is typed): keys are upper case: write K1ABD\n"
+            "bad.routes: 2 errors, nothing written\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "QM170.OVL"));
+
+  dir_.Write("good.routes",
+             "date 170 = 15 DEC 26\nK1ABC via W2XYZ\nK1ABC via W1AA/P/QRP\n"
+             "HELP file HELP.TXT\n");
+  ToolRun good = Run({"build", "good.routes", "-o", "QM170.OVL"});
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(good.out, "QM170.OVL: 2 keys, 3 routes, 0 text blocks, 2 call cells, " +
+                          std::to_string(std::filesystem::file_size(dir_.path() / "QM170.OVL")) +
+                          " bytes written; text files not checked (--text-dir DIR checks them)\n");
+  ToolRun quiet = Run({"build", "-q", "good.routes", "-o", "QM170.OVL"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out, "");
+  ToolRun missing = Run({"build", "good.routes", "-o", "OTHER.OVL", "--text-dir", "."});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("good.routes:4: HELP names the text file HELP.TXT, which is not in ."),
+            std::string::npos)
+      << missing.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "OTHER.OVL"));
+}
+
+TEST_F(QmtoolTest, CheckSaysWhatItCheckedAndLooksForTheTextFiles) {
+  dir_.Write("list.routes", "date 170 = 15 DEC 26\nK1ABC via W2XYZ\nHELP file HELP.TXT\n");
+  ASSERT_EQ(Run({"build", "-q", "list.routes", "-o", "QM170.OVL"}).status, 0);
+  ToolRun missing = Run({"check", "QM170.OVL"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.out.find("QM170.OVL: HELP names the text file HELP.TXT, which is not in ."),
+            std::string::npos)
+      << missing.out;
+  EXPECT_TRUE(missing.out.ends_with("QM170.OVL: 20359 records, 2 keys, 1 text file, 1 problem\n"))
+      << missing.out;
+  dir_.Write("HELP.TXT", "help\r\n");
+  ToolRun sound = Run({"check", "QM170.OVL"});
+  EXPECT_EQ(sound.status, 0);
+  EXPECT_EQ(sound.out, "QM170.OVL: 20359 records, 2 keys, 1 text file, no problems\n");
+  EXPECT_EQ(Run({"check", "-q", "QM170.OVL"}).out, "");
+  std::filesystem::create_directory(dir_.path() / "elsewhere");
+  ToolRun elsewhere = Run({"check", "QM170.OVL", "--text-dir", "elsewhere"});
+  EXPECT_EQ(elsewhere.status, 1);
+  EXPECT_NE(elsewhere.out.find("which is not in elsewhere"), std::string::npos) << elsewhere.out;
+}
+
+TEST_F(QmtoolTest, RefusesToWriteOverItsInputUnderAnotherName) {
+  const std::string list = "date 170 = 15 DEC 26\nK1ABC via W2XYZ\n";
+  dir_.Write("list.routes", list);
+  std::filesystem::create_symlink("list.routes", dir_.path() / "link.routes");
+  std::filesystem::create_directory(dir_.path() / "sub");
+  for (const std::string& output : {"list.routes", "link.routes", "sub/../list.routes"}) {
+    ToolRun run = Run({"build", "list.routes", "-o", output});
+    EXPECT_EQ(run.status, 1) << output;
+    EXPECT_NE(run.err.find("nothing written"), std::string::npos) << run.err;
+    EXPECT_EQ(Contents(dir_.path() / "list.routes"), list) << output;
+  }
+  ASSERT_EQ(Run({"build", "-q", "list.routes", "-o", "QM170.OVL"}).status, 0);
+  std::string data = Contents(dir_.path() / "QM170.OVL");
+  ToolRun dump = Run({"dump", "QM170.OVL", "-o", "./QM170.OVL"});
+  EXPECT_EQ(dump.status, 1);
+  EXPECT_EQ(Contents(dir_.path() / "QM170.OVL"), data);
+}
+
+}  // namespace
+}  // namespace qm::test
