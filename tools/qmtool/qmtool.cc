@@ -13,6 +13,7 @@
 #include "check.h"
 #include "dump.h"
 #include "generator.h"
+#include "manager_list.h"
 #include "nearest.h"
 #include "text_files.h"
 
@@ -28,6 +29,7 @@ struct Arguments {
   std::string Output;
   std::string TextDirectory;  // empty: build checks no text file; check looks beside the file
   bool Quiet = false;
+  std::string IssueMonth;  // YYYY-MM; empty: the newest month of the list
   uint32_t Seed = 1;
 };
 
@@ -174,6 +176,76 @@ void CheckOptions(CLI::App& command, Arguments& arguments) {
   QuietOption(command, arguments);
 }
 
+constexpr const char* kImportDetails =
+    "Turns a manager list of lines DXCALL;MANAGER;YYYY-MM into a route list that builds as it "
+    "is. The issue month (default: the newest month of the list) is issue 170, each earlier "
+    "month an issue further back; each call's newest route is its current one, older ones "
+    "follow as older issues. Lines that cannot be used are reported and left out.\n";
+
+int Import(const Arguments& arguments) {
+  RefuseOverwritingTheInput(arguments);
+  std::optional<Month> issue_month;
+  if (!arguments.IssueMonth.empty()) {
+    issue_month = ParseMonth(arguments.IssueMonth);
+    if (!issue_month) {
+      std::cerr << "--issue-month " << arguments.IssueMonth
+                << " is not a month: write it as YYYY-MM, as in 2026-12\n";
+      return kUsage;
+    }
+  }
+  ImportedList imported = ImportManagerList(ReadWholeFile(arguments.Input), issue_month);
+  for (const ListFault& fault : imported.Faults)
+    std::cerr << Located(arguments.Input, fault.Line, fault.Message) << "\n";
+  WriteFileAtomically(arguments.Output, imported.ListText);
+  Summary(arguments, arguments.Input + ": " + Counted(imported.LinesRead, "line", "lines") +
+                         " read, " + std::to_string(imported.LinesUsed) + " used, " +
+                         std::to_string(imported.LinesLeftOut) + " left out, " +
+                         Counted(imported.DuplicatesMerged, "duplicate", "duplicates") +
+                         " merged; " + arguments.Output + ": " +
+                         Counted(imported.Routes, "route", "routes") + " of " +
+                         Counted(imported.Calls, "call", "calls") + " written");
+  return 0;
+}
+
+void ImportOptions(CLI::App& command, Arguments& arguments) {
+  command.add_option("LIST", arguments.Input, "the manager list, e.g. LIST.csv")->required();
+  command.add_option("-o,--output", arguments.Output, "the route list to write")->required();
+  command.add_option("--issue-month", arguments.IssueMonth,
+                     "the month of issue 170, YYYY-MM (default: the newest month of the list)");
+  QuietOption(command, arguments);
+}
+
+constexpr const char* kExportDetails =
+    "Writes every route of a data file that names a manager's call (a \"*\" reference counts "
+    "as the call it names) as a line DXCALL;MANAGER;YYYY-MM with the month of its issue, sorted "
+    "by call and then month, newest first, and says how many routes were not exportable and "
+    "why.\n";
+
+int Export(const Arguments& arguments) {
+  RefuseOverwritingTheInput(arguments);
+  MemoryFileSystem files = FilesWith(arguments.Input);
+  // The routes as dump reads them, so that both follow the program's own reading of the file.
+  ExportedList exported = ExportManagerList(DumpDataFile(files, arguments.Input));
+  WriteFileAtomically(arguments.Output, exported.Text);
+  std::string line =
+      arguments.Output + ": " + Counted(exported.Written, "route", "routes") + " written";
+  int left = 0;
+  std::string reasons;
+  for (const auto& [reason, count] : exported.NotExportable) {
+    left += count;
+    reasons += (reasons.empty() ? ": " : ", ") + std::to_string(count) + " " + reason;
+  }
+  Summary(arguments, line + "; " + std::to_string(left) + " not exportable" + reasons);
+  return 0;
+}
+
+void ExportOptions(CLI::App& command, Arguments& arguments) {
+  FileOption(command, arguments);
+  command.add_option("-o,--output", arguments.Output, "the manager list to write, e.g. LIST.csv")
+      ->required();
+  QuietOption(command, arguments);
+}
+
 constexpr const char* kGenerateDetails =
     "Prints a synthetic route list that fills the whole index; the same seed gives the same "
     "list.\n";
@@ -212,6 +284,10 @@ const Command kCommands[] = {
      CheckOptions, Check},
     {"generate", "print a full-size synthetic route list", kGenerateDetails, GenerateOptions,
      Generate},
+    {"import", "turn a manager list DXCALL;MANAGER;YYYY-MM into a route list", kImportDetails,
+     ImportOptions, Import},
+    {"export", "write the manager routes of a data file as DXCALL;MANAGER;YYYY-MM lines",
+     kExportDetails, ExportOptions, Export},
 };
 
 // Says so when the first word is no command, with the list and the nearest one; CLI11 would
