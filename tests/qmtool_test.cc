@@ -50,7 +50,7 @@ TEST_F(QmtoolTest, SaysWhatItIsAndWhatItKnows) {
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(version.out.starts_with("qmtool ")) << version.out;
   EXPECT_EQ(Occurrences(Run({"--help"}).out, "Exit status"), 1U);
-  for (const char* command : {"build", "dump", "check", "generate"}) {
+  for (const char* command : {"build", "dump", "check", "generate", "import", "export"}) {
     ToolRun help = Run({command, "--help"});
     EXPECT_EQ(help.status, 0) << command;
     EXPECT_EQ(Occurrences(help.out, "Exit status"), 0U) << help.out;
@@ -126,6 +126,50 @@ TEST_F(QmtoolTest, RefusesToWriteOverItsInputUnderAnotherName) {
   ToolRun dump = Run({"dump", "QM170.OVL", "-o", "./QM170.OVL"});
   EXPECT_EQ(dump.status, 1);
   EXPECT_EQ(Contents(dir_.path() / "QM170.OVL"), data);
+}
+
+TEST_F(QmtoolTest, ImportedManagerListBuildsAndLooksUpInQm170AndExportsBack) {
+  dir_.Write("LIST.csv",
+             "K1ABC;W2XYZ;2026-12\n"
+             "K1ABC;W3ABC;2026-06\n"
+             "k1abc;w3abc;2026-06\n"
+             "DL1AA;DL2BB;2026-11\n"
+             "DL1AA;DL3CC;2026-11\n"
+             "DL1AA;DL2BB;2026-11\n"
+             "VK9XX;VK4AA;2026-13\n"
+             "garbage\n");
+  ToolRun import = Run({"import", "LIST.csv", "-o", "LIST.routes"});
+  EXPECT_EQ(import.status, 0) << import.err;
+  EXPECT_EQ(import.err,
+            "LIST.csv:7: left out: \"2026-13\" is not a month: write the year and the month as "
+            "YYYY-MM, as in 2026-12\n"
+            "LIST.csv:8: left out: a line holds three fields, DXCALL;MANAGER;YYYY-MM, and this one "
+            "has 1: write it as K1ABC;W2XYZ;2026-12\n");
+  EXPECT_EQ(import.out,
+            "LIST.csv: 8 lines read, 4 used, 2 left out, 2 duplicates merged; LIST.routes: 4 "
+            "routes of 2 calls written\n");
+  ToolRun build = Run({"build", "-q", "LIST.routes", "-o", "QM170.OVL"});
+  ASSERT_EQ(build.status, 0) << build.err;
+
+  ProcessResult k1abc = RunProcess(QM170_BINARY, {"K1ABC"}, "", dir_.prefix(), dir_.path());
+  EXPECT_NE(k1abc.output.find("Issue 170, 01 DEC 26,\r\n"), std::string::npos) << k1abc.output;
+  EXPECT_NE(k1abc.output.find("\r\nK1ABC is via W2XYZ.\r\n"), std::string::npos) << k1abc.output;
+  EXPECT_NE(k1abc.output.find("From issue 164, 01 JUN 26, the route of K1ABC was\r\nW3ABC.\r\n"),
+            std::string::npos)
+      << k1abc.output;
+  ProcessResult dl1aa = RunProcess(QM170_BINARY, {"DL1AA"}, "", dir_.prefix(), dir_.path());
+  EXPECT_NE(dl1aa.output.find("\r\nDL1AA is via DL2BB.\r\nDL3CC"), std::string::npos)
+      << dl1aa.output;
+
+  ToolRun exported = Run({"export", "QM170.OVL", "-o", "BACK.csv"});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(exported.out, "BACK.csv: 4 routes written; 0 not exportable\n");
+  EXPECT_EQ(Contents(dir_.path() / "BACK.csv"),
+            "DL1AA;DL2BB;2026-12\nDL1AA;DL3CC;2026-12\nK1ABC;W2XYZ;2026-12\nK1ABC;W3ABC;2026-06\n");
+  ASSERT_EQ(Run({"import", "-q", "BACK.csv", "-o", "BACK.routes"}).status, 0);
+  EXPECT_EQ(Contents(dir_.path() / "BACK.routes"), Contents(dir_.path() / "LIST.routes"));
+  EXPECT_EQ(Run({"export", "QM170.OVL", "-o", "QM170.OVL"}).status, 1);
+  EXPECT_EQ(Run({"import", "LIST.csv", "--issue-month", "2026-1", "-o", "X.routes"}).status, 2);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ std::optional<int> MonthOfName(std::string_view name) {
   return static_cast<int>(found - kMonthNames.begin());
 }
 
-// The month of an issue's date line: "DEC 2026", "15 DEC 26" or "15 DEC 2026"; two-digit years
+// The month of an issue's date line: "01 DEC 26", "15 DEC 2026" or "DEC 2026"; two-digit years
 // are 1970 to 2069.
 std::optional<Month> MonthOfDate(std::string_view date) {
   std::vector<std::string_view> words;
@@ -86,8 +86,9 @@ std::string MonthText(Month month) {
 }
 
 std::string IssueDateText(Month month) {
-  return std::string(kMonthNames[static_cast<size_t>(month % 12)]) + " " +
-         std::to_string(month / 12);
+  std::string year = std::to_string(month / 12 % 100);
+  return "01 " + std::string(kMonthNames[static_cast<size_t>(month % 12)]) + " " +
+         (year.size() == 1 ? "0" : "") + year;
 }
 
 bool IsCallsign(std::string_view text) {

@@ -21,7 +21,7 @@ using Month = int;
 std::optional<Month> ParseMonth(std::string_view text);
 std::string MonthText(Month month);  // "YYYY-MM"
 
-// The date line text of the issue of `month`, e.g. "DEC 2026" (it fits a DateCell).
+// The date line text of the issue of `month`: its first day, as in "01 DEC 26".
 std::string IssueDateText(Month month);
 
 // A callsign as manager lists and route lists hold it: 3 to 11 upper-case letters, digits and
@@ -54,7 +54,7 @@ struct ExportedList {
 
 // Every route to a call (a "*" reference counts as the call it names), with the month of its
 // issue, sorted by call and then month, newest first. The month of an issue comes from its
-// date line ("DEC 2026", "15 DEC 26"), or else from the current issue's, as many months back.
+// date line ("01 DEC 26", "DEC 2026"), or else from the current issue's, as many months back.
 ExportedList ExportManagerList(const RouteList& list);
 
 }  // namespace qm::tool
