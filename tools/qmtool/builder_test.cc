@@ -215,17 +215,19 @@ TEST(BuilderTest, ReportsWhatTheFileCannotHold) {
 
 TEST(BuilderTest, ReportsEveryFaultOfTheListAtOnceInLineOrder) {
   const std::string list =
-      "date 170 = 15 DEC 26\n"      // 1
-      "K1ABC vai W2XYZ\n"           // 2: misspelt kind word
-      "k1abd via W2XYZ\n"           // 3: lower-case key
-      "K1ABE W2XYZ\n"               // 4: no kind word
-      "K1ABF via W1AA\n"            // 5
-      "K1ABF issue 150 via W1BB\n"  // 6: no date for issue 150
-      "K1ABG via\n"                 // 7: no route text
-      "K1ABF via W1AA\n"            // 8: repeats line 5
-      "K1ABH via \"W2XYZ\n"         // 9: unclosed quote
-      "!!! ??? ###\n"               // 10: not a route line
-      "header 2 = 171\n";           // 11: the issue qm170 does not read
+      "date 170 = 15 DEC 26\n"       // 1
+      "K1ABC vai W2XYZ\n"            // 2: misspelt kind word
+      "k1abd via W2XYZ\n"            // 3: lower-case key
+      "K1ABE W2XYZ\n"                // 4: no kind word
+      "K1ABF via W1AA\n"             // 5
+      "K1ABF issue 150 via W1BB\n"   // 6: no date for issue 150
+      "K1ABG via\n"                  // 7: no route text
+      "K1ABF via W1AA\n"             // 8: repeats line 5
+      "K1ABH via \"W2XYZ\n"          // 9: unclosed quote
+      "!!! ??? ###\n"                // 10: not a route line
+      "header 2 = 171\n"             // 11: the issue qm170 does not read
+      "date 160 = 15 FEBRUARY 26\n"  // 12: too long, yet a date of issue 160
+      "K1ABI issue 160 via W1CC\n";  // 13
   try {
     BuildDataFile(ParseRouteList(list, "test.qml"));
     FAIL() << "built a list with faults";
@@ -240,9 +242,9 @@ TEST(BuilderTest, ReportsEveryFaultOfTheListAtOnceInLineOrder) {
     }
     std::vector<std::string> places;
     for (const std::string& line : lines) places.push_back(line.substr(0, line.find(": ")));
-    EXPECT_EQ(places, (std::vector<std::string>{"test.qml:2", "test.qml:3", "test.qml:4",
-                                                "test.qml:6", "test.qml:7", "test.qml:8",
-                                                "test.qml:9", "test.qml:10", "test.qml:11"}))
+    EXPECT_EQ(places, (std::vector<std::string>{
+                          "test.qml:2", "test.qml:3", "test.qml:4", "test.qml:6", "test.qml:7",
+                          "test.qml:8", "test.qml:9", "test.qml:10", "test.qml:11", "test.qml:12"}))
         << what;
     EXPECT_EQ(error.Count(), lines.size());
   }

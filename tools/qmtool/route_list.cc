@@ -158,12 +158,13 @@ void ParseDate(LineReader& reader, int line, RouteList& list) {
                 std::to_string(list.DateLines[issue]) + ": keep one of the two lines");
   }
   std::string date = reader.RestOfLine();
+  // Kept even when too long, so that the routes of the issue are not reported undated too.
+  list.Dates[issue] = date;
+  list.DateLines[issue] = line;
   if (date.size() > CallRecordLength) {
     reader.Fail("a date has at most 9 characters; \"" + date + "\" has " +
                 std::to_string(date.size()) + ": shorten it, as in " + name + " = 15 DEC 26");
   }
-  list.Dates[issue] = date;
-  list.DateLines[issue] = line;
 }
 
 // The fault of a route line whose kind word is missing or misspelt, with the line as it should
