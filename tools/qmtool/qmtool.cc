@@ -1,4 +1,5 @@
-// qmtool: builds, dumps and checks the route data files of qm170.
+// qmtool: builds, dumps and checks the route data files of qm170, and turns manager lists into
+// route lists and back.
 //
 // Exit status: 0 when the command did its work (and check found the file sound), 1 when it
 // failed or check found problems, 2 when the command line is wrong.
@@ -317,7 +318,10 @@ void ReportFailure(const std::exception& error) {
 
 int Main(int argc, char** argv) {
   if (IsUnknownCommand(argc, argv)) return kUsage;
-  CLI::App app("qmtool builds, dumps and checks the route data files of qm170.", "qmtool");
+  CLI::App app(
+      "qmtool builds, dumps and checks the route data files of qm170, and turns manager lists "
+      "into route lists and back.",
+      "qmtool");
   app.set_version_flag("--version", "qmtool " QMTOOL_VERSION);
   app.require_subcommand(1);
   Arguments arguments;
