@@ -183,9 +183,8 @@ ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue
     auto next = calls.upper_bound(call);
     bool single = next != calls.end() && next->first < call + ":";
     Month newest = routes.front().From;
-    bool first = true;
     for (const ManagerLine& route : routes) {
-      if (!first && single) {
+      if (&route != &routes.front() && single) {
         leave_out(route.Line, call + " can hold one route only, since " + next->first +
                                   " sorts between " + call + " and its further routes");
         continue;
@@ -198,7 +197,6 @@ ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue
                                   "lies 170 months before");
         continue;
       }
-      first = false;
       issues[route_issue] = issue - (kCurrentIssue - route_issue);
       routes_text +=
           Padded(call) + " " +
@@ -206,8 +204,9 @@ ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue
           "via " + route.Manager + "\n";
       ++result.Routes;
     }
-    result.Calls += first ? 0 : 1;
   }
+  // The newest route of a call is always kept.
+  result.Calls = static_cast<int>(calls.size());
   issues[kCurrentIssue] = issue;
   result.LinesUsed = result.Routes;
   result.LinesLeftOut = static_cast<int>(result.Faults.size());
