@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "check.h"
 #include "datafile/six_bit.h"
 #include "datafile/text_block.h"
@@ -232,21 +234,16 @@ TEST(BuilderTest, ReportsEveryFaultOfTheListAtOnceInLineOrder) {
     BuildDataFile(ParseRouteList(list, "test.qml"));
     FAIL() << "built a list with faults";
   } catch (const ListError& error) {
-    std::vector<std::string> lines;
     std::string what = error.what();
-    for (size_t start = 0; start < what.size();) {
-      size_t end = what.find('\n', start);
-      if (end == std::string::npos) end = what.size();
-      lines.push_back(what.substr(start, end - start));
-      start = end + 1;
-    }
+    std::istringstream lines(what);
     std::vector<std::string> places;
-    for (const std::string& line : lines) places.push_back(line.substr(0, line.find(": ")));
+    for (std::string line; std::getline(lines, line);)
+      places.push_back(line.substr(0, line.find(": ")));
     EXPECT_EQ(places, (std::vector<std::string>{
                           "test.qml:2", "test.qml:3", "test.qml:4", "test.qml:6", "test.qml:7",
                           "test.qml:8", "test.qml:9", "test.qml:10", "test.qml:11", "test.qml:12"}))
         << what;
-    EXPECT_EQ(error.Count(), lines.size());
+    EXPECT_EQ(error.Count(), places.size());
   }
 }
 
