@@ -16,8 +16,8 @@ use Time::HiRes qw(time sleep);
 
 my $repo_root = abs_path(dirname(__FILE__) . '/../..');
 
-# The Debian packages the node loads.
-our @PACKAGES = qw(perl libmojolicious-perl libjson-perl libtimedate-perl
+# The Debian packages the node loads, and xz for its source.
+our @PACKAGES = qw(perl xz-utils libmojolicious-perl libjson-perl libtimedate-perl
   libdata-structure-util-perl libmath-round-perl);
 
 sub install_packages {
