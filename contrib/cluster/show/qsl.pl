@@ -23,7 +23,7 @@ use Time::HiRes ();
 use Encode ();
 
 my $max_calls  = 10;
-my $max_output = 1 << 20;    # bytes per call; more is cut off
+my $max_output = 1 << 20;    # bytes per call; a longer answer is stopped and not shown
 # The last line of the banner that starts every answer.
 my $banner_end = '        Type KIP or type DOR to read our current columns';
 
@@ -122,7 +122,7 @@ my $look_up = sub {
 	return {status => $status, output => $output};
 };
 
-my @words = split ' ', $line;
+my @words = split ' ', $line // '';
 return (1, 'usage: sh/qsl CALL [CALL...]') unless @words;
 return (1, "sh/qsl: the lookup program $program is not installed; please tell the sysop")
 	unless -f $program && -x _;
