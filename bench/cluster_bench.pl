@@ -26,10 +26,9 @@ my $data = "$build/data/";
 die "no qm170 in $build; build it first\n" unless -x $qm170 && -f "${data}QM170.OVL";
 
 DxNode::install_packages();
-my %nodes = (
-  qm170 => DxNode->start(env => {QM170 => $qm170, QSLMAP => $data}),
-  true => DxNode->start(env => {QM170 => '/bin/true', QSLMAP => $data}),
-);
+my %nodes = map {
+  $_->[0] => DxNode->start(env => {QM170 => $_->[1], QSLMAP => $data}, lifetime => 3600)
+} ['qm170', $qm170], ['true', '/bin/true'];
 END { $_->stop for grep { defined } values %nodes }
 
 my @answer = $nodes{qm170}->command("sh/qsl $call");

@@ -61,7 +61,8 @@ sub write_file {
 
 # Starts a node. Options: command (the command's source file), config (a map of the command's
 # configuration variables to Perl expressions replacing their defaults), env (the node's extra
-# environment), dir (a parent directory for the node's tree).
+# environment), dir (a parent directory for the node's tree), lifetime (seconds after which the
+# node is ended in any case; 120).
 sub start {
   my ($class, %options) = @_;
   my $parent = $options{dir} // tempdir('dxnode-XXXXXX', TMPDIR => 1, CLEANUP => 1);
@@ -94,7 +95,7 @@ sub start {
     open STDIN, '<', '/dev/null';
     open STDOUT, '>&', $log;
     open STDERR, '>&', $log;
-    exec 'timeout', '120', 'perl', 'cluster.pl' or POSIX::_exit(127);
+    exec 'timeout', $options{lifetime} // 120, 'perl', 'cluster.pl' or POSIX::_exit(127);
   }
   $self->{pid} = $pid;
   $self->login;
