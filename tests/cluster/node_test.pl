@@ -35,8 +35,8 @@ sub use_program {
   symlink $_[0], $program or die "$program: $!\n" if defined $_[0];
 }
 sub stand_in {
-  my ($name, $script) = @_;
-  DxNode::write_file("$dir/$name", "#!/bin/sh\n$script");
+  my ($name, $script, $interpreter) = @_;
+  DxNode::write_file("$dir/$name", '#!' . ($interpreter // '/bin/sh') . "\n$script");
   chmod 0755, "$dir/$name";
   return "$dir/$name";
 }
@@ -107,8 +107,13 @@ subtest 'code page 437 arrives as UTF-8' => sub {
 
 # A stand-in that records how it was run, so that a refused argument can be seen not to run.
 my $record = "$dir/run.txt";
-use_program(stand_in('recorder',
-  qq{{ printf '%s\\n' "\$#" "\$@" "QSLMAP=\$QSLMAP"; ls -l /proc/\$\$/fd/0; } > '$record'\n}));
+use_program(stand_in('recorder', <<'END' =~ s/RECORD/$record/r, '/usr/bin/perl'));
+opendir my $fds, '/proc/self/fd';
+my @open = sort { $a <=> $b } grep { /\A\d+\z/ && $_ != fileno $fds } readdir $fds;
+open my $out, '>', 'RECORD';
+print $out map { "$_\n" } scalar @ARGV, @ARGV, "QSLMAP=$ENV{QSLMAP}",
+  map { "$_ " . readlink "/proc/self/fd/$_" } @open;
+END
 
 subtest 'arguments that are not callsigns are refused and never run' => sub {
   for my $case (['K1ABC;rm', 'K1ABC;rm'], ['$(id)', '$(id)'], ['K1', 'K1'],
@@ -120,9 +125,11 @@ subtest 'arguments that are not callsigns are refused and never run' => sub {
   is_deeply([answer('sh/qsl k1abc/p')], [], 'a call runs the stand-in');
   open my $in, '<', $record or die "$record: $!\n";
   my @run = <$in>;
-  is_deeply([@run[0 .. 3]], ["2\n", "SH/QSL/NOPAGE\n", "K1ABC/P\n", "QSLMAP=$data\n"],
+  chomp @run;
+  is_deeply([@run[0 .. 3]], [2, 'SH/QSL/NOPAGE', 'K1ABC/P', "QSLMAP=$data"],
     'two arguments, the call upper-cased, QSLMAP set');
-  like($run[4], qr{ -> /dev/null$}, 'standard input is /dev/null');
+  is_deeply([map { s/ .*//r } @run[4 .. $#run]], [0, 1, 2], 'no descriptor of the node open');
+  is_deeply([@run[4, 6]], ['0 /dev/null', '2 /dev/null'], 'standard input and errors: /dev/null');
   unlink $record;
 };
 

@@ -70,6 +70,13 @@ my $look_up = sub {
 			POSIX::dup2($null, 0);
 			POSIX::dup2(fileno($to_parent), 1);
 			POSIX::dup2($null, 2);
+			# The node leaves some of its descriptors, its users' sockets among them, open
+			# across exec.
+			if (opendir my $fds, '/proc/self/fd') {
+				my @open = grep { /\A\d+\z/ && $_ > 2 } readdir $fds;
+				closedir $fds;
+				POSIX::close($_) for @open;
+			}
 			$ENV{QSLMAP} = $data_dir;
 			no warnings 'exec';
 			exec {$program} $program, 'SH/QSL/NOPAGE', $call;
