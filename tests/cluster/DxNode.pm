@@ -33,17 +33,17 @@ sub install_packages {
     or die "apt-get install @missing failed\n";
 }
 
-# The cluster's source: $DXSPIDER_SOURCE, else shared/dxspider/ beside the checkout or one of
+# The cluster's source: $CLUSTER_SOURCE, else shared/dxspider/ beside the checkout or one of
 # the directories above it.
 sub source_tarball {
-  return $ENV{DXSPIDER_SOURCE} if $ENV{DXSPIDER_SOURCE};
+  return $ENV{CLUSTER_SOURCE} if $ENV{CLUSTER_SOURCE};
   for (my $dir = dirname($repo_root); ; $dir = dirname($dir)) {
     my @found = glob("$dir/shared/dxspider/dxspider-*.tar.xz");
     return $found[0] if @found;
     last if $dir eq '/';
   }
   die "the cluster's source (shared/dxspider/dxspider-*.tar.xz) was not found; "
-    . "set DXSPIDER_SOURCE\n";
+    . "set CLUSTER_SOURCE\n";
 }
 
 sub free_port {
@@ -139,7 +139,7 @@ sub login {
   $self->{buffer} = '';
   $self->read_until(qr/login: \z/);
   $self->{buffer} = '';
-  $self->{prompt} = qr/^\Q$self->{user}\E de GB7TST .* dxspider >\r\n/m;
+  $self->{prompt} = qr/^\Q$self->{user}\E de GB7TST .* >\r\n/m;
   $self->send_line($self->{user});
   $self->read_until($self->{prompt});
   $self->{buffer} = '';
