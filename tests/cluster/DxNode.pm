@@ -99,6 +99,9 @@ sub start {
   }
   $self->{pid} = $pid;
   $self->login;
+  # The node's own PID, under the `timeout` that bounds its life.
+  open my $lock, '<', "$root/local_data/cluster.lck" or die "no cluster.lck: $!\n";
+  ($self->{node_pid}) = <$lock> =~ /(\d+)/ or die "no PID in cluster.lck\n";
   return $self;
 }
 
@@ -178,18 +181,18 @@ sub command {
   return @lines;
 }
 
-sub pid { $_[0]{pid} }
+sub node_pid { $_[0]{node_pid} }
 
-# Stops the node by its PID and waits for it.
+# Stops the node by its PID and waits for it and for the `timeout` above it.
 sub stop {
   my ($self) = @_;
   return unless $self->{pid};
   close $self->{socket} if $self->{socket};
-  kill 'TERM', $self->{pid};
+  kill 'TERM', $self->{node_pid} // $self->{pid};
   my $deadline = time + 10;
   while (waitpid($self->{pid}, WNOHANG) == 0) {
     if (time > $deadline) {
-      kill 'KILL', $self->{pid};
+      kill 'KILL', grep { defined } $self->{node_pid}, $self->{pid};
       waitpid($self->{pid}, 0);
       last;
     }

@@ -208,10 +208,10 @@ subtest 'paging by the node' => sub {
   answer('set/page 0');
 };
 
-my $pid = $node->pid;
+my $pid = $node->node_pid;
 my $root = $node->{root};
 $node->stop;
-ok(!kill(0, $pid), 'the node is stopped');
+ok(!running($pid), 'the node is stopped');
 my @left = grep {
   my $cwd = readlink("/proc/$_/cwd") // '';
   index($cwd, $root) == 0 || index($cwd, $dir) == 0
