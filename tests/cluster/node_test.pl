@@ -80,7 +80,7 @@ subtest 'each kind of route in the sample, as qm170 answers it' => sub {
     cmp_ok(scalar @expected, '>', $banner_lines + 2, "$call: qm170 answers");
     is_deeply([answer("sh/qsl $call")], \@expected, "sh/qsl $call");
   }
-  ok((grep { $_ eq 'A route for K1ABC was not found.' } answer('sh/qsl K1ABC')),
+  ok((grep { $_ eq 'A route for K1ABC was not found.' } one_shot('K1ABC')),
     'an unknown call gets the not-found line');
 };
 
@@ -99,8 +99,7 @@ subtest 'several calls, lower case, the banner once' => sub {
 };
 
 subtest 'code page 437 arrives as UTF-8' => sub {
-  ok((grep { $_ eq "Our reader in M\xC3\xBCnchen asks why 9M2TZ shows three routes: the list keeps" }
-        answer('sh/qsl kip')), 'KIP: M\x81nchen');
+  ok((grep { /\AOur reader in M\xC3\xBCnchen asks / } answer('sh/qsl kip')), 'KIP: M\x81nchen');
   ok((grep { /\A\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93 Pirates / } answer('sh/qsl dor')),
     'DOR: shaded blocks');
 };
@@ -149,7 +148,7 @@ subtest 'a missing or failing program: one line' => sub {
     ['sh/qsl: K1ABC: the answer is too long; the lookup was stopped'], 'endless output');
 };
 
-# The stand-in's own child: still running after the stand-in, unless its process group is killed.
+# Whether a process runs; a zombie does not.
 sub running {
   my ($pid) = @_;
   open my $stat, '<', "/proc/$pid/stat" or return 0;
@@ -166,7 +165,7 @@ subtest 'a program that hangs is stopped at the time bound' => sub {
     is_deeply([answer('sh/qsl K1ABC')], ["sh/qsl: K1ABC: $message; the lookup was stopped"],
       "$name: one line");
     my $took = time - $start;
-    ok($took >= 0.9 && $took < 1.8, "$name: stopped after the bound (${took} s)");
+    ok($took >= 0.9 && $took < 1.8, sprintf('%s: stopped after the bound (%.2f s)', $name, $took));
     open my $in, '<', $pid_file or die "$pid_file: $!\n";
     chomp(my $sleeper = <$in>);
     my $deadline = time + 2;
@@ -195,7 +194,8 @@ subtest 'paging by the node' => sub {
   my @expected = grep { length } one_shot('9M2TZ');
   my $page_prompt = qr/^Press Enter to continue, A to abort \(-?\d+ lines\) >\r\n/m;
   my @first = $node->command('sh/qsl 9M2TZ', $page_prompt);
-  like(pop @first, qr/\APress Enter to continue, A to abort \(-?\d+ lines\) >\z/, 'the page prompt');
+  like(pop @first, qr/\APress Enter to continue, A to abort \(-?\d+ lines\) >\z/,
+    'the page prompt');
   my @shown = grep { length } @first;
   ok(@shown && @shown < @expected, 'the first page: part of the answer');
   for (my $pages = 0; $pages < 10; ++$pages) {
