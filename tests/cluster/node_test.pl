@@ -109,8 +109,10 @@ my $record = "$dir/run.txt";
 use_program(stand_in('recorder', <<'END' =~ s/RECORD/$record/r, '/usr/bin/perl'));
 opendir my $fds, '/proc/self/fd';
 my @open = sort { $a <=> $b } grep { /\A\d+\z/ && $_ != fileno $fds } readdir $fds;
+open my $status, '<', '/proc/self/status';
+my ($ignored) = grep { /^SigIgn:/ } <$status>;
 open my $out, '>', 'RECORD';
-print $out map { "$_\n" } scalar @ARGV, @ARGV, "QSLMAP=$ENV{QSLMAP}",
+print $out map { "$_\n" } $ignored =~ s/\s+\z//r, scalar @ARGV, @ARGV, "QSLMAP=$ENV{QSLMAP}",
   map { "$_ " . readlink "/proc/self/fd/$_" } @open;
 END
 
@@ -125,6 +127,9 @@ subtest 'arguments that are not callsigns are refused and never run' => sub {
   open my $in, '<', $record or die "$record: $!\n";
   my @run = <$in>;
   chomp @run;
+  # (perl, which runs the stand-in, ignores SIGFPE itself)
+  my $ignored = hex((shift @run) =~ s/^SigIgn:\s*//r) & ~(1 << (8 - 1));
+  is(sprintf('%x', $ignored), '0', 'signals the node ignores are not ignored in the program');
   is_deeply([@run[0 .. 3]], [2, 'SH/QSL/NOPAGE', 'K1ABC/P', "QSLMAP=$data"],
     'two arguments, the call upper-cased, QSLMAP set');
   is_deeply([map { s/ .*//r } @run[4 .. $#run]], [0, 1, 2], 'no descriptor of the node open');

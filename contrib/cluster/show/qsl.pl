@@ -65,7 +65,6 @@ my $look_up = sub {
 		local $SIG{__WARN__} = 'DEFAULT';
 		eval {
 			POSIX::setpgid(0, 0);
-			$SIG{$_} = 'DEFAULT' for grep { ($SIG{$_} // '') eq 'IGNORE' } keys %SIG;
 			my $null = POSIX::open('/dev/null', POSIX::O_RDWR());
 			POSIX::dup2($null, 0);
 			POSIX::dup2(fileno($to_parent), 1);
@@ -77,6 +76,8 @@ my $look_up = sub {
 				closedir $fds;
 				POSIX::close($_) for @open;
 			}
+			# Signals the node ignores would stay ignored in the program.
+			$SIG{$_} = 'DEFAULT' for grep { ($SIG{$_} // '') eq 'IGNORE' } keys %SIG;
 			$ENV{QSLMAP} = $data_dir;
 			no warnings 'exec';
 			exec {$program} $program, 'SH/QSL/NOPAGE', $call;
