@@ -20,6 +20,7 @@ bool RouteWalk::Search(const std::string& query) {
 std::optional<Route> RouteWalk::Next() {
   if (ended_) return std::nullopt;
   if (started_) {
+    // The walk goes on only from a record strictly between the first and the last.
     if (cursor_.CurrentRecord >= LastIndexRecord || cursor_.CurrentRecord <= FirstIndexRecord) {
       ended_ = true;
       return std::nullopt;
