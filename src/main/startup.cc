@@ -18,8 +18,9 @@ CommandLineState PrepareCommandLine(const std::string& command_line) {
     command.CommandTail.clear();
   }
   if (command.CommandTail == "/Q") {
-    command.QuitWord = "Q";
-    command.QuitHint = "Q";
+    // Characters, not literals: for these GCC 12 at -O3 falsely warns of an overlapping copy.
+    command.QuitWord = 'Q';
+    command.QuitHint = 'Q';
     command.CommandTail.clear();
   } else {
     command.QuitHint = "Press enter";
