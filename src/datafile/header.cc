@@ -8,9 +8,14 @@
 namespace qm {
 
 HeaderStrings LoadHeaderStrings(TextView& view) {
+  constexpr int BlockCount = HeaderBlockCount + 1;
+  auto records = view.ReadConsecutive<BlockCount>(HeaderBlockBase + 1);
   std::string text;
-  for (int k = 1; k <= HeaderBlockCount + 1; ++k)
-    text += DecodeTextBlock(view.Read(HeaderBlockBase + k));
+  for (int k = 0; k < BlockCount; ++k) {
+    text += DecodeTextBlock(std::span(records)
+                                .subspan(static_cast<size_t>(k) * TextRecordLength)
+                                .first<TextRecordLength>());
+  }
   HeaderStrings strings;
   size_t start = 0;
   for (int e = 1; e <= HeaderStringCount; ++e) {

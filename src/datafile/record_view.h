@@ -2,6 +2,7 @@
 #define QM170_DATAFILE_RECORD_VIEW_H_
 
 #include <array>
+#include <cassert>
 #include <memory>
 #include <span>
 #include <string>
@@ -21,9 +22,19 @@ class RecordView {
 
   // Fills the record buffer with record `record`; bytes the file lacks read as zero.
   std::span<const uint8_t, RecordLength> Read(RecordNumber record) {
+    assert(record >= 1);
     buffer_.fill(0);
     file_->ReadAt(RecordOffset(record, RecordLength), buffer_.data(), RecordLength);
     return buffer_;
+  }
+
+  // Records `first` to `first` + Count - 1, in one read of the file.
+  template <int Count>
+  std::array<uint8_t, RecordLength * Count> ReadConsecutive(RecordNumber first) {
+    assert(first >= 1);
+    std::array<uint8_t, RecordLength * Count> records{};
+    file_->ReadAt(RecordOffset(first, RecordLength), records.data(), records.size());
+    return records;
   }
 
  private:
