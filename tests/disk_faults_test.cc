@@ -9,10 +9,10 @@
 
 #include <functional>
 
+#include "child_process.h"
 #include "every_kind_image.h"
 #include "session_harness.h"
 #include "temp_directory.h"
-#include "unprivileged.h"
 
 namespace qm::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "base/fatal_error.h"
-#include "unprivileged.h"
+#include "child_process.h"
 
 namespace qm {
 namespace {

@@ -1,5 +1,7 @@
 #include "viewer/text_file.h"
 
+#include "base/text.h"
+
 namespace qm {
 
 int TextFileReader::Peek() {
@@ -36,7 +38,8 @@ std::string TextFileReader::ReadLine() {
     }
     // A LF outside a CR LF is an ordinary character, and so is a CR right after it.
     after_kept_line_feed = c == '\n';
-    line.push_back(static_cast<char>(c));
+    // A longer line keeps its first characters; the rest, through its line end, is dropped.
+    if (line.size() < MaxTextLength) line.push_back(static_cast<char>(c));
   }
   return line;
 }

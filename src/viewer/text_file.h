@@ -9,7 +9,8 @@
 namespace qm {
 
 // A text file read line by line: a line ends at CR (and a LF right after it); NULs are dropped;
-// the text ends at the end of the file or at its first end-of-file mark (code 26).
+// the text ends at the end of the file or at its first end-of-file mark (code 26). A line
+// keeps at most MaxTextLength characters. The file is read in pieces of a fixed size.
 class TextFileReader {
  public:
   explicit TextFileReader(std::unique_ptr<ReadableFile> file) : file_(std::move(file)) {}
