@@ -1,3 +1,6 @@
+#include <new>
+#include <optional>
+
 #include "base/fatal_error.h"
 #include "main/session.h"
 
@@ -20,38 +23,70 @@ std::string JoinArguments(int argc, const char* const* argv) {
   return line;
 }
 
+namespace {
+
+// The status of an end by signal, or nullopt for another kind of end.
+std::optional<int> SignalStatus(FatalError::Kind kind) {
+  switch (kind) {
+    case FatalError::Kind::kBreak:
+      return ExitBreak;
+    case FatalError::Kind::kHangUp:
+      return ExitHangUp;
+    case FatalError::Kind::kTerminated:
+      return ExitTerminated;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Reports how the program ends and gives its exit status.
+int End(Console& console, const FatalError& error) {
+  try {
+    switch (error.kind()) {
+      case FatalError::Kind::kOutputLost:
+      case FatalError::Kind::kHangUp:
+      case FatalError::Kind::kTerminated:
+        break;
+      case FatalError::Kind::kBreak:
+        console.ReportBreak();
+        break;
+      case FatalError::Kind::kError:
+        console.ReportFatal(error.what());
+        break;
+    }
+  } catch (const FatalError& during_report) {
+    // The report could not be written (standard output is gone), or a signal ended its wait
+    // for a key: SIGTERM and SIGHUP still end the program as they do elsewhere.
+    if (during_report.kind() == FatalError::Kind::kHangUp ||
+        during_report.kind() == FatalError::Kind::kTerminated) {
+      return *SignalStatus(during_report.kind());
+    }
+  }
+  return SignalStatus(error.kind()).value_or(ExitFailure);
+}
+
+}  // namespace
+
 int RunProgram(Console& console, FileSystem& files, const std::string& qslmap,
                const std::string& arguments) {
   try {
-    try {
-      Session session(console, files, qslmap);
-      if (!StartUp(session, arguments)) {
-        console.Flush();
-        return ExitFailure;
-      }
-      RunQueryLoop(session);
+    Session session(console, files, qslmap);
+    if (!StartUp(session, arguments)) {
       console.Flush();
-      return ExitNormal;
-    } catch (const FatalError& error) {
-      switch (error.kind()) {
-        case FatalError::Kind::kOutputLost:
-          return ExitFailure;
-        case FatalError::Kind::kBreak:
-          console.ReportBreak();
-          return ExitBreak;
-        case FatalError::Kind::kHangUp:
-          return ExitHangUp;
-        case FatalError::Kind::kTerminated:
-          return ExitTerminated;
-        case FatalError::Kind::kError:
-          console.ReportFatal(error.what());
-          return ExitFailure;
-      }
+      return ExitFailure;
     }
-  } catch (const FatalError&) {
-    // The report itself could not be written: standard output is gone.
+    RunQueryLoop(session);
+    console.Flush();
+    return ExitNormal;
+  } catch (const FatalError& error) {
+    return End(console, error);
+  } catch (const std::bad_alloc&) {
+    // Never meant to happen: the end is still that of a fatal error, with the terminal
+    // restored on the way out.
+    return End(console, FatalError(kOutOfMemory));
+  } catch (...) {
+    return End(console, FatalError(kInternalError));
   }
-  return ExitFailure;
 }
 
 }  // namespace qm
