@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/signals.h"
 #include "console/stream_devices.h"
 #include "console/terminal_input.h"
 #include "console/terminal_output.h"

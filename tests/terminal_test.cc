@@ -1,5 +1,11 @@
 // The program in a real pseudo-terminal: the screen, the line editor, paging and the ways out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <functional>
+#include <utility>
 
 #include "raw_image.h"
 #include "tmux_terminal.h"
@@ -263,18 +269,70 @@ TEST_F(TerminalTest, FatalErrorWaitsForAKeyAndRestoresTheTerminal) {
   ExpectEndedAndRestored(terminal, 1);
 }
 
-TEST_F(TerminalTest, EndSignalsAtAPromptRestoreTheTerminal) {
-  struct Case {
+TEST_F(TerminalTest, EndSignalsEndEveryWaitAndRestoreTheTerminal) {
+  Files big_help = WithHelp(NumberedLines(100000));
+  // The reading end of the FIFO that the program writes to; never read, so it fills up.
+  int stuck = -1;
+  struct Wait {
+    const char* name;
+    Files files;
+    const char* arguments;
+    const char* setup;
+    std::function<bool(TmuxTerminal&)> reach;
+  } waits[] = {
+      {"the line editor", WithHelp({}), "", "",
+       [](TmuxTerminal& t) {
+         if (!t.WaitForKeys(7, kEmptyPrompt)) return false;
+         t.Type("k1");
+         return t.WaitForKeys(7, kPrompt + "k1");
+       }},
+      {"a viewer prompt", WithHelp({}), "", "",
+       [](TmuxTerminal& t) {
+         if (!t.WaitForKeys(7, kEmptyPrompt)) return false;
+         t.Type("?");
+         t.Press("Enter");
+         return t.WaitForKeys(5, "-- Start -- ?");
+       }},
+      {"the wait for a key after a fatal error",
+       {{"QM170.OVL", Image().Bytes()}},
+       "",
+       "",
+       [](TmuxTerminal& t) {
+         if (!t.WaitForKeys(7, kEmptyPrompt)) return false;
+         t.Type("?");
+         t.Press("Enter");
+         if (!t.WaitForKeys(5, "-- Start -- ?")) return false;
+         t.Press("Enter");
+         return t.WaitForKeys(3, "Hit any key to return to system");
+       }},
+      {"a line read in the terminal's own line mode", WithHelp({}), "> $D/out", "",
+       [](TmuxTerminal& t) {
+         return t.WaitFor([&](const auto&) {
+           return t.File("out").ends_with("DX Station (Press enter to quit)? ");
+         });
+       }},
+      {"a write that does not drain", big_help, "SH/QSL/NOPAGE '?' > $D/stuck", "mkfifo $D/stuck",
+       [&stuck](TmuxTerminal& t) {
+         return t.WaitFor([&](const auto&) {
+           if (stuck < 0) stuck = open(t.Path("stuck").c_str(), O_RDONLY | O_NONBLOCK);
+           int waiting = 0;
+           return stuck >= 0 && ioctl(stuck, FIONREAD, &waiting) == 0 && waiting >= 60000;
+         });
+       }},
+  };
+  struct Ending {
     int signal;
     int status;
-  } cases[] = {{SIGTERM, 143}, {SIGHUP, 129}};
-  for (const Case& c : cases) {
-    TmuxTerminal terminal(WithHelp({}), "");
-    ASSERT_TRUE(terminal.WaitForKeys(7, kEmptyPrompt));
-    terminal.Type("k1");
-    ASSERT_TRUE(terminal.WaitForKeys(7, kPrompt + "k1"));
-    ASSERT_EQ(kill(terminal.Pid(), c.signal), 0);
-    ExpectEndedAndRestored(terminal, c.status);
+  } endings[] = {{SIGTERM, 143}, {SIGHUP, 129}};
+  for (const Wait& wait : waits) {
+    for (const Ending& ending : endings) {
+      SCOPED_TRACE(std::string(wait.name) + ", signal " + std::to_string(ending.signal));
+      TmuxTerminal terminal(wait.files, wait.arguments, "C.UTF-8", wait.setup);
+      ASSERT_TRUE(wait.reach(terminal));
+      ASSERT_EQ(kill(terminal.Pid(), ending.signal), 0);
+      ExpectEndedAndRestored(terminal, ending.status);
+      if (stuck >= 0) close(std::exchange(stuck, -1));
+    }
   }
 }
 

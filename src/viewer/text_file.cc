@@ -1,6 +1,7 @@
 #include "viewer/text_file.h"
 
 #include "base/text.h"
+#include "console/signals.h"
 
 namespace qm {
 
@@ -13,6 +14,8 @@ int TextFileReader::Peek() {
       return static_cast<unsigned char>(buffer_[position_]);
     }
     if (ended_) return -1;
+    // A file of NULs alone, or one long line, reads on without printing.
+    ThrowIfSignalled();
     char chunk[4096];
     size_t n = file_->ReadAt(file_offset_, reinterpret_cast<uint8_t*>(chunk), sizeof chunk);
     file_offset_ += static_cast<int64_t>(n);
