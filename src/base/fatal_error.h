@@ -10,9 +10,9 @@ namespace qm {
 class FatalError : public std::runtime_error {
  public:
   // How the program ends: with the report of an error, after Ctrl-C ("*Break*"), quietly
-  // because standard output is gone and nothing more can be shown, or quietly on SIGHUP or
-  // SIGTERM.
-  enum class Kind { kError, kBreak, kOutputLost, kHangUp, kTerminated };
+  // because standard output is gone and nothing more can be shown, quietly on SIGHUP or
+  // SIGTERM, or normally, as at the quit word, when the user ends the keyboard's input.
+  enum class Kind { kError, kBreak, kOutputLost, kHangUp, kTerminated, kQuit };
 
   explicit FatalError(const std::string& message, Kind kind = Kind::kError)
       : std::runtime_error(message), kind_(kind) {}

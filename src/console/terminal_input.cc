@@ -63,6 +63,7 @@ std::optional<std::string> TerminalInput::Edit(KeyCompleter* completer) {
   prompt_columns_ = Columns(prompt_);
   cursor_column_ = prompt_columns_;
   key_state_ = KeyState::kText;
+  input_failed_ = false;
   // The terminal may have been resized since the last line.
   el_resize(editor_);
   int count = 0;
@@ -75,7 +76,10 @@ std::optional<std::string> TerminalInput::Edit(KeyCompleter* completer) {
   if (typed == nullptr || SignalPending()) {
     Abandon();
     ThrowIfSignalled();
-    return std::nullopt;
+    if (input_failed_) return std::nullopt;
+    // Ctrl-D on an empty line: the user is done, at this prompt as at any other.
+    screen_.LineEnd();
+    throw FatalError("end of input", FatalError::Kind::kQuit);
   }
   screen_.EndInput();
   std::string line(typed, static_cast<size_t>(count));
@@ -137,6 +141,7 @@ int TerminalInput::ReadKey(EditLine* editor, wchar_t* character) {
   bool full = line->lastchar - line->buffer >= static_cast<std::ptrdiff_t>(MaxInputLine);
   for (;;) {
     int got = self.ReadCharacter(character);
+    if (got != 1) self.input_failed_ = true;
     if (got != 1 || self.Accept(*character, full)) return got;
     std::fputs("\a", stdout);
     std::fflush(stdout);

@@ -43,6 +43,12 @@ std::string RewriteRoute(std::string route) {
 
 namespace {
 
+// A NOT-via route shown without the sentence that says so must still never read as a route:
+// this piece goes right before it.
+std::string_view NotViaPiece(const IndexEntry& entry) {
+  return entry.EntryKind == "@" ? "NOT via " : "";
+}
+
 std::string ReadEntryDate(const RouteData& data, const IndexEntry& entry) {
   CallView view(data.files, data.issue.DataFilePath);
   auto cell = view.Read(CallCellBase + entry.EntryIssue);
@@ -57,7 +63,7 @@ void PrintNormalForm(const RouteData& data, Console& console, const LookupState&
   if (entry.EntryIssueText != display.LastShownIssue) display.IsContinuation = false;
   std::string_view route_shown = TrimTrailingBlanks(route);
   if (display.IsContinuation) {
-    console.PrintLine(route);
+    console.PrintLine({NotViaPiece(entry), route});
   } else if (entry.EntryIssueText == data.issue.IssueNumber) {
     console.PrintLine();
     console.PrintLine({h[1], ", ", h[3], ", ", h[6], " ", entry.EntryIssueText, ", ", date, ","});
@@ -79,7 +85,7 @@ void PrintNormalForm(const RouteData& data, Console& console, const LookupState&
     console.PrintLine(h[11]);
     console.PrintLine(
         {h[12], " ", entry.EntryIssueText, ", ", date, ", ", h[13], " ", call, " ", h[14]});
-    console.PrintLine({route_shown, "."});
+    console.PrintLine({NotViaPiece(entry), route_shown, "."});
   }
   display.LastShownIssue = entry.EntryIssueText;
 }
@@ -107,7 +113,7 @@ void ShowRoutes(const RouteData& data, Console& console, TextFileViewer& viewer,
     std::string route = state.RouteText;
     if (!route.empty() && route.front() == '*') route.erase(0, 1);
     if (follow_mode) {
-      console.PrintLine({call, ": ", route});
+      console.PrintLine({call, ": ", NotViaPiece(state.CurrentEntry), route});
     } else {
       PrintNormalForm(data, console, state, display, date, call, route);
     }

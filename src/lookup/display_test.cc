@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "console/stream_devices.h"
+#include "lookup/search.h"
+#include "raw_image.h"
+
 namespace qm {
 namespace {
 
@@ -60,6 +64,39 @@ TEST(RewriteRouteTest, HomeCallPirateAndCallbook) {
       {"CB)", "CB)"},
   };
   for (const Case& c : cases) EXPECT_EQ(RewriteRoute(c.route), c.shown) << c.route;
+}
+
+TEST(ShowRoutesTest, NotViaIsAPieceOfItsOwnForTheLineBreak) {
+  test::RawImage image;
+  image.Entry("*W8F@" + EncodeBlockRef(256, 32));
+  image.cells[256] = "W9BAD";
+  MemoryFileSystem files;
+  files.Add("QM170.OVL", image.Bytes());
+  IssueState issue;
+  issue.DataFilePath = "QM170.OVL";
+  issue.Bias = 32;
+  RouteData data{files, issue};
+  struct Case {
+    int column;         // where the follow-up line starts
+    const char* shown;  // what follows the text before it
+  } cases[] = {
+      {70, "W8F: \r\nNOT via W9BAD       \r\n"},  // "NOT via " no longer fits
+      {60, "W8F: NOT via \r\nW9BAD       \r\n"},  // it fits; the route does not
+      {0, "W8F: NOT via W9BAD       \r\n"},
+  };
+  for (const Case& c : cases) {
+    MemoryOutput output;
+    MemoryInput keyboard("");
+    Console console(output, keyboard);
+    std::string before(static_cast<size_t>(c.column), 'x');
+    console.Print(before);
+    LookupState state;
+    DisplayState display;
+    SearchIndex(data, "*W8F", state);
+    TextFileViewer viewer(console, files, "", false);
+    ShowRoutes(data, console, viewer, "*W8F", true, state, display);
+    EXPECT_EQ(output.text(), before + c.shown) << c.column;
+  }
 }
 
 }  // namespace

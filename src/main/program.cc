@@ -1,5 +1,4 @@
 #include <new>
-#include <optional>
 
 #include "base/fatal_error.h"
 #include "main/session.h"
@@ -25,18 +24,22 @@ std::string JoinArguments(int argc, const char* const* argv) {
 
 namespace {
 
-// The status of an end by signal, or nullopt for another kind of end.
-std::optional<int> SignalStatus(FatalError::Kind kind) {
+// The exit status of each way the program ends.
+int StatusOf(FatalError::Kind kind) {
   switch (kind) {
+    case FatalError::Kind::kQuit:
+      return ExitNormal;
     case FatalError::Kind::kBreak:
       return ExitBreak;
     case FatalError::Kind::kHangUp:
       return ExitHangUp;
     case FatalError::Kind::kTerminated:
       return ExitTerminated;
-    default:
-      return std::nullopt;
+    case FatalError::Kind::kError:
+    case FatalError::Kind::kOutputLost:
+      break;
   }
+  return ExitFailure;
 }
 
 // Reports how the program ends and gives its exit status.
@@ -47,6 +50,9 @@ int End(Console& console, const FatalError& error) {
       case FatalError::Kind::kHangUp:
       case FatalError::Kind::kTerminated:
         break;
+      case FatalError::Kind::kQuit:
+        console.Flush();
+        break;
       case FatalError::Kind::kBreak:
         console.ReportBreak();
         break;
@@ -55,14 +61,20 @@ int End(Console& console, const FatalError& error) {
         break;
     }
   } catch (const FatalError& during_report) {
-    // The report could not be written (standard output is gone), or a signal ended its wait
-    // for a key: SIGTERM and SIGHUP still end the program as they do elsewhere.
-    if (during_report.kind() == FatalError::Kind::kHangUp ||
-        during_report.kind() == FatalError::Kind::kTerminated) {
-      return *SignalStatus(during_report.kind());
+    switch (during_report.kind()) {
+      // A signal that ends the wait for a key ends the program as it does elsewhere.
+      case FatalError::Kind::kHangUp:
+      case FatalError::Kind::kTerminated:
+        return StatusOf(during_report.kind());
+      // Ctrl-C is a key like any other there.
+      case FatalError::Kind::kBreak:
+        break;
+      // The report could not be written: standard output is gone.
+      default:
+        return ExitFailure;
     }
   }
-  return SignalStatus(error.kind()).value_or(ExitFailure);
+  return StatusOf(error.kind());
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ bool ReadInteractiveQuery(Session& session) {
   bool browse = input == "+" || input == "-";
   if (browse && loop.BrowseCount < BrowseLimit) ++loop.BrowseCount;
   if (browse && loop.BrowseCount < BrowseLimit) {
+    loop.QueryText = loop.BrowseQuery;
     BrowseStep(session.data(),
                input == "+" ? BrowseDirection::kForward : BrowseDirection::kBackward,
                loop.BrowseAnchor, loop.QueryText, session.lookup);
@@ -48,7 +49,10 @@ void RunQueryLoop(Session& session) {
   const std::string& tail = session.command.CommandTail;
   for (;;) {
     session.console.PrintLine();
-    if (!loop.FollowMode) loop.BrowseAnchor = session.lookup.CurrentRecord;
+    if (!loop.FollowMode) {
+      loop.BrowseAnchor = session.lookup.CurrentRecord;
+      loop.BrowseQuery = loop.QueryText;
+    }
     if (!session.display.FollowUps.empty()) {
       loop.QueryText = session.display.FollowUps.Pop();
       loop.FollowMode = true;
