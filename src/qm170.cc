@@ -1,5 +1,7 @@
 // qm170: looks up the QSL routes of a DX station in the route list's data file.
+#include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -39,9 +41,29 @@ bool UseTerminalLocale() {
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
+// Opens a closed standard input or standard error on /dev/null, so that no file the program
+// opens later takes its number (a prompt must never read its answer from a text file). False
+// when standard output is closed: nothing could ever be shown. One poll tells all three.
+bool StandardDescriptorsReady() {
+  pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  if (poll(standard, 3, 0) <= 0) return true;
+  if (standard[1].revents & POLLNVAL) return false;
+  for (const pollfd& descriptor : {standard[0], standard[2]}) {
+    if (!(descriptor.revents & POLLNVAL)) continue;
+    int fd = open("/dev/null", descriptor.fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (fd >= 0 && fd != descriptor.fd) {
+      dup2(fd, descriptor.fd);
+      close(fd);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The status of a run whose output is lost.
+  if (!StandardDescriptorsReady()) return 1;
   // A reader that closes the pipe early shows up as a failed write, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
   bool screen = isatty(STDOUT_FILENO) != 0;
