@@ -28,11 +28,15 @@ class RecordView {
     return buffer_;
   }
 
+  // The bytes of `Count` records in a row.
+  template <int Count>
+  using Records = std::array<uint8_t, static_cast<size_t>(RecordLength) * Count>;
+
   // Records `first` to `first` + Count - 1, in one read of the file.
   template <int Count>
-  std::array<uint8_t, RecordLength * Count> ReadConsecutive(RecordNumber first) {
+  Records<Count> ReadConsecutive(RecordNumber first) {
     assert(first >= 1);
-    std::array<uint8_t, RecordLength * Count> records{};
+    Records<Count> records{};
     file_->ReadAt(RecordOffset(first, RecordLength), records.data(), records.size());
     return records;
   }
