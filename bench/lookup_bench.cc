@@ -90,5 +90,14 @@ void BM_OneShotProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_OneShotProcess)->Unit(benchmark::kMicrosecond);
 
+// The floor for BM_OneShotProcess: a static program that prints one line, run the same way.
+void BM_FloorProcess(benchmark::State& state) {
+  for (auto _ : state) {
+    test::ProcessResult run = test::RunProcess(QM_FLOOR_BINARY, {}, "", std::nullopt, "/");
+    if (run.status != 0) state.SkipWithError("the floor program failed");
+  }
+}
+BENCHMARK(BM_FloorProcess)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace qm
