@@ -117,7 +117,11 @@ TEST_F(ProcessTest, InputClosedAtOnceIsInputPastEndOfFile) {
       << child->stdout_text();
 }
 
-TEST_F(ProcessTest, ClosedStandardDescriptors) {
+// Apart from ProcessTest, which runs under valgrind too: valgrind does not start without
+// standard error.
+class ClosedDescriptorTest : public ProcessTest {};
+
+TEST_F(ClosedDescriptorTest, StandardDescriptorsClosedAtTheStart) {
   // Standard input closed reads as an empty input, not as a device that fails.
   auto no_input = Start({}, {}, {STDIN_FILENO});
   EXPECT_TRUE(ExitedWith(no_input->Wait(), 1));
