@@ -4,7 +4,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include "raw_image.h"
@@ -301,7 +303,7 @@ TEST_F(TerminalTest, FatalErrorWaitsForAKeyAndRestoresTheTerminal) {
   ExpectEndedAndRestored(terminal, 1);
 }
 
-TEST_F(TerminalTest, EndSignalsEndEveryWaitAndRestoreTheTerminal) {
+TEST_F(TerminalTest, EndSignalsEndEveryWaitAndLoopAndRestoreTheTerminal) {
   Files big_help = WithHelp(NumberedLines(100000));
   // The reading end of the FIFO that the program writes to; never read, so it fills up.
   int stuck = -1;
@@ -350,6 +352,16 @@ TEST_F(TerminalTest, EndSignalsEndEveryWaitAndRestoreTheTerminal) {
            int waiting = 0;
            return stuck >= 0 && ioctl(stuck, FIONREAD, &waiting) == 0 && waiting >= 60000;
          });
+       }},
+      // 64 GB of NULs, which show as nothing: a loop that would read for minutes and never waits.
+      {"reading a text file to a file",
+       {{"QM170.OVL", Image().Bytes()}},
+       "SH/QSL/NOPAGE '?' > $D/out",
+       "truncate -s 64G $D/QMHELP.TXT",
+       [](TmuxTerminal& t) {
+         if (t.Pid() == 0) return false;
+         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+         return true;
        }},
   };
   struct Ending {
