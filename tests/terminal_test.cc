@@ -305,8 +305,9 @@ TEST_F(TerminalTest, FatalErrorWaitsForAKeyAndRestoresTheTerminal) {
 
 TEST_F(TerminalTest, EndSignalsEndEveryWaitAndLoopAndRestoreTheTerminal) {
   Files big_help = WithHelp(NumberedLines(100000));
-  // The reading end of the FIFO that the program writes to; never read, so it fills up.
-  int stuck = -1;
+  // The test's end of a FIFO that the program reads or writes, held open until the run ends:
+  // the program's input that never comes, or its output that is never read.
+  int held = -1;
   struct Wait {
     const char* name;
     Files files;
@@ -346,12 +347,23 @@ TEST_F(TerminalTest, EndSignalsEndEveryWaitAndLoopAndRestoreTheTerminal) {
          });
        }},
       {"a write that does not drain", big_help, "SH/QSL/NOPAGE '?' > $D/stuck", "mkfifo $D/stuck",
-       [&stuck](TmuxTerminal& t) {
+       [&held](TmuxTerminal& t) {
          return t.WaitFor([&](const auto&) {
-           if (stuck < 0) stuck = open(t.Path("stuck").c_str(), O_RDONLY | O_NONBLOCK);
+           if (held < 0) held = open(t.Path("stuck").c_str(), O_RDONLY | O_NONBLOCK);
            int waiting = 0;
-           return stuck >= 0 && ioctl(stuck, FIONREAD, &waiting) == 0 && waiting >= 60000;
+           return held >= 0 && ioctl(held, FIONREAD, &waiting) == 0 && waiting >= 60000;
          });
+       }},
+      {"a line read from a pipe", WithHelp({}), "< $D/silent", "mkfifo $D/silent",
+       [&held](TmuxTerminal& t) {
+         // The shell's open of the FIFO waits for this writer.
+         if (!t.WaitFor([&](const auto&) {
+               if (held < 0) held = open(t.Path("silent").c_str(), O_WRONLY | O_NONBLOCK);
+               return held >= 0;
+             })) {
+           return false;
+         }
+         return t.WaitForRow(7, kEmptyPrompt);
        }},
       // 64 GB of NULs, which show as nothing: a loop that would read for minutes and never waits.
       {"reading a text file to a file",
@@ -375,7 +387,7 @@ TEST_F(TerminalTest, EndSignalsEndEveryWaitAndLoopAndRestoreTheTerminal) {
       ASSERT_TRUE(wait.reach(terminal));
       ASSERT_EQ(kill(terminal.Pid(), ending.signal), 0);
       ExpectEndedAndRestored(terminal, ending.status);
-      if (stuck >= 0) close(std::exchange(stuck, -1));
+      if (held >= 0) close(std::exchange(held, -1));
     }
   }
 }
