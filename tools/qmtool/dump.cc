@@ -21,22 +21,22 @@ bool Same(std::span<const uint8_t, IndexRecordLength> record, const IndexRecordB
 
 RouteList DumpDataFile(FileSystem& files, const std::string& path) {
   RouteList list;
-  list.file_name = path;
+  list.FileName = path;
   auto fail = [&path](RecordNumber record, const std::string& message) {
     throw ListError(path, 0,
                     (record ? "index record " + std::to_string(record) + ": " : "") + message);
   };
   try {
     TextView view(files, path);
-    list.header = LoadHeaderStrings(view);
+    list.Header = LoadHeaderStrings(view);
   } catch (const FatalError&) {
     fail(0, "the header text holds fewer than 18 NULs");
   }
-  double bias_value = NumericValue(list.header[15]);
+  double bias_value = NumericValue(list.Header[15]);
   if (bias_value < 0 || bias_value > 192)
-    fail(0, "CharBias " + list.header[15] + " is out of range");
+    fail(0, "CharBias " + list.Header[15] + " is out of range");
   auto bias = static_cast<CharBias>(bias_value);
-  std::optional<int> current = CurrentIssueOf(list.header);
+  std::optional<int> current = CurrentIssueOf(list.Header);
   std::optional<ListEnds> ends;
   if (current && bias_value == RoundHalfEven(bias_value) && bias_value >= 27 && bias_value <= 32) {
     ends = ListEndsFor(static_cast<int>(bias_value), *current);
@@ -53,13 +53,13 @@ RouteList DumpDataFile(FileSystem& files, const std::string& path) {
   LookupState lookup;
   IndexView index(files, path);
   RecordNumber record = FirstIndexRecord;
-  if (ends && Same(index.Read(record), ends->start)) {
+  if (ends && Same(index.Read(record), ends->Start)) {
     ++record;
-    while (record < LastIndexRecord && Same(index.Read(record), ends->start_continuation)) ++record;
+    while (record < LastIndexRecord && Same(index.Read(record), ends->StartContinuation)) ++record;
   }
   RecordNumber last = LastIndexRecord;
-  if (ends && last - 1 >= record && Same(index.Read(last), ends->end_continuation) &&
-      Same(index.Read(last - 1), ends->end)) {
+  if (ends && last - 1 >= record && Same(index.Read(last), ends->EndContinuation) &&
+      Same(index.Read(last - 1), ends->End)) {
     last -= 2;
   }
   for (; record <= last; ++record) {
@@ -69,25 +69,25 @@ RouteList DumpDataFile(FileSystem& files, const std::string& path) {
       entry = DecodeIndexRecord(index.Read(record), bias);
       lookup.CurrentEntry = entry;
       ResolveRoute(data, lookup);
-      route.text = lookup.RouteText;
+      route.Text = lookup.RouteText;
       if (entry.EntryKind != "=" && entry.EntryKind != ">")
         call_cells.insert(DecodeBlockRef(entry, bias));
     } catch (const FatalError&) {
       fail(record, "no route marker, or a BlockRef without its three digits");
     }
-    route.text = TrimTrailingBlanks(route.text);
-    route.kind = entry.EntryKind == "@"   ? Route::Kind::kNotVia
-                 : entry.EntryKind == "?" ? Route::Kind::kTextFile
-                                          : Route::Kind::kVia;
-    route.key = entry.EntryKey;
-    if (route.key.ends_with(':') && !list.routes.empty() &&
-        list.routes.back().key == route.key.substr(0, route.key.size() - 1)) {
-      route.key.pop_back();
+    route.Text = TrimTrailingBlanks(route.Text);
+    route.Kind = entry.EntryKind == "@"   ? RouteKind::kNotVia
+                 : entry.EntryKind == "?" ? RouteKind::kTextFile
+                                          : RouteKind::kVia;
+    route.Key = entry.EntryKey;
+    if (route.Key.ends_with(':') && !list.Routes.empty() &&
+        list.Routes.back().Key == route.Key.substr(0, route.Key.size() - 1)) {
+      route.Key.pop_back();
     }
-    if (entry.EntryIssue != current) route.issue = entry.EntryIssue;
+    if (entry.EntryIssue != current) route.Issue = entry.EntryIssue;
     issues.insert(entry.EntryIssue);
-    route.line = record;
-    list.routes.push_back(std::move(route));
+    route.Line = record;
+    list.Routes.push_back(std::move(route));
   }
 
   // Every issue an entry names has its date; so has any other cell below the call cells that
@@ -97,7 +97,7 @@ RouteList DumpDataFile(FileSystem& files, const std::string& path) {
     auto cell = call_view.Read(CallCellBase + issue);
     bool used = std::any_of(cell.begin(), cell.end(), [](uint8_t byte) { return byte != 0; });
     if (issues.contains(issue) || (used && !call_cells.contains(issue))) {
-      list.dates[issue] = TrimTrailingBlanks(std::string(cell.begin(), cell.end()));
+      list.Dates[issue] = TrimTrailingBlanks(std::string(cell.begin(), cell.end()));
     }
   }
   return list;
