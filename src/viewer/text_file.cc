@@ -32,6 +32,7 @@ bool TextFileReader::AtEnd() { return Peek() < 0; }
 
 std::string TextFileReader::ReadLine() {
   std::string line;
+  full_length_ = 0;
   bool after_kept_line_feed = false;
   for (int c = Peek(); c >= 0; c = Peek()) {
     Advance();
@@ -43,6 +44,7 @@ std::string TextFileReader::ReadLine() {
     after_kept_line_feed = c == '\n';
     // A longer line keeps its first characters; the rest, through its line end, is dropped.
     if (line.size() < MaxTextLength) line.push_back(static_cast<char>(c));
+    ++full_length_;
   }
   return line;
 }

@@ -17,6 +17,8 @@ class TextFileReader {
 
   bool AtEnd();
   std::string ReadLine();
+  // The length of the last line read, with the characters beyond MaxTextLength that it lost.
+  size_t FullLength() const { return full_length_; }
 
  private:
   // Next character of the text, or -1 at its end.
@@ -28,6 +30,7 @@ class TextFileReader {
   size_t position_ = 0;
   int64_t file_offset_ = 0;
   bool ended_ = false;
+  size_t full_length_ = 0;
 };
 
 }  // namespace qm

@@ -72,6 +72,14 @@ TEST(TextFileReaderTest, LongLinesKeepTheirFirstCharacters) {
     // Compared whole, reported by size: the lines are too long to show.
     EXPECT_TRUE(lines == c.lines) << c.bytes.substr(MaxTextLength) << ": " << sizes;
   }
+  // The length of the whole line stays known, for a check that tells what would be lost.
+  MemoryFileSystem files;
+  files.Add("f", longest + "yz\r\nnext");
+  TextFileReader reader(files.Open("f", MissingFile::kFatal));
+  EXPECT_EQ(reader.ReadLine().size(), MaxTextLength);
+  EXPECT_EQ(reader.FullLength(), MaxTextLength + 2);
+  EXPECT_EQ(reader.ReadLine(), "next");
+  EXPECT_EQ(reader.FullLength(), 4U);
 }
 
 TEST(TextFileReaderTest, AHugeLineTakesBoundedMemory) {

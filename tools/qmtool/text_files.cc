@@ -70,7 +70,8 @@ std::optional<std::string> TextFileProblem(const std::string& directory,
     DiskFileSystem files;
     TextFileReader reader(files.Open(path, MissingFile::kFatal));
     for (int line = 1; !reader.AtEnd(); ++line) {
-      size_t length = reader.ReadLine().size();
+      reader.ReadLine();
+      size_t length = reader.FullLength();
       if (length > LongestTextLine) {
         return named + ", whose line " + std::to_string(line) + " has " + std::to_string(length) +
                " characters; qm170 keeps " + std::to_string(LongestTextLine) +
