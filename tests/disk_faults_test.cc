@@ -159,8 +159,12 @@ TEST(DiskFaultTest, UnreadableFilesArePermissionDenied) {
     return [=](const TempDirectory& d) {
       WriteImage(d);
       d.Write("QMHELP.TXT", "help\r\n");
+      // Whatever the umask, everything is open to everyone but the one file that refuses.
+      for (const char* file : {"QM170.OVL", "QMHELP.TXT"}) {
+        std::filesystem::permissions(d.path() / file,
+                                     perms::owner_read | perms::owner_write | perms::others_read);
+      }
       std::filesystem::permissions(d.path() / name, perms::none);
-      // The directory itself stays open to everyone: only the file refuses.
       std::filesystem::permissions(
           d.path(), perms::owner_all | perms::group_exec | perms::others_exec | perms::others_read);
     };

@@ -128,6 +128,9 @@ TEST_F(DiskFileSystemTest, OpenFailuresMapToMessages) {
 TEST_F(DiskFileSystemTest, UnreadableFileIsPermissionDenied) {
   Write("locked", "x");
   std::filesystem::permissions(Path("locked"), std::filesystem::perms::none);
+  // The directory stays open to everyone whatever the umask: only the file refuses.
+  std::filesystem::permissions(dir_, std::filesystem::perms::others_exec,
+                               std::filesystem::perm_options::add);
   EXPECT_EQ(test::RunUnprivileged(
                 [&] { return MessageOpening(Path("locked"), MissingFile::kReadsAsEmpty); }),
             "Permission denied");
