@@ -105,5 +105,14 @@ const bool kBaselineRegistered = [] {
   return true;
 }();
 
+// The floor for BM_OneShotProcess: a static program that prints one line, run the same way.
+void BM_FloorProcess(benchmark::State& state) {
+  for (auto _ : state) {
+    test::ProcessResult run = test::RunProcess(QM_FLOOR_BINARY, {}, "", std::nullopt, "/");
+    if (run.status != 0) state.SkipWithError("the floor program failed");
+  }
+}
+BENCHMARK(BM_FloorProcess)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace qm

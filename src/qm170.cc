@@ -1,5 +1,7 @@
 // qm170: looks up the QSL routes of a DX station in the route list's data file.
+#include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/signals.h"
 #include "console/stream_devices.h"
 #include "console/terminal_input.h"
 #include "console/terminal_output.h"
@@ -60,9 +63,29 @@ bool UseTerminalLocale() {
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
+// Opens a closed standard input or standard error on /dev/null, so that no file the program
+// opens later takes its number (a prompt must never read its answer from a text file). False
+// when standard output is closed: nothing could ever be shown. One poll tells all three.
+bool StandardDescriptorsReady() {
+  pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  if (poll(standard, 3, 0) <= 0) return true;
+  if (standard[1].revents & POLLNVAL) return false;
+  for (const pollfd& descriptor : {standard[0], standard[2]}) {
+    if (!(descriptor.revents & POLLNVAL)) continue;
+    int fd = open("/dev/null", descriptor.fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (fd >= 0 && fd != descriptor.fd) {
+      dup2(fd, descriptor.fd);
+      close(fd);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The status of a run whose output is lost.
+  if (!StandardDescriptorsReady()) return 1;
   // Only these two words, exactly and alone, are not a query: no callsign starts with "-", and
   // whatever else a DX cluster passes on stays a lookup.
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return PrintInformation(kUsage);

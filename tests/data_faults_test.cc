@@ -173,6 +173,18 @@ TEST(DataFaultTest, CyclesOfReferencesEndAfterOneRound) {
   }
 }
 
+TEST(DataFaultTest, BiasesBeyondEveryCharacterAreIllegal) {
+  // Biases that no float holds, or that leave the codes 0 to 255 whatever the six bits say.
+  for (const char* bias : {"1E39", "-1E39", "1D999", "-1E999", "3.5E38", "256", "-64"}) {
+    RawImage image;
+    image.Entry("K1ABC=W2XYZ");
+    image.header[15] = bias;
+    SessionOutcome run = RunImage(image, "k1abc", "");
+    EXPECT_TRUE(run.output.ends_with("\r\nIllegal function call\r\n")) << bias << run.output;
+    EXPECT_EQ(run.status, 1) << bias;
+  }
+}
+
 TEST(DataFaultTest, BrowsingEndsOnOddEndRecords) {
   const std::string help = "HELP?" + EncodeBlockRef(259, 32);
   struct Case {

@@ -1,10 +1,15 @@
 // The data file and the text files on disk when they cannot be read as files: each such run
 // ends with the fatal error report of its message.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <functional>
 
+#include "child_process.h"
 #include "every_kind_image.h"
 #include "session_harness.h"
 #include "temp_directory.h"
@@ -53,41 +58,134 @@ void WriteImage(const TempDirectory& d) { d.Write("QM170.OVL", Image()); }
 
 TEST(DiskFaultTest, FilesThatAreNoFilesEndTheProgram) {
   ExpectEndings({
-      {"data file is a directory",
-       [](const TempDirectory& d) { std::filesystem::create_directory(d.path() / "QM170.OVL"); },
-       "", "k1abc", "\r\nPath/File access error\r\n"},
       {"data directory missing", [](const TempDirectory&) {}, "missing/", "k1abc",
        "\r\nPath not found\r\n"},
       {"data directory is a file", [](const TempDirectory& d) { d.Write("plain", "x"); }, "plain/",
        "k1abc", "\r\nPath not found\r\n"},
       {"text file missing", WriteImage, "", "?", std::string(kTitle) + "\r\nFile not found\r\n"},
-      {"text file is a directory",
-       [](const TempDirectory& d) {
-         WriteImage(d);
-         std::filesystem::create_directory(d.path() / "QMHELP.TXT");
-       },
-       "", "?", std::string(kTitle) + "\r\nPath/File access error\r\n"},
+  });
+}
+
+// Ways for a name to stand for something that is not a regular file.
+struct SpecialFile {
+  const char* kind;
+  std::function<void(const std::filesystem::path&)> make;
+};
+
+void MakeSocket(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string name = path.string();
+  ASSERT_LT(name.size(), sizeof address.sun_path);
+  name.copy(address.sun_path, name.size());
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << name;
+  close(fd);
+}
+
+// A block device node of its own, or, where nodes may not be made, a link to a device of the
+// system.
+void MakeBlockDevice(const std::filesystem::path& path) {
+  if (mknod(path.c_str(), S_IFBLK | 0600, makedev(7, 0)) == 0) return;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev")) {
+    if (entry.is_block_file()) {
+      std::filesystem::create_symlink(entry.path(), path);
+      return;
+    }
+  }
+  FAIL() << "no block device to be had";
+}
+
+const std::vector<SpecialFile>& NoRegularFiles() {
+  static const auto* files = new std::vector<SpecialFile>{
+      {"directory", [](const auto& p) { std::filesystem::create_directory(p); }},
+      {"FIFO without a writer", [](const auto& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"character device (zeros without end)",
+       [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+      {"character device (random bytes)",
+       [](const auto& p) { std::filesystem::create_symlink("/dev/urandom", p); }},
+      {"character device (empty)",
+       [](const auto& p) { std::filesystem::create_symlink("/dev/null", p); }},
+      {"block device", MakeBlockDevice},
+      {"socket", MakeSocket},
+  };
+  return *files;
+}
+
+TEST(DiskFaultTest, OnlyRegularFilesAreRead) {
+  std::vector<Case> cases;
+  for (const SpecialFile& special : NoRegularFiles()) {
+    cases.push_back({special.kind,
+                     [&special](const TempDirectory& d) { special.make(d.path() / "QM170.OVL"); },
+                     "", "k1abc", "\r\nPath/File access error\r\n"});
+    cases.push_back({special.kind,
+                     [&special](const TempDirectory& d) {
+                       WriteImage(d);
+                       special.make(d.path() / "QMHELP.TXT");
+                     },
+                     "", "?", std::string(kTitle) + "\r\nPath/File access error\r\n"});
+  }
+  ExpectEndings(cases);
+}
+
+TEST(DiskFaultTest, SymbolicLinksThatLeadNowhere) {
+  auto link = [](const char* name, const char* target) {
+    return [=](const TempDirectory& d) {
+      WriteImage(d);
+      std::filesystem::create_symlink(target, d.path() / name);
+    };
+  };
+  auto data_link = [](const char* target) {
+    return [=](const TempDirectory& d) {
+      std::filesystem::create_symlink(target, d.path() / "QM170.OVL");
+    };
+  };
+  ExpectEndings({
+      {"data file links to itself", data_link("QM170.OVL"), "", "k1abc", "\r\nPath not found\r\n"},
+      {"data file is a dangling link", data_link("/nonexistent"), "", "k1abc",
+       "QM170.OVL missing or corrupt. Program terminated.\r\n"},
+      {"text file links to itself", link("QMHELP.TXT", "QMHELP.TXT"), "", "?",
+       std::string(kTitle) + "\r\nPath not found\r\n"},
+      {"text file is a dangling link", link("QMHELP.TXT", "/nonexistent"), "", "?",
+       std::string(kTitle) + "\r\nFile not found\r\n"},
+      {"text file in another case is a dangling link", link("qmhelp.txt", "/nonexistent"), "", "?",
+       std::string(kTitle) + "\r\nFile not found\r\n"},
   });
 }
 
 TEST(DiskFaultTest, UnreadableFilesArePermissionDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   using std::filesystem::perms;
-  ExpectEndings({
-      {"data file unreadable",
-       [](const TempDirectory& d) {
-         WriteImage(d);
-         std::filesystem::permissions(d.path() / "QM170.OVL", perms::none);
-       },
-       "", "k1abc", "\r\nPermission denied\r\n"},
-      {"text file unreadable",
-       [](const TempDirectory& d) {
-         WriteImage(d);
-         d.Write("QMHELP.TXT", "help\r\n");
-         std::filesystem::permissions(d.path() / "QMHELP.TXT", perms::none);
-       },
-       "", "?", std::string(kTitle) + "\r\nPermission denied\r\n"},
-  });
+  auto locked = [](const char* name) {
+    return [=](const TempDirectory& d) {
+      WriteImage(d);
+      d.Write("QMHELP.TXT", "help\r\n");
+      // Whatever the umask, everything is open to everyone but the one file that refuses.
+      for (const char* file : {"QM170.OVL", "QMHELP.TXT"}) {
+        std::filesystem::permissions(d.path() / file,
+                                     perms::owner_read | perms::owner_write | perms::others_read);
+      }
+      std::filesystem::permissions(d.path() / name, perms::none);
+      std::filesystem::permissions(
+          d.path(), perms::owner_all | perms::group_exec | perms::others_exec | perms::others_read);
+    };
+  };
+  struct LockedCase {
+    const char* name;
+    const char* arguments;
+    std::string ending;
+  } cases[] = {
+      {"QM170.OVL", "k1abc", "\r\nPermission denied\r\n"},
+      {"QMHELP.TXT", "?", std::string(kTitle) + "\r\nPermission denied\r\n"},
+  };
+  for (const LockedCase& c : cases) {
+    TempDirectory directory;
+    locked(c.name)(directory);
+    std::string output = RunUnprivileged([&] {
+      RunResult run = RunOnDisk(directory.prefix(), c.arguments);
+      return run.output + "status " + std::to_string(run.status);
+    });
+    EXPECT_TRUE(output.ends_with(c.ending + "status 1")) << c.name << "\n" << output;
+  }
 }
 
 TEST(DiskFaultTest, MissingDataFileIsMissingOrCorrupt) {

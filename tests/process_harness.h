@@ -22,9 +22,10 @@ class ChildProgram {
   static constexpr std::chrono::seconds kPatience{30};
 
   // Starts `binary` with `arguments` in `directory`; QSLMAP is set to `qslmap` unless it is
-  // nullopt, in which case it is unset.
+  // nullopt, in which case it is unset. The standard descriptors in `closed` start closed.
   ChildProgram(const std::string& binary, const std::vector<std::string>& arguments,
-               const std::string& directory, const std::optional<std::string>& qslmap) {
+               const std::string& directory, const std::optional<std::string>& qslmap,
+               const std::vector<int>& closed = {}) {
     // A child that has gone must show up as a failed write here, not end the test.
     signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2];
@@ -40,6 +41,7 @@ class ChildProgram {
       dup2(out[1], STDOUT_FILENO);
       dup2(err[1], STDERR_FILENO);
       for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+      for (int fd : closed) close(fd);
       if (chdir(directory.c_str()) != 0) _exit(126);
       if (qslmap) {
         setenv("QSLMAP", qslmap->c_str(), 1);
@@ -75,6 +77,7 @@ class ChildProgram {
   ChildProgram& operator=(const ChildProgram&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   void Write(const std::string& bytes) {
     size_t done = 0;

@@ -56,9 +56,10 @@ class ProcessTest : public ::testing::Test {
   }
 
   std::unique_ptr<ChildProgram> Start(const std::vector<std::string>& arguments,
-                                      std::optional<std::string> qslmap = {}) {
+                                      std::optional<std::string> qslmap = {},
+                                      const std::vector<int>& closed = {}) {
     auto child = std::make_unique<ChildProgram>(QM170_BINARY, arguments, work_.path().string(),
-                                                qslmap ? qslmap : data_.prefix());
+                                                qslmap ? qslmap : data_.prefix(), closed);
     EXPECT_TRUE(child->started());
     return child;
   }
@@ -114,6 +115,32 @@ TEST_F(ProcessTest, InputClosedAtOnceIsInputPastEndOfFile) {
   EXPECT_TRUE(
       child->stdout_text().ends_with(std::string(kPrompt) + "\r\nInput past end of file\r\n"))
       << child->stdout_text();
+}
+
+// Apart from ProcessTest, which runs under valgrind too: valgrind does not start without
+// standard error.
+class ClosedDescriptorTest : public ProcessTest {};
+
+TEST_F(ClosedDescriptorTest, StandardDescriptorsClosedAtTheStart) {
+  // Standard input closed reads as an empty input, not as a device that fails.
+  auto no_input = Start({}, {}, {STDIN_FILENO});
+  EXPECT_TRUE(ExitedWith(no_input->Wait(), 1));
+  EXPECT_TRUE(
+      no_input->stdout_text().ends_with(std::string(kPrompt) + "\r\nInput past end of file\r\n"))
+      << no_input->stdout_text();
+  // Standard error closed: its number is taken by /dev/null before any file can take it.
+  auto no_errors = Start({}, {}, {STDERR_FILENO});
+  ASSERT_TRUE(no_errors->AwaitOutputEnding(kPrompt));
+  std::error_code error;
+  EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(no_errors->pid()) + "/fd/" +
+                                              std::to_string(STDERR_FILENO),
+                                          error),
+            "/dev/null");
+  no_errors->CloseStdin();
+  EXPECT_TRUE(ExitedWith(no_errors->Wait(), 1));
+  // Standard output closed: the run ends at once, without waiting for the input that stays open.
+  auto no_output = Start({}, {}, {STDOUT_FILENO});
+  EXPECT_TRUE(ExitedWith(no_output->Wait(), 1));
 }
 
 TEST_F(ProcessTest, OneShotEndsWithoutWaitingForInput) {

@@ -115,7 +115,7 @@ TEST_F(QmtoolTest, RefusesToWriteOverItsInputUnderAnotherName) {
   dir_.Write("list.routes", list);
   std::filesystem::create_symlink("list.routes", dir_.path() / "link.routes");
   std::filesystem::create_directory(dir_.path() / "sub");
-  for (const std::string& output : {"list.routes", "link.routes", "sub/../list.routes"}) {
+  for (const char* output : {"list.routes", "link.routes", "sub/../list.routes"}) {
     ToolRun run = Run({"build", "list.routes", "-o", output});
     EXPECT_EQ(run.status, 1) << output;
     EXPECT_NE(run.err.find("nothing written"), std::string::npos) << run.err;

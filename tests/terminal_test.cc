@@ -1,5 +1,13 @@
 // The program in a real pseudo-terminal: the screen, the line editor, paging and the ways out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <utility>
 
 #include "raw_image.h"
 #include "tmux_terminal.h"
@@ -295,18 +303,92 @@ TEST_F(TerminalTest, FatalErrorWaitsForAKeyAndRestoresTheTerminal) {
   ExpectEndedAndRestored(terminal, 1);
 }
 
-TEST_F(TerminalTest, EndSignalsAtAPromptRestoreTheTerminal) {
-  struct Case {
+TEST_F(TerminalTest, EndSignalsEndEveryWaitAndLoopAndRestoreTheTerminal) {
+  Files big_help = WithHelp(NumberedLines(100000));
+  // The test's end of a FIFO that the program reads or writes, held open until the run ends:
+  // the program's input that never comes, or its output that is never read.
+  int held = -1;
+  struct Wait {
+    const char* name;
+    Files files;
+    const char* arguments;
+    const char* setup;
+    std::function<bool(TmuxTerminal&)> reach;
+  } waits[] = {
+      {"the line editor", WithHelp({}), "", "",
+       [](TmuxTerminal& t) {
+         if (!t.WaitForKeys(7, kEmptyPrompt)) return false;
+         t.Type("k1");
+         return t.WaitForKeys(7, kPrompt + "k1");
+       }},
+      {"a viewer prompt", WithHelp({}), "", "",
+       [](TmuxTerminal& t) {
+         if (!t.WaitForKeys(7, kEmptyPrompt)) return false;
+         t.Type("?");
+         t.Press("Enter");
+         return t.WaitForKeys(5, "-- Start -- ?");
+       }},
+      {"the wait for a key after a fatal error",
+       {{"QM170.OVL", Image().Bytes()}},
+       "",
+       "",
+       [](TmuxTerminal& t) {
+         if (!t.WaitForKeys(7, kEmptyPrompt)) return false;
+         t.Type("?");
+         t.Press("Enter");
+         if (!t.WaitForKeys(5, "-- Start -- ?")) return false;
+         t.Press("Enter");
+         return t.WaitForKeys(3, "Hit any key to return to system");
+       }},
+      {"a line read in the terminal's own line mode", WithHelp({}), "> $D/out", "",
+       [](TmuxTerminal& t) {
+         return t.WaitFor([&](const auto&) {
+           return t.File("out").ends_with("DX Station (Press enter to quit)? ");
+         });
+       }},
+      {"a write that does not drain", big_help, "SH/QSL/NOPAGE '?' > $D/stuck", "mkfifo $D/stuck",
+       [&held](TmuxTerminal& t) {
+         return t.WaitFor([&](const auto&) {
+           if (held < 0) held = open(t.Path("stuck").c_str(), O_RDONLY | O_NONBLOCK);
+           int waiting = 0;
+           return held >= 0 && ioctl(held, FIONREAD, &waiting) == 0 && waiting >= 60000;
+         });
+       }},
+      {"a line read from a pipe", WithHelp({}), "< $D/silent", "mkfifo $D/silent",
+       [&held](TmuxTerminal& t) {
+         // The shell's open of the FIFO waits for this writer.
+         if (!t.WaitFor([&](const auto&) {
+               if (held < 0) held = open(t.Path("silent").c_str(), O_WRONLY | O_NONBLOCK);
+               return held >= 0;
+             })) {
+           return false;
+         }
+         return t.WaitForRow(7, kEmptyPrompt);
+       }},
+      // 64 GB of NULs, which show as nothing: a loop that would read for minutes and never waits.
+      {"reading a text file to a file",
+       {{"QM170.OVL", Image().Bytes()}},
+       "SH/QSL/NOPAGE '?' > $D/out",
+       "truncate -s 64G $D/QMHELP.TXT",
+       [](TmuxTerminal& t) {
+         if (t.Pid() == 0) return false;
+         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+         return true;
+       }},
+  };
+  struct Ending {
     int signal;
     int status;
-  } cases[] = {{SIGTERM, 143}, {SIGHUP, 129}};
-  for (const Case& c : cases) {
-    TmuxTerminal terminal(WithHelp({}), "");
-    ASSERT_TRUE(terminal.WaitForKeys(7, kEmptyPrompt));
-    terminal.Type("k1");
-    ASSERT_TRUE(terminal.WaitForKeys(7, kPrompt + "k1"));
-    ASSERT_EQ(kill(terminal.Pid(), c.signal), 0);
-    ExpectEndedAndRestored(terminal, c.status);
+  } endings[] = {{SIGTERM, 143}, {SIGHUP, 129}};
+  for (const Wait& wait : waits) {
+    for (const Ending& ending : endings) {
+      SCOPED_TRACE(std::string(wait.name) + ", signal " + std::to_string(ending.signal));
+      TmuxTerminal terminal(wait.files, wait.arguments, "C.UTF-8", wait.setup);
+      ASSERT_TRUE(wait.reach(terminal));
+      ASSERT_EQ(kill(terminal.Pid(), ending.signal), 0);
+      ExpectEndedAndRestored(terminal, ending.status);
+      if (held >= 0) close(std::exchange(held, -1));
+    }
   }
 }
 

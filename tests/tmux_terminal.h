@@ -28,9 +28,10 @@ namespace qm::test {
 class TmuxTerminal {
  public:
   // Runs qm170 with `arguments` (shell words) on the files in `files` (name to bytes), with
-  // QSLMAP set to their directory and LANG to `lang`.
+  // QSLMAP set to their directory and LANG to `lang`; the shell command `setup` runs first.
   TmuxTerminal(const std::map<std::string, std::vector<uint8_t>>& files,
-               const std::string& arguments, const std::string& lang = "C.UTF-8") {
+               const std::string& arguments, const std::string& lang = "C.UTF-8",
+               const std::string& setup = "") {
     char dir_template[] = "/tmp/qmttyXXXXXX";
     dir_ = mkdtemp(dir_template);
     for (const auto& [name, bytes] : files) {
@@ -43,6 +44,7 @@ class TmuxTerminal {
         << "D=" << dir_ << "\n"
         << "trap : INT\n"  // Ctrl-C is for the program; the script goes on after it
         << "mkfifo $D/release\n"
+        << setup << "\n"
         << "stty -g > $D/modes.before\n"
         << "QSLMAP=$D/ LANG=" << lang
         << " LC_ALL= LC_CTYPE= sh -c 'echo $$ > \"$0\"/pid; exec \"$@\"' $D " << QM170_BINARY << " "
@@ -152,6 +154,9 @@ class TmuxTerminal {
   // The terminal's modes (stty -g) before the program started and after it ended.
   std::string ModesBefore() { return WaitForFile("modes.before"); }
   std::string ModesAfter() { return WaitForFile("modes.after"); }
+
+  // Where the run keeps the file `name`.
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
   // The whole of a file that the run left in its directory.
   std::string File(const std::string& name) {

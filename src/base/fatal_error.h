@@ -35,6 +35,9 @@ inline constexpr const char* kPermissionDenied = "Permission denied";
 inline constexpr const char* kPathFileAccessError = "Path/File access error";
 inline constexpr const char* kDeviceIoError = "Device I/O error";
 inline constexpr const char* kBreak = "*Break*";
+// The messages of an exception that is no FatalError, which should never be seen.
+inline constexpr const char* kOutOfMemory = "Out of memory";
+inline constexpr const char* kInternalError = "Internal error";
 
 }  // namespace qm
 

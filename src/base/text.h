@@ -11,6 +11,9 @@ namespace qm {
 // Texts are byte strings compared on unsigned codes; std::string's compare already does that,
 // so these helpers cover only what it lacks.
 
+// The longest text the program holds.
+inline constexpr size_t MaxTextLength = 32767;
+
 // Upper-cases the letters a to z and nothing else.
 std::string UpperCase(std::string_view text);
 

@@ -4,44 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
 #include "base/fatal_error.h"
+#include "console/signals.h"
 
 namespace qm {
-namespace {
-
-volatile std::sig_atomic_t pending_signal = 0;
-
-void OnSignal(int signal) {
-  // An end signal outranks a break that is still waiting to be seen.
-  if (pending_signal == 0 || pending_signal == SIGINT) pending_signal = signal;
-}
-
-}  // namespace
-
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a waiting read returns so the signal is seen at once
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-}
-
-bool SignalPending() { return pending_signal != 0; }
-
-void ThrowIfSignalled() {
-  switch (pending_signal) {
-    case 0:
-      return;
-    case SIGINT:
-      throw FatalError(kBreak, FatalError::Kind::kBreak);
-    case SIGHUP:
-      throw FatalError("hang-up", FatalError::Kind::kHangUp);
-    default:
-      throw FatalError("terminated", FatalError::Kind::kTerminated);
-  }
-}
 
 void WaitForOneKey(int fd) {
   termios saved;
@@ -52,18 +19,25 @@ void WaitForOneKey(int fd) {
   raw.c_cc[VTIME] = 0;
   tcsetattr(fd, TCSANOW, &raw);
   char key;
-  while (read(fd, &key, 1) < 0 && errno == EINTR && !SignalPending()) {
+  while (ReadWhenReady(fd, &key, 1) < 0 && errno == EINTR && !SignalPending()) {
   }
   // A cursor key sends several bytes; what the key sent is not left for the shell.
   tcflush(fd, TCIFLUSH);
   tcsetattr(fd, TCSANOW, &saved);
+  ThrowIfSignalled();
 }
 
 void WriteOut(int fd, std::string& buffer) {
   size_t done = 0;
   while (done < buffer.size()) {
-    ssize_t n = write(fd, buffer.data() + done, buffer.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = WriteWhenReady(fd, buffer.data() + done, buffer.size() - done);
+    if (n < 0 && errno == EINTR) {
+      if (SignalPending()) {
+        buffer.erase(0, done);
+        ThrowIfSignalled();
+      }
+      continue;
+    }
     if (n < 0) {
       buffer.clear();
       throw FatalError(kDeviceIoError, FatalError::Kind::kOutputLost);
@@ -107,7 +81,7 @@ int FileInput::NextByte() {
   while (position_ == buffer_.size()) {
     ThrowIfSignalled();
     char chunk[4096];
-    ssize_t n = read(fd_, chunk, sizeof chunk);
+    ssize_t n = ReadWhenReady(fd_, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw FatalError(kDeviceIoError);
     if (n == 0) return -1;

@@ -68,19 +68,12 @@ class FileInput : public StreamInput {
   size_t position_ = 0;
 };
 
-// Writes `buffer` to `fd` and empties it; a failed write means the output is gone.
+// Writes `buffer` to `fd` and empties it; a failed write means the output is gone. A signal
+// ends a write that waits.
 void WriteOut(int fd, std::string& buffer);
 
-// Ctrl-C (SIGINT), SIGTERM and SIGHUP, for a program at a terminal: a signal only raises a
-// flag, and the next read (or the read it interrupts) ends the program by ThrowIfSignalled, so
-// that the terminal is restored on the way out.
-void InstallSignalHandlers();
-bool SignalPending();
-// Throws the FatalError of a pending signal: "*Break*" for Ctrl-C, a quiet end for the others.
-void ThrowIfSignalled();
-
 // Waits for one key on the terminal `fd` and drops the rest of its key sequence; a signal ends
-// the wait.
+// the wait, and the program by ThrowIfSignalled.
 void WaitForOneKey(int fd);
 
 }  // namespace qm

@@ -1,16 +1,15 @@
 #include "console/terminal_input.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cwchar>
 #include <utility>
 
 #include "base/fatal_error.h"
 #include "console/code_page.h"
+#include "console/signals.h"
 #include "console/stream_devices.h"
 
 namespace qm {
@@ -23,24 +22,6 @@ int Columns(const std::string& text) {
   int columns = 0;
   for (char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return columns;
-}
-
-// Waits until `fd` has input; false when a signal came first. The signals stay blocked between
-// the test of the flag and the wait, so none slips through unseen.
-bool AwaitInput(int fd) {
-  sigset_t blocked;
-  sigset_t previous;
-  sigemptyset(&blocked);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, signal);
-  sigprocmask(SIG_BLOCK, &blocked, &previous);
-  bool ready = !SignalPending();
-  while (ready) {
-    pollfd wait{fd, POLLIN, 0};
-    if (ppoll(&wait, 1, nullptr, &previous) >= 0) break;
-    ready = errno == EINTR && !SignalPending();
-  }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  return ready;
 }
 
 }  // namespace
@@ -118,9 +99,9 @@ void TerminalInput::WaitForKey() { WaitForOneKey(STDIN_FILENO); }
 int TerminalInput::ReadCharacter(wchar_t* character) {
   Utf8Decoder decoder;
   for (;;) {
-    if (!AwaitInput(STDIN_FILENO)) return -1;
     unsigned char byte;
-    ssize_t n = read(STDIN_FILENO, &byte, 1);
+    ssize_t n = ReadWhenReady(STDIN_FILENO, &byte, 1);
+    if (n < 0 && errno == EINTR && SignalPending()) return -1;
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n == 0 ? 0 : -1;
     if (!utf8_) {

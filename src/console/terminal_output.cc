@@ -1,7 +1,11 @@
 #include "console/terminal_output.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <climits>
 
 #include "console/code_page.h"
 #include "console/stream_devices.h"
@@ -25,10 +29,15 @@ int TerminalRows(int fd) {
 TerminalOutput::~TerminalOutput() {
   // Saves the cursor around the reset of the scroll region, which homes it.
   if (region_) buffer_.append("\0337\033[r\0338");
-  // Nothing can be reported any more; a terminal that has gone away just misses this.
+  // Nothing can be reported any more: a terminal that has gone away, or that takes nothing for
+  // a second (its output stopped), just misses this.
+  constexpr int PatienceMs = 1000;
   size_t done = 0;
   while (done < buffer_.size()) {
-    ssize_t n = write(fd_, buffer_.data() + done, buffer_.size() - done);
+    pollfd ready{fd_, POLLOUT, 0};
+    if (poll(&ready, 1, PatienceMs) <= 0) break;
+    ssize_t n =
+        write(fd_, buffer_.data() + done, std::min<size_t>(buffer_.size() - done, PIPE_BUF));
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }

@@ -16,15 +16,18 @@ namespace {
 
 class DiskFile : public ReadableFile {
  public:
-  explicit DiskFile(int fd) : fd_(fd) {}
+  DiskFile(int fd, int64_t size) : fd_(fd), size_(size) {}
   ~DiskFile() override { close(fd_); }
   DiskFile(const DiskFile&) = delete;
   DiskFile& operator=(const DiskFile&) = delete;
 
   size_t ReadAt(int64_t offset, uint8_t* buffer, size_t length) override {
+    // The size seen at the open spares the read that would only find the end of the file.
+    if (offset >= size_) return 0;
+    size_t wanted = std::min(length, static_cast<size_t>(size_ - offset));
     size_t done = 0;
-    while (done < length) {
-      ssize_t n = pread(fd_, buffer + done, length - done, static_cast<off_t>(offset + done));
+    while (done < wanted) {
+      ssize_t n = pread(fd_, buffer + done, wanted - done, static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) throw FatalError(kDeviceIoError);
       if (n == 0) break;
@@ -35,6 +38,7 @@ class DiskFile : public ReadableFile {
 
  private:
   int fd_;
+  int64_t size_;
 };
 
 // A file that is not there, read as zero bytes.
@@ -77,9 +81,11 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
   });
 }
 
-// The path of the entry of `path`'s directory whose name equals its last part ignoring case,
-// or "" when there is none. Several matches: the first in byte order, so the choice is stable.
-std::string FindIgnoringCase(const std::string& path) {
+// The path of another entry of `path`'s directory whose name equals its last part ignoring
+// case, or "" when there is none. The exact name itself never counts: it is known to be
+// missing (a dangling link is an entry too). Several matches: the first in byte order, so the
+// choice is stable.
+std::string FindOtherCase(const std::string& path) {
   size_t slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
@@ -88,7 +94,10 @@ std::string FindIgnoringCase(const std::string& path) {
   std::string best;
   while (dirent* entry = readdir(dir)) {
     std::string candidate = entry->d_name;
-    if (SameIgnoringCase(candidate, name) && (best.empty() || candidate < best)) best = candidate;
+    if (candidate != name && SameIgnoringCase(candidate, name) &&
+        (best.empty() || candidate < best)) {
+      best = candidate;
+    }
   }
   closedir(dir);
   return best.empty() ? "" : prefix + best;
@@ -115,28 +124,33 @@ const char* MessageForErrno(int error) {
   }
 }
 
-}  // namespace
-
-std::unique_ptr<ReadableFile> DiskFileSystem::Open(const std::string& path, MissingFile missing) {
-  // O_NONBLOCK keeps a FIFO from blocking the open; such files are refused below anyway.
+// Opens `path` if it is a regular file; nullptr with errno set when the open fails. Anything
+// else that exists (a directory, FIFO, device or socket) is "Path/File access error".
+// O_NONBLOCK keeps the open of a FIFO or device from waiting; it changes nothing for the reads
+// of a regular file.
+std::unique_ptr<ReadableFile> OpenRegularFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    int error = errno;
-    if (error != ENOENT || !IsDirectory(DirectoryPart(path)))
-      throw FatalError(MessageForErrno(error));
-    if (missing == MissingFile::kReadsAsEmpty) return std::make_unique<EmptyFile>();
-    std::string other_case = FindIgnoringCase(path);
-    if (other_case.empty()) throw FatalError(kFileNotFound);
-    return Open(other_case, missing);
-  }
+  if (fd < 0) return nullptr;
   struct stat info;
-  if (fstat(fd, &info) != 0 ||
-      !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))) {
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
     throw FatalError(kPathFileAccessError);
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return std::make_unique<DiskFile>(fd);
+  return std::make_unique<DiskFile>(fd, static_cast<int64_t>(info.st_size));
+}
+
+}  // namespace
+
+std::unique_ptr<ReadableFile> DiskFileSystem::Open(const std::string& path, MissingFile missing) {
+  if (auto file = OpenRegularFile(path)) return file;
+  int error = errno;
+  if (error != ENOENT || !IsDirectory(DirectoryPart(path)))
+    throw FatalError(MessageForErrno(error));
+  if (missing == MissingFile::kReadsAsEmpty) return std::make_unique<EmptyFile>();
+  std::string other_case = FindOtherCase(path);
+  if (other_case.empty()) throw FatalError(kFileNotFound);
+  if (auto file = OpenRegularFile(other_case)) return file;
+  throw FatalError(errno == ENOENT ? kFileNotFound : MessageForErrno(errno));
 }
 
 void MemoryFileSystem::Add(const std::string& path, std::vector<uint8_t> bytes) {

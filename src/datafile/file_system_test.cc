@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "base/fatal_error.h"
+#include "child_process.h"
 #include "datafile/record_view.h"
 
 namespace qm {
@@ -65,10 +66,29 @@ TEST_F(DiskFileSystemTest, OpenFailuresMapToMessages) {
 }
 
 TEST_F(DiskFileSystemTest, UnreadableFileIsPermissionDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   Write("locked", "x");
   std::filesystem::permissions(Path("locked"), std::filesystem::perms::none);
-  EXPECT_EQ(MessageOpening(Path("locked"), MissingFile::kReadsAsEmpty), "Permission denied");
+  // The directory stays open to everyone whatever the umask: only the file refuses.
+  std::filesystem::permissions(dir_, std::filesystem::perms::others_exec,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(test::RunUnprivileged(
+                [&] { return MessageOpening(Path("locked"), MissingFile::kReadsAsEmpty); }),
+            "Permission denied");
+}
+
+TEST_F(DiskFileSystemTest, OtherCaseIsTriedOnceAndNeverTheGivenName) {
+  uint8_t buffer[8];
+  // A dangling link under the exact name is a missing file, and the only entry of that name.
+  std::filesystem::create_symlink("/nonexistent", Path("HELP.TXT"));
+  EXPECT_EQ(MessageOpening(Path("HELP.TXT"), MissingFile::kFatal), "File not found");
+  // Beside a file in another case, that file is read.
+  Write("Help.txt", "hello");
+  EXPECT_EQ(DiskFileSystem().Open(Path("HELP.TXT"), MissingFile::kFatal)->ReadAt(0, buffer, 8), 5U);
+  // The other-case entry is a dangling link: not found, without trying further names.
+  std::filesystem::remove(Path("Help.txt"));
+  std::filesystem::create_symlink("/nonexistent", Path("help.txt"));
+  std::filesystem::remove(Path("HELP.TXT"));
+  EXPECT_EQ(MessageOpening(Path("HELP.TXT"), MissingFile::kFatal), "File not found");
 }
 
 TEST_F(DiskFileSystemTest, TextFileFoundIgnoringCase) {

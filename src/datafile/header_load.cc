@@ -5,10 +5,12 @@
 namespace qm {
 
 HeaderStrings LoadHeaderStrings(TextView& view) {
-  std::array<TextRecordBytes, HeaderBlockCount + 1> records;
-  for (int k = 1; k <= HeaderBlockCount + 1; ++k) {
-    auto bytes = view.Read(HeaderBlockBase + k);
-    std::copy(bytes.begin(), bytes.end(), records[k - 1].begin());
+  constexpr int BlockCount = HeaderBlockCount + 1;
+  auto bytes = view.ReadConsecutive<BlockCount>(HeaderBlockBase + 1);
+  std::array<TextRecordBytes, BlockCount> records;
+  for (int k = 0; k < BlockCount; ++k) {
+    auto from = bytes.begin() + static_cast<std::ptrdiff_t>(k) * TextRecordLength;
+    std::copy(from, from + TextRecordLength, records[static_cast<size_t>(k)].begin());
   }
   return DecodeHeaderBlocks(records);
 }

@@ -8,8 +8,8 @@
 
 namespace qm {
 
-// Reads TextView records 4732 to 4741 through an open view, in ascending order, and decodes
-// the header strings they hold.
+// Reads TextView records 4732 to 4741 through an open view, in one read, and decodes the
+// header strings they hold.
 HeaderStrings LoadHeaderStrings(TextView& view);
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 // The data file's three record views, the file-access layer over the FileSystem seam.
 
 #include <array>
+#include <cassert>
 #include <memory>
 #include <span>
 #include <string>
@@ -23,9 +24,23 @@ class RecordView {
 
   // Fills the record buffer with record `record`; bytes the file lacks read as zero.
   std::span<const uint8_t, RecordLength> Read(RecordNumber record) {
+    assert(record >= 1);
     buffer_.fill(0);
     file_->ReadAt(RecordOffset(record, RecordLength), buffer_.data(), RecordLength);
     return buffer_;
+  }
+
+  // The bytes of `Count` records in a row.
+  template <int Count>
+  using Records = std::array<uint8_t, static_cast<size_t>(RecordLength) * Count>;
+
+  // Records `first` to `first` + Count - 1, in one read of the file.
+  template <int Count>
+  Records<Count> ReadConsecutive(RecordNumber first) {
+    assert(first >= 1);
+    Records<Count> records{};
+    file_->ReadAt(RecordOffset(first, RecordLength), records.data(), records.size());
+    return records;
   }
 
  private:

@@ -1,3 +1,5 @@
+#include <new>
+
 #include "base/fatal_error.h"
 #include "main/session.h"
 
@@ -20,41 +22,83 @@ std::string JoinArguments(int argc, const char* const* argv) {
   return line;
 }
 
+namespace {
+
+// The exit status of each way the program ends.
+int StatusOf(FatalError::Kind kind) {
+  switch (kind) {
+    case FatalError::Kind::kQuit:
+      return ExitNormal;
+    case FatalError::Kind::kBreak:
+      return ExitBreak;
+    case FatalError::Kind::kHangUp:
+      return ExitHangUp;
+    case FatalError::Kind::kTerminated:
+      return ExitTerminated;
+    case FatalError::Kind::kError:
+    case FatalError::Kind::kOutputLost:
+      break;
+  }
+  return ExitFailure;
+}
+
+// Reports how the program ends and gives its exit status.
+int End(Console& console, const FatalError& error) {
+  try {
+    switch (error.kind()) {
+      case FatalError::Kind::kOutputLost:
+      case FatalError::Kind::kHangUp:
+      case FatalError::Kind::kTerminated:
+        break;
+      case FatalError::Kind::kQuit:
+        console.Flush();
+        break;
+      case FatalError::Kind::kBreak:
+        console.ReportBreak();
+        break;
+      case FatalError::Kind::kError:
+        console.ReportFatal(error.what());
+        break;
+    }
+  } catch (const FatalError& during_report) {
+    switch (during_report.kind()) {
+      // A signal that ends the wait for a key ends the program as it does elsewhere.
+      case FatalError::Kind::kHangUp:
+      case FatalError::Kind::kTerminated:
+        return StatusOf(during_report.kind());
+      // Ctrl-C is a key like any other there.
+      case FatalError::Kind::kBreak:
+        break;
+      // The report could not be written: standard output is gone.
+      default:
+        return ExitFailure;
+    }
+  }
+  return StatusOf(error.kind());
+}
+
+}  // namespace
+
 int RunProgram(Console& console, FileSystem& files, const std::string& qslmap,
                const std::string& arguments) {
   try {
-    try {
-      Session session(console, files, qslmap);
-      if (!StartUp(session, arguments)) {
-        console.Flush();
-        return ExitFailure;
-      }
-      RunQueryLoop(session);
+    Session session(console, files, qslmap);
+    if (!StartUp(session, arguments)) {
       console.Flush();
-      return ExitNormal;
-    } catch (const FatalError& error) {
-      switch (error.kind()) {
-        case FatalError::Kind::kOutputLost:
-          return ExitFailure;
-        case FatalError::Kind::kBreak:
-          console.ReportBreak();
-          return ExitBreak;
-        case FatalError::Kind::kHangUp:
-          return ExitHangUp;
-        case FatalError::Kind::kTerminated:
-          return ExitTerminated;
-        case FatalError::Kind::kQuit:
-          console.Flush();
-          return ExitNormal;
-        case FatalError::Kind::kError:
-          console.ReportFatal(error.what());
-          return ExitFailure;
-      }
+      return ExitFailure;
     }
-  } catch (const FatalError&) {
-    // The report itself could not be written: standard output is gone.
+    RunQueryLoop(session);
+    console.Flush();
+    return ExitNormal;
+  } catch (const FatalError& error) {
+    return End(console, error);
+  } catch (const std::bad_alloc&) {
+    // Never meant to happen: the end is still that of a fatal error, with the terminal
+    // restored on the way out.
+    return End(console, FatalError(kOutOfMemory));
+  } catch (...) {
+    return End(console, FatalError(kInternalError));
   }
-  return ExitFailure;
 }
 
 }  // namespace qm

@@ -35,7 +35,8 @@ bool ReadInteractiveQuery(Session& session) {
     loop.QueryText = UpperCase(input);
   }
   if (loop.QueryText == command.QuitWord) return false;
-  if (loop.QueryText.empty()) loop.QueryText = ".";
+  // A character, not a literal: for that GCC 12 at -O3 falsely warns of an overlapping copy.
+  if (loop.QueryText.empty()) loop.QueryText = '.';
   return true;
 }
 

@@ -9,6 +9,17 @@ namespace {
 
 constexpr const char* kMissingOrCorrupt = " missing or corrupt. Program terminated.";
 
+// The bias of header element 15. A bias beyond the range where it could still give a
+// character code (0 to 255 from six-bit values 0 to 63) is held as the nearest value outside
+// it, which the first decode refuses just the same: no text can overflow the conversion.
+CharBias BiasOf(const std::string& text) {
+  constexpr double Farthest = 1024;
+  double bias = NumericValue(text);
+  if (!(bias >= -Farthest)) return -Farthest;
+  if (bias > Farthest) return Farthest;
+  return static_cast<CharBias>(bias);
+}
+
 }  // namespace
 
 CommandLineState PrepareCommandLine(const std::string& command_line) {
@@ -19,8 +30,9 @@ CommandLineState PrepareCommandLine(const std::string& command_line) {
     command.CommandTail.clear();
   }
   if (command.CommandTail == "/Q") {
-    command.QuitWord = "Q";
-    command.QuitHint = "Q";
+    // Characters, not literals: for these GCC 12 at -O3 falsely warns of an overlapping copy.
+    command.QuitWord = 'Q';
+    command.QuitHint = 'Q';
     command.CommandTail.clear();
   } else {
     command.QuitHint = "Press enter";
@@ -55,7 +67,7 @@ bool StartUp(Session& session, const std::string& arguments) {
     console.PrintLine(kMissingOrCorrupt);
     return false;
   }
-  issue.Bias = static_cast<CharBias>(NumericValue(h[15]));
+  issue.Bias = BiasOf(h[15]);
   console.PrintLine(
       {"***", h[1], ", Issue ", TrimLeadingBlanks(h[2]), ", ", issue.IssueDate, "***"});
   console.PrintLine({h[3], ".  ", h[4]});

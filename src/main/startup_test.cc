@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "main/session.h"
+#include "raw_image.h"
+#include "recording_file_system.h"
+#include "support/memory_devices.h"
 
 namespace qm {
 namespace {
@@ -37,6 +40,20 @@ TEST(CommandLineTest, ArgumentsJoinWithSingleBlanks) {
   const char* argv[] = {"qm170", "sh/qsl/nopage", "k1abc", ""};
   EXPECT_EQ(JoinArguments(4, argv), "sh/qsl/nopage k1abc ");
   EXPECT_EQ(JoinArguments(1, argv), "");
+}
+
+TEST(StartUpTest, TwoAccessesOfOneReadEach) {
+  test::RecordingFileSystem files(test::RawImage().Bytes());
+  MemoryOutput output;
+  MemoryInput input("");
+  Console console(output, input);
+  Session session(console, files, "");
+  ASSERT_TRUE(StartUp(session, "K1ABC"));
+  // The date cell, then the ten records of the header in one read (as IndexView numbers).
+  EXPECT_EQ(files.opens, 2);
+  EXPECT_EQ(files.reads.size(), 2U);
+  EXPECT_EQ(session.Issue.Header[1], "H1");
+  EXPECT_EQ(session.Issue.Header[18], "H18");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "viewer/text_file.h"
 
+#include "base/text.h"
+#include "console/signals.h"
+
 namespace qm {
 
 int TextFileReader::Peek() {
@@ -11,6 +14,8 @@ int TextFileReader::Peek() {
       return static_cast<unsigned char>(buffer_[position_]);
     }
     if (ended_) return -1;
+    // A file of NULs alone, or one long line, reads on without printing.
+    ThrowIfSignalled();
     char chunk[4096];
     size_t n = file_->ReadAt(file_offset_, reinterpret_cast<uint8_t*>(chunk), sizeof chunk);
     file_offset_ += static_cast<int64_t>(n);
@@ -27,6 +32,7 @@ bool TextFileReader::AtEnd() { return Peek() < 0; }
 
 std::string TextFileReader::ReadLine() {
   std::string line;
+  full_length_ = 0;
   bool after_kept_line_feed = false;
   for (int c = Peek(); c >= 0; c = Peek()) {
     Advance();
@@ -36,7 +42,9 @@ std::string TextFileReader::ReadLine() {
     }
     // A LF outside a CR LF is an ordinary character, and so is a CR right after it.
     after_kept_line_feed = c == '\n';
-    line.push_back(static_cast<char>(c));
+    // A longer line keeps its first characters; the rest, through its line end, is dropped.
+    if (line.size() < MaxTextLength) line.push_back(static_cast<char>(c));
+    ++full_length_;
   }
   return line;
 }

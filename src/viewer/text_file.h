@@ -11,13 +11,16 @@
 namespace qm {
 
 // A text file read line by line: a line ends at CR (and a LF right after it); NULs are dropped;
-// the text ends at the end of the file or at its first end-of-file mark (code 26).
+// the text ends at the end of the file or at its first end-of-file mark (code 26). A line
+// keeps at most MaxTextLength characters. The file is read in pieces of a fixed size.
 class TextFileReader {
  public:
   explicit TextFileReader(std::unique_ptr<ReadableFile> file) : file_(std::move(file)) {}
 
   bool AtEnd();
   std::string ReadLine();
+  // The length of the last line read, with the characters beyond MaxTextLength that it lost.
+  size_t FullLength() const { return full_length_; }
 
  private:
   // Next character of the text, or -1 at its end.
@@ -29,6 +32,7 @@ class TextFileReader {
   size_t position_ = 0;
   int64_t file_offset_ = 0;
   bool ended_ = false;
+  size_t full_length_ = 0;
 };
 
 }  // namespace qm

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "base/text.h"
+#include "child_process.h"
+#include "temp_directory.h"
+
 namespace qm {
 namespace {
 
@@ -43,6 +50,56 @@ TEST(TextFileReaderTest, ReadsAcrossItsBuffer) {
   std::vector<std::string> lines = Lines(bytes);
   ASSERT_EQ(lines.size(), 3000U);
   EXPECT_EQ(lines[2999], "line 2999");
+}
+
+TEST(TextFileReaderTest, LongLinesKeepTheirFirstCharacters) {
+  const std::string longest(MaxTextLength, 'x');
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {longest + "\r\nnext", {longest, "next"}},
+      {longest + "yz\r\nnext\r\n", {longest, "next"}},
+      // The dropped rest follows the same line-end rules: a CR right after a LF stays in it.
+      {longest + "y\n\rz\rnext", {longest, "next"}},
+      {longest + std::string(100, '\0') + "\r\nnext", {longest, "next"}},
+      {longest + "yz", {longest}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = Lines(c.bytes);
+    std::string sizes;
+    for (const std::string& line : lines) sizes += std::to_string(line.size()) + " ";
+    // Compared whole, reported by size: the lines are too long to show.
+    EXPECT_TRUE(lines == c.lines) << c.bytes.substr(MaxTextLength) << ": " << sizes;
+  }
+  // The length of the whole line stays known, for a check that tells what would be lost.
+  MemoryFileSystem files;
+  files.Add("f", longest + "yz\r\nnext");
+  TextFileReader reader(files.Open("f", MissingFile::kFatal));
+  EXPECT_EQ(reader.ReadLine().size(), MaxTextLength);
+  EXPECT_EQ(reader.FullLength(), MaxTextLength + 2);
+  EXPECT_EQ(reader.ReadLine(), "next");
+  EXPECT_EQ(reader.FullLength(), 4U);
+}
+
+TEST(TextFileReaderTest, AHugeLineTakesBoundedMemory) {
+  constexpr size_t LineLength = 64 << 20;
+  test::TempDirectory directory;
+  {
+    std::ofstream file(directory.path() / "huge.txt", std::ios::binary);
+    const std::string piece(1 << 20, 'x');
+    for (size_t done = 0; done < LineLength; done += piece.size()) file << piece;
+    file << "\r\nafter\r\n";
+  }
+  std::string path = (directory.path() / "huge.txt").string();
+  std::string result = test::RunWithMemoryLimit(16 << 20, [&] {
+    DiskFileSystem files;
+    TextFileReader reader(files.Open(path, MissingFile::kFatal));
+    std::string first = reader.ReadLine();
+    std::string second = reader.ReadLine();
+    return std::to_string(first.size()) + " " + second + (reader.AtEnd() ? " end" : "");
+  });
+  EXPECT_EQ(result, std::to_string(MaxTextLength) + " after end");
 }
 
 }  // namespace

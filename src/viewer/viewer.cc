@@ -2,6 +2,7 @@
 
 #include "base/fatal_error.h"
 #include "base/text.h"
+#include "console/signals.h"
 
 namespace qm {
 namespace {
@@ -29,7 +30,11 @@ void TextFileViewer::ShowUnpaged(const std::string& name) {
   console_.Print(name);
   console_.PrintLine(" *****");
   TextFileReader reader = Open(name);
-  while (!reader.AtEnd()) console_.PrintLine(reader.ReadLine());
+  // Nothing waits here when the output takes everything, so the loop looks for signals itself.
+  while (!reader.AtEnd()) {
+    ThrowIfSignalled();
+    console_.PrintLine(reader.ReadLine());
+  }
 }
 
 void TextFileViewer::ShowPaged(const std::string& name) {
@@ -45,6 +50,7 @@ void TextFileViewer::ShowPaged(const std::string& name) {
   TextFileReader reader = Open(name);
   int lines = 0;
   while (!reader.AtEnd()) {
+    ThrowIfSignalled();
     ++lines;
     console_.PrintLine(reader.ReadLine());
     if (lines == PageLength) {

@@ -41,7 +41,14 @@ bool InAlphabet(std::string_view text, int bias) {
 
 std::string DescribeCode(char c) {
   auto code = static_cast<uint8_t>(c);
-  std::string shown = code >= 32 && code < 127 ? "\"" + std::string(1, c) + "\" " : "";
+  // Appended piece by piece: for a literal put before a string, GCC 12 at -O3 falsely warns
+  // of an overlapping copy.
+  std::string shown;
+  if (code >= 32 && code < 127) {
+    shown += '"';
+    shown += c;
+    shown += "\" ";
+  }
   return shown + "(code " + std::to_string(code) + ")";
 }
 

@@ -21,9 +21,13 @@ class LineFault : public std::runtime_error {
 std::string Joined(const std::string& file, std::vector<ListFault>& faults) {
   std::stable_sort(faults.begin(), faults.end(),
                    [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
+  // Appended piece by piece: for a literal put before a string, GCC 12 at -O3 falsely warns
+  // of an overlapping copy.
   std::string text;
-  for (const ListFault& fault : faults)
-    text += (text.empty() ? "" : "\n") + Located(file, fault.Line, fault.Message);
+  for (const ListFault& fault : faults) {
+    if (!text.empty()) text += '\n';
+    text += Located(file, fault.Line, fault.Message);
+  }
   return text;
 }
 

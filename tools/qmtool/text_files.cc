@@ -25,7 +25,10 @@ std::string FoundPath(const std::string& directory, const std::string& name) {
   std::string folder = directory;
   std::string last = name;
   if (size_t slash = name.rfind('/'); slash != std::string::npos) {
-    folder += "/" + name.substr(0, slash);
+    // Appended piece by piece: for a literal put before a string, GCC 12 at -O3 falsely warns
+    // of an overlapping copy.
+    folder += '/';
+    folder += name.substr(0, slash);
     last = name.substr(slash + 1);
   }
   DIR* dir = opendir(folder.c_str());
@@ -70,7 +73,8 @@ std::optional<std::string> TextFileProblem(const std::string& directory,
     DiskFileSystem files;
     TextFileReader reader(files.Open(path, MissingFile::kFatal));
     for (int line = 1; !reader.AtEnd(); ++line) {
-      size_t length = reader.ReadLine().size();
+      reader.ReadLine();
+      size_t length = reader.FullLength();
       if (length > LongestTextLine) {
         return named + ", whose line " + std::to_string(line) + " has " + std::to_string(length) +
                " characters; qm170 keeps " + std::to_string(LongestTextLine) +
