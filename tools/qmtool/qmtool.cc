@@ -12,6 +12,7 @@
 #include "check.h"
 #include "dump.h"
 #include "generator.h"
+#include "read_commands.h"
 
 namespace qm::tool {
 namespace {
@@ -24,6 +25,7 @@ struct Arguments {
   std::string input;
   std::string output;
   uint32_t seed = 1;
+  ReaderArguments Reader;
 };
 
 // The file's bytes through the same file system interface the program reads with; a file that
@@ -104,6 +106,17 @@ const Command kCommands[] = {
     {"dump", "print a data file as a route list", DumpOptions, Dump},
     {"check", "list every problem of a data file; exit 1 if there is any", FileOption, Check},
     {"generate", "print a full-size synthetic route list", GenerateOptions, Generate},
+    {"lookup",
+     "show every route of each call as qm170 would, with its follow-ups; exit 1 if "
+     "one is not found",
+     [](CLI::App& c, Arguments& a) { LookupOptions(c, a.Reader); },
+     [](const Arguments& a) { return LookupCommand(a.Reader); }},
+    {"managed-by", "list the keys whose routes name a call as their manager or home call",
+     [](CLI::App& c, Arguments& a) { ManagedByOptions(c, a.Reader); },
+     [](const Arguments& a) { return ManagedByCommand(a.Reader); }},
+    {"find", "list the keys that match a pattern with * and ?",
+     [](CLI::App& c, Arguments& a) { FindOptions(c, a.Reader); },
+     [](const Arguments& a) { return FindCommand(a.Reader); }},
 };
 
 int Main(int argc, char** argv) {

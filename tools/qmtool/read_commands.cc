@@ -1,0 +1,119 @@
+#include "read_commands.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+
+#include "base/fatal_error.h"
+#include "console/code_page.h"
+#include "data_file.h"
+#include "find.h"
+#include "json_output.h"
+#include "lookup_command.h"
+#include "managed_by.h"
+
+namespace qm::tool {
+namespace {
+
+void CommonOptions(CLI::App& command, ReaderArguments& arguments) {
+  command.add_flag("--json", arguments.Json, "write one JSON document (see docs/json.md)");
+  command.add_option("--data", arguments.DataFile,
+                     "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)");
+}
+
+// Runs `body` on the data file, turning every failure into a message and status 2.
+template <typename Body>
+int OnDataFile(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& errors,
+               Body body) {
+  try {
+    LoadedDataFile file(DataFilePathFor(arguments.DataFile, qslmap));
+    return body(file.Data());
+  } catch (const FatalError& error) {
+    // What qm170 would have stopped with on this file.
+    errors << "qmtool: the data file cannot be read as qm170 reads it: " << error.what() << "\n";
+  } catch (const std::exception& error) {
+    errors << "qmtool: " << error.what() << "\n";
+  }
+  return kReaderError;
+}
+
+std::string QslMap() {
+  const char* qslmap = std::getenv("QSLMAP");
+  return qslmap ? qslmap : "";
+}
+
+}  // namespace
+
+void LookupOptions(CLI::App& command, ReaderArguments& arguments) {
+  command.add_option("CALL", arguments.Calls, "the calls to look up")->required();
+  CommonOptions(command, arguments);
+}
+
+void ManagedByOptions(CLI::App& command, ReaderArguments& arguments) {
+  command.add_option("CALL", arguments.Call, "the manager's call")->required();
+  CommonOptions(command, arguments);
+}
+
+void FindOptions(CLI::App& command, ReaderArguments& arguments) {
+  command
+      .add_option("PATTERN", arguments.Pattern,
+                  "keys to find: * any run, ? one character, letter case ignored, at least two "
+                  "other characters")
+      ->required();
+  CommonOptions(command, arguments);
+}
+
+int RunLookup(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
+              std::ostream& errors) {
+  return OnDataFile(arguments, qslmap, errors, [&](const RouteData& data) {
+    std::vector<CallAnswer> answers;
+    bool all_found = true;
+    for (const std::string& call : arguments.Calls) {
+      answers.push_back(LookUpCall(data, call));
+      all_found = all_found && answers.back().Found;
+    }
+    out << (arguments.Json ? LookupJson(answers) : PrintAnswers(answers));
+    return all_found ? 0 : kReaderNotFound;
+  });
+}
+
+int RunManagedBy(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
+                 std::ostream& errors) {
+  return OnDataFile(arguments, qslmap, errors, [&](const RouteData& data) {
+    ManagedBy managed = FindManagedBy(data, arguments.Call);
+    out << (arguments.Json ? ManagedByJson(managed) : PrintManagedBy(managed));
+    return managed.Keys.empty() && managed.NotVia.empty() ? kReaderNotFound : 0;
+  });
+}
+
+int RunFind(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
+            std::ostream& errors) {
+  std::optional<KeyPattern> pattern;
+  try {
+    pattern.emplace(arguments.Pattern);
+  } catch (const std::invalid_argument& error) {
+    errors << "qmtool: " << error.what() << "\n";
+    return kReaderError;
+  }
+  return OnDataFile(arguments, qslmap, errors, [&](const RouteData& data) {
+    std::vector<std::string> keys = FindKeys(data, *pattern);
+    if (arguments.Json) {
+      out << FindJson(arguments.Pattern, keys);
+    } else {
+      for (const std::string& key : keys) out << Cp437ToUtf8(key) << "\n";
+    }
+    return keys.empty() ? kReaderNotFound : 0;
+  });
+}
+
+int LookupCommand(const ReaderArguments& arguments) {
+  return RunLookup(arguments, QslMap(), std::cout, std::cerr);
+}
+int ManagedByCommand(const ReaderArguments& arguments) {
+  return RunManagedBy(arguments, QslMap(), std::cout, std::cerr);
+}
+int FindCommand(const ReaderArguments& arguments) {
+  return RunFind(arguments, QslMap(), std::cout, std::cerr);
+}
+
+}  // namespace qm::tool

@@ -1,0 +1,52 @@
+#include "shown_route.h"
+
+#include <algorithm>
+
+namespace qm::tool {
+
+std::string_view KindName(ShownKind kind) {
+  switch (kind) {
+    case ShownKind::kVia:
+      return "via";
+    case ShownKind::kNotVia:
+      return "not-via";
+    case ShownKind::kHome:
+      return "home";
+    case ShownKind::kText:
+      return "text";
+    case ShownKind::kFile:
+      return "file";
+  }
+  return "text";
+}
+
+ShownKind KindOf(bool not_via, bool text_file, std::string_view shown_text) {
+  if (text_file) return ShownKind::kFile;
+  if (not_via) return ShownKind::kNotVia;
+  // What the "H" rewrite makes of a route.
+  if (shown_text == "Home Call") return ShownKind::kHome;
+  return IsCallsign(shown_text) ? ShownKind::kVia : ShownKind::kText;
+}
+
+bool IsCallsign(std::string_view text) {
+  auto is = [&text](auto predicate) { return std::any_of(text.begin(), text.end(), predicate); };
+  bool letter = is([](char c) { return c >= 'A' && c <= 'Z'; });
+  bool digit = is([](char c) { return c >= '0' && c <= '9'; });
+  bool other =
+      is([](char c) { return !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9') && c != '/'; });
+  return letter && digit && !other;
+}
+
+std::string HomeCallOf(std::string_view key) {
+  std::string_view longest;
+  size_t start = 0;
+  while (start <= key.size()) {
+    size_t end = std::min(key.find('/', start), key.size());
+    std::string_view part = key.substr(start, end - start);
+    if (part.size() > longest.size()) longest = part;
+    start = end + 1;
+  }
+  return std::string(longest);
+}
+
+}  // namespace qm::tool
