@@ -4,6 +4,7 @@
 #include "base/fatal_error.h"
 #include "base/numbers.h"
 #include "datafile/header.h"
+#include "datafile/record_view.h"
 
 namespace qm::tool {
 
@@ -12,26 +13,32 @@ std::string DataFilePathFor(const std::string& data_option, const std::string& q
   return qslmap + "QM" + IssueState().IssueNumber + ".OVL";
 }
 
-LoadedDataFile::LoadedDataFile(const std::string& path) {
-  files_.Add(path, ReadWholeFile(path));
-  issue_.DataFilePath = path;
+IssueState StartOn(FileSystem& files, const std::string& path) {
+  IssueState issue;
+  issue.DataFilePath = path;
   try {
     {
-      CallView view(files_, path);
-      auto cell = view.Read(CallCellBase + std::stoi(issue_.IssueNumber));
-      issue_.IssueDate.assign(cell.begin(), cell.end());
+      CallView view(files, path);
+      auto cell = view.Read(CallCellBase + std::stoi(issue.IssueNumber));
+      issue.IssueDate.assign(cell.begin(), cell.end());
     }
-    TextView view(files_, path);
-    issue_.Header = LoadHeaderStrings(view);
+    TextView view(files, path);
+    issue.Header = LoadHeaderStrings(view);
   } catch (const FatalError&) {
     throw std::runtime_error(path + ": not a data file: its header cannot be read");
   }
-  const HeaderStrings& h = issue_.Header;
-  if (h[2] != h[17] || h[2] != issue_.IssueNumber) {
-    throw std::runtime_error(path + ": not a data file of issue " + issue_.IssueNumber +
+  const HeaderStrings& h = issue.Header;
+  if (h[2] != h[17] || h[2] != issue.IssueNumber) {
+    throw std::runtime_error(path + ": not a data file of issue " + issue.IssueNumber +
                              " (qm170 would call it missing or corrupt)");
   }
-  issue_.Bias = static_cast<CharBias>(NumericValue(h[15]));
+  issue.Bias = static_cast<CharBias>(NumericValue(h[15]));
+  return issue;
+}
+
+LoadedDataFile::LoadedDataFile(const std::string& path) {
+  files_.Add(path, ReadWholeFile(path));
+  issue_ = StartOn(files_, path);
 }
 
 }  // namespace qm::tool

@@ -13,8 +13,11 @@ namespace qm::tool {
 // looks for it, `qslmap` + "QM170.OVL" (`qslmap` is the value of QSLMAP, empty when unset).
 std::string DataFilePathFor(const std::string& data_option, const std::string& qslmap);
 
-// A data file read whole into memory and started as qm170 starts on it: the issue date, the
-// header strings, the issue check and the CharBias.
+// What qm170's start-up takes from the data file at `path`: the issue date, the header strings
+// and the CharBias. Throws std::runtime_error when the file is no data file of the issue.
+IssueState StartOn(FileSystem& files, const std::string& path);
+
+// A data file read whole into memory and started on as qm170 starts.
 class LoadedDataFile {
  public:
   // Throws std::runtime_error when the file cannot be read or is no data file of the issue.
