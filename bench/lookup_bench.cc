@@ -41,11 +41,11 @@ void RunSearches(benchmark::State& state, FileSystem& files, const std::string& 
   issue.Bias = 32;
   int n = 0;
   for (auto _ : state) {
-    LookupState lookup;
+    IndexCursor cursor;
     char key[16];
     std::snprintf(key, sizeof key, "K%05d", (n++ * 7919) % 40718);
-    SearchIndex(RouteData{files, issue}, key, lookup);
-    benchmark::DoNotOptimize(lookup.CurrentRecord);
+    SearchIndex(RouteData{files, issue}, key, cursor);
+    benchmark::DoNotOptimize(cursor.CurrentRecord);
   }
 }
 

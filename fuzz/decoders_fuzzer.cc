@@ -37,12 +37,14 @@ void CheckIndexRecord(const qm::IndexRecordBytes& record, qm::CharBias bias, boo
   auto position = static_cast<size_t>(entry.MarkerPosition);
   if (text.size() != qm::IndexTextLength) Fail("entry text is not 16 characters");
   if (position < 1 || position > text.size()) Fail("marker position outside the text");
-  if (entry.EntryKind != text.substr(position - 1, 1)) Fail("kind is not the marker");
+  if (!entry.EntryKind || qm::MarkerOf(*entry.EntryKind) != text[position - 1]) {
+    Fail("kind is not the marker");
+  }
   if (text.find_first_of(qm::RouteKindMarkers) != position - 1) Fail("not the first marker");
   if (entry.EntryKey != text.substr(0, position - 1)) Fail("key is not the text before it");
-  if (entry.EntryIssueText != std::to_string(record[12])) Fail("issue text");
+  if (entry.EntryIssue != record[12]) Fail("issue");
   try {
-    int n = qm::DecodeBlockRef(entry, bias);
+    int n = qm::DecodeBlockRef(entry.AfterMarker(), bias);
     if (n < 0 || n > qm::MaxBlockRef) Fail("block reference out of range");
   } catch (const qm::FatalError&) {
     if (position <= 13) Fail("block reference refused with room for its digits");

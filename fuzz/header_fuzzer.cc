@@ -6,7 +6,7 @@
 
 #include "base/fatal_error.h"
 #include "base/numbers.h"
-#include "datafile/header.h"
+#include "datafile/header_load.h"
 
 namespace {
 

@@ -25,20 +25,18 @@ TEST(GeneratedListTest, EveryKeyIsFoundWithinFifteenReadsAndNeighboursAreAbsentW
   }
   size_t most_present = 0, most_absent = 0;
   for (size_t i = 0; i < keys.size(); ++i) {
-    LookupState state;
+    IndexCursor cursor;
     files.reads.clear();
-    SearchIndex(data, keys[i], state);
-    ASSERT_FALSE(state.NotFound) << keys[i];
+    ASSERT_TRUE(SearchIndex(data, keys[i], cursor)) << keys[i];
     // A key's further entries all carry "KEY:", so only a plain key names one record.
     if (!keys[i].ends_with(':')) {
-      ASSERT_EQ(state.CurrentRecord, FirstIndexRecord + static_cast<RecordNumber>(i)) << keys[i];
+      ASSERT_EQ(cursor.CurrentRecord, FirstIndexRecord + static_cast<RecordNumber>(i)) << keys[i];
     }
     most_present = std::max(most_present, files.reads.size());
     // A key just above this one (a blank is the smallest character) is absent.
-    state = LookupState();
+    cursor = IndexCursor();
     files.reads.clear();
-    SearchIndex(data, keys[i] + " ", state);
-    ASSERT_TRUE(state.NotFound) << keys[i];
+    ASSERT_FALSE(SearchIndex(data, keys[i] + " ", cursor)) << keys[i];
     most_absent = std::max(most_absent, files.reads.size());
   }
   EXPECT_LE(most_present, 15U);

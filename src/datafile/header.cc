@@ -1,16 +1,13 @@
 #include "datafile/header.h"
 
-#include <stdexcept>
-
 #include "base/fatal_error.h"
 #include "datafile/text_block.h"
 
 namespace qm {
 
-HeaderStrings LoadHeaderStrings(TextView& view) {
+HeaderStrings DecodeHeaderBlocks(std::span<const TextRecordBytes> records) {
   std::string text;
-  for (int k = 1; k <= HeaderBlockCount + 1; ++k)
-    text += DecodeTextBlock(view.Read(HeaderBlockBase + k));
+  for (const TextRecordBytes& record : records) text += DecodeTextBlock(record);
   HeaderStrings strings;
   size_t start = 0;
   for (int e = 1; e <= HeaderStringCount; ++e) {
@@ -26,15 +23,15 @@ std::vector<TextRecordBytes> EncodeHeaderBlocks(const HeaderStrings& strings) {
   std::string text;
   for (int e = 1; e <= HeaderStringCount; ++e) {
     if (strings[e].find('\0') != std::string::npos) {
-      throw std::invalid_argument("header string " + std::to_string(e) + " holds a NUL");
+      throw FatalError("header string " + std::to_string(e) + " holds a NUL");
     }
     text += strings[e];
     text.push_back('\0');
   }
   constexpr size_t capacity = static_cast<size_t>(HeaderBlockCount) * TextBlockLength;
   if (text.size() > capacity) {
-    throw std::invalid_argument("header strings take " + std::to_string(text.size()) +
-                                " characters; nine blocks hold " + std::to_string(capacity));
+    throw FatalError("header strings take " + std::to_string(text.size()) +
+                     " characters; nine blocks hold " + std::to_string(capacity));
   }
   text.resize(capacity, '\0');
   std::vector<TextRecordBytes> blocks;
@@ -42,7 +39,7 @@ std::vector<TextRecordBytes> EncodeHeaderBlocks(const HeaderStrings& strings) {
     std::string_view part =
         std::string_view(text).substr(static_cast<size_t>(k) * TextBlockLength, TextBlockLength);
     if (ShrinkBlankRuns(part) != part) {
-      throw std::invalid_argument("header strings hold two blanks in a row, which would shrink");
+      throw FatalError("header strings hold two blanks in a row, which would shrink");
     }
     blocks.push_back(EncodeTextBlock(part));
   }

@@ -1,25 +1,36 @@
 #ifndef QM170_DATAFILE_HEADER_H_
 #define QM170_DATAFILE_HEADER_H_
 
+// The issue's header strings, both directions.
+//
+// The header text is the decoded TextBlocks of TextView records 4732 to 4741 (the nine header
+// blocks and, tenth, text block 1), joined with nothing between them; blank runs shrink inside
+// each block only. Elements 1 to 18 are its first 18 pieces, each ending before a NUL; what
+// follows the 18th NUL is dropped. Fewer than 18 NULs: "Illegal function call".
+//
+// Element 2 is the issue and 17 its check copy, 15 the CharBias; the others are the wording of
+// the banner (1, 3, 4, 5) and of the route headings (1, 3, 6, 7 for the current issue, 8 to 14
+// for older ones).
+//
+// Encoding lays the elements, each followed by a NUL, into the nine header blocks, padded with
+// NULs. It refuses with FatalError an element holding a NUL or a code over 127, two blanks in
+// a row (they would shrink), or a text that does not fit nine blocks.
+
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "datafile/layout.h"
-#include "datafile/record_view.h"
 
 namespace qm {
 
 // The issue's header texts, elements 1 to 18 (element 0 is never used).
 using HeaderStrings = std::array<std::string, HeaderStringCount + 1>;
 
-// Reads TextView records 4732 to 4741 through an open view and cuts their joined text at its
-// first 18 NULs. Fewer than 18 NULs: "Illegal function call".
-HeaderStrings LoadHeaderStrings(TextView& view);
-
-// The nine header blocks (TextView records 4732 to 4740) that load as `strings`. Throws
-// std::invalid_argument when an element holds a NUL or a code over 127, when blanks in a row
-// would be shrunk, or when the text does not fit nine blocks.
+// `records` are the ten TextView records 4732 to 4741.
+HeaderStrings DecodeHeaderBlocks(std::span<const TextRecordBytes> records);
+// The nine header blocks, TextView records 4732 to 4740.
 std::vector<TextRecordBytes> EncodeHeaderBlocks(const HeaderStrings& strings);
 
 }  // namespace qm

@@ -1,8 +1,7 @@
-#include "datafile/header.h"
-
 #include <gtest/gtest.h>
 
 #include "base/fatal_error.h"
+#include "datafile/header_load.h"
 #include "datafile/text_block.h"
 #include "datafile/writer.h"
 
@@ -74,11 +73,11 @@ TEST(HeaderTest, BlanksMeetingAtABlockBoundaryStay) {
 TEST(HeaderTest, EncoderRefusesWhatWouldNotLoadBack) {
   HeaderStrings strings;
   strings[3] = "two  blanks";
-  EXPECT_THROW(EncodeHeaderBlocks(strings), std::invalid_argument);
+  EXPECT_THROW(EncodeHeaderBlocks(strings), FatalError);
   strings[3] = std::string(600, 'x');
-  EXPECT_THROW(EncodeHeaderBlocks(strings), std::invalid_argument);
+  EXPECT_THROW(EncodeHeaderBlocks(strings), FatalError);
   strings[3] = std::string("nul\0", 4);
-  EXPECT_THROW(EncodeHeaderBlocks(strings), std::invalid_argument);
+  EXPECT_THROW(EncodeHeaderBlocks(strings), FatalError);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #ifndef QM170_DATAFILE_RECORD_VIEW_H_
 #define QM170_DATAFILE_RECORD_VIEW_H_
 
+// The data file's three record views, the file-access layer over the FileSystem seam.
+
 #include <array>
 #include <memory>
 #include <span>
@@ -35,11 +37,6 @@ class RecordView {
 using IndexView = RecordView<IndexRecordLength>;
 using TextView = RecordView<TextRecordLength>;
 using CallView = RecordView<CallRecordLength>;
-
-// The bytes of a record once its view is closed.
-using IndexRecordBytes = std::array<uint8_t, IndexRecordLength>;
-using TextRecordBytes = std::array<uint8_t, TextRecordLength>;
-using CallRecordBytes = std::array<uint8_t, CallRecordLength>;
 
 }  // namespace qm
 

@@ -1,7 +1,6 @@
 #include "datafile/six_bit.h"
 
 #include <cmath>
-#include <stdexcept>
 
 #include "base/fatal_error.h"
 #include "base/numbers.h"
@@ -36,23 +35,36 @@ std::string Unpack(std::span<const uint8_t> bytes, CharBias bias, auto&& on_char
   return text;
 }
 
+// An encoder's bias: a whole number, so that every code stands for one six-bit value.
+int WholeBias(CharBias bias) {
+  if (bias != RoundHalfEven(bias) || bias < 0 || bias > 192) {
+    throw FatalError("CharBias " + std::to_string(bias) + " is not a whole number from 0 to 192");
+  }
+  return static_cast<int>(bias);
+}
+
 int SixBitValueOf(char c, int bias) {
   int value = static_cast<uint8_t>(c) - bias;
   if (value < 0 || value > 63) {
-    throw std::invalid_argument("character code " + std::to_string(static_cast<uint8_t>(c)) +
-                                " is outside the six-bit alphabet from " + std::to_string(bias));
+    throw FatalError("character code " + std::to_string(static_cast<uint8_t>(c)) +
+                     " is outside the six-bit alphabet from " + std::to_string(bias));
   }
   return value;
 }
 
 // The inverse of Unpack for `bytes.size()` bytes and the text's 4/3 as many characters.
-void Pack(std::string_view text, int bias, std::span<uint8_t> bytes) {
+void Pack(std::string_view text, CharBias bias, std::span<uint8_t> bytes) {
   size_t groups = bytes.size() / 3;
-  if (text.size() != bytes.size() + groups) throw std::invalid_argument("wrong text length");
+  if (text.size() != bytes.size() + groups) {
+    throw FatalError("a text of " + std::to_string(text.size()) + " characters; " +
+                     std::to_string(bytes.size()) + " bytes hold " +
+                     std::to_string(bytes.size() + groups));
+  }
+  int whole = WholeBias(bias);
   for (size_t k = 0; k < bytes.size(); ++k)
-    bytes[k] = static_cast<uint8_t>(SixBitValueOf(text[k], bias));
+    bytes[k] = static_cast<uint8_t>(SixBitValueOf(text[k], whole));
   for (size_t g = 0; g < groups; ++g) {
-    int value = SixBitValueOf(text[bytes.size() + g], bias);
+    int value = SixBitValueOf(text[bytes.size() + g], whole);
     bytes[3 * g] |= static_cast<uint8_t>((value & 3) << 6);
     bytes[3 * g + 1] |= static_cast<uint8_t>(((value >> 2) & 3) << 6);
     bytes[3 * g + 2] |= static_cast<uint8_t>(((value >> 4) & 3) << 6);
@@ -65,13 +77,10 @@ IndexEntry DecodeIndexRecord(std::span<const uint8_t, IndexRecordLength> record,
   IndexEntry entry;
   entry.EntryText = Unpack(record.first<12>(), bias, [&entry](const std::string& text) {
     if (entry.MarkerPosition != 0) return;
-    size_t marker = RouteKindMarkers.find(text.back());
-    if (marker == std::string_view::npos) return;
-    entry.MarkerPosition = static_cast<int>(text.size());
-    entry.EntryKind = std::string(1, text.back());
+    entry.EntryKind = RouteKindOfMarker(text.back());
+    if (entry.EntryKind) entry.MarkerPosition = static_cast<int>(text.size());
   });
   entry.EntryIssue = record[12];
-  entry.EntryIssueText = std::to_string(entry.EntryIssue);
   if (entry.MarkerPosition == 0) throw FatalError(kIllegalFunctionCall);
   entry.EntryKey = entry.EntryText.substr(0, entry.MarkerPosition - 1);
   return entry;
@@ -81,15 +90,12 @@ std::string DecodeCallCell(std::span<const uint8_t, CallRecordLength> record, Ch
   return Unpack(record, bias, [](const std::string&) {});
 }
 
-int DecodeBlockRef(const IndexEntry& entry, CharBias bias) {
-  size_t first = static_cast<size_t>(entry.MarkerPosition);
-  if (entry.MarkerPosition < 1 || first + 3 > entry.EntryText.size()) {
-    throw FatalError(kIllegalFunctionCall);
-  }
+int DecodeBlockRef(std::string_view digits, CharBias bias) {
+  if (digits.size() < 3) throw FatalError(kIllegalFunctionCall);
   // Digits are code minus bias in single precision, as the codes were made.
   double n = 0;
-  for (size_t k = first; k < first + 3; ++k) {
-    float digit = static_cast<float>(static_cast<uint8_t>(entry.EntryText[k])) - bias;
+  for (size_t k = 0; k < 3; ++k) {
+    float digit = static_cast<float>(static_cast<uint8_t>(digits[k])) - bias;
     n = n * 64 + digit;
   }
   n = RoundHalfEven(n);
@@ -97,25 +103,27 @@ int DecodeBlockRef(const IndexEntry& entry, CharBias bias) {
   return static_cast<int>(n);
 }
 
-IndexRecordBytes EncodeIndexRecord(std::string_view text, int issue, int bias) {
-  if (issue < 0 || issue > 255) throw std::invalid_argument("issue outside 0-255");
+IndexRecordBytes EncodeIndexRecord(std::string_view text, int issue, CharBias bias) {
+  if (issue < 0 || issue > 255)
+    throw FatalError("issue " + std::to_string(issue) + " outside 0-255");
   IndexRecordBytes record{};
   Pack(text, bias, std::span<uint8_t>(record.data(), 12));
   record[12] = static_cast<uint8_t>(issue);
   return record;
 }
 
-CallRecordBytes EncodeCallCell(std::string_view text, int bias) {
+CallRecordBytes EncodeCallCell(std::string_view text, CharBias bias) {
   CallRecordBytes record{};
   Pack(text, bias, record);
   return record;
 }
 
-std::string EncodeBlockRef(int n, int bias) {
-  if (n < 0 || n > MaxBlockRef) throw std::invalid_argument("BlockRef outside 0-32767");
-  if (bias < 0 || bias > 192) throw std::invalid_argument("bias outside 0-192");
+std::string EncodeBlockRef(int n, CharBias bias) {
+  if (n < 0 || n > MaxBlockRef)
+    throw FatalError("BlockRef " + std::to_string(n) + " outside 0-32767");
+  int whole = WholeBias(bias);
   std::string digits;
-  for (int shift : {12, 6, 0}) digits.push_back(static_cast<char>(((n >> shift) & 63) + bias));
+  for (int shift : {12, 6, 0}) digits.push_back(static_cast<char>(((n >> shift) & 63) + whole));
   return digits;
 }
 

@@ -23,11 +23,11 @@ TEST(IndexRecordTest, DecodesTheWorkedExample) {
   IndexEntry entry = DecodeIndexRecord(
       Bytes({0x6B, 0x11, 0xE1, 0xA2, 0x23, 0xDD, 0x37, 0x12, 0xF8, 0x39, 0x3A, 0x0F, 0xAA}), 32);
   EXPECT_EQ(entry.EntryText, "K1ABC=W2XYZ/QRP ");
-  EXPECT_EQ(entry.EntryKind, "=");
+  EXPECT_EQ(entry.EntryKind, RouteKind::kViaText);
   EXPECT_EQ(entry.MarkerPosition, 6);
   EXPECT_EQ(entry.EntryKey, "K1ABC");
   EXPECT_EQ(entry.EntryIssue, 170);
-  EXPECT_EQ(entry.EntryIssueText, "170");
+  EXPECT_EQ(entry.AfterMarker(), "W2XYZ/QRP ");
 }
 
 TEST(IndexRecordTest, EncodesTheWorkedExampleByteForByte) {
@@ -38,16 +38,18 @@ TEST(IndexRecordTest, EncodesTheWorkedExampleByteForByte) {
 TEST(IndexRecordTest, FindsTheFirstMarkerInCharacterOrder) {
   struct Case {
     const char* text;
-    const char* kind;
+    RouteKind kind;
     int position;
     const char* key;
   } cases[] = {
-      {"AB<CDEF=GH      ", "<", 3, "AB"},              // the marker at 3 wins over the one at 8
-      {"=K1ABC          ", "=", 1, ""},                // marker first: empty key
-      {"ABCDEFGHIJKLM=XY", "=", 14, "ABCDEFGHIJKLM"},  // 13th character from the top bits
-      {"ABCDEFGHIJKLMNO=", "=", 16, "ABCDEFGHIJKLMNO"},
-      {"ABCDEFGHIJKL@ZZZ", "@", 13, "ABCDEFGHIJKL"},
-      {"K1ABC?   ?>     ", "?", 6, "K1ABC"},
+      // the marker at 3 wins over the one at 8
+      {"AB<CDEF=GH      ", RouteKind::kViaCell, 3, "AB"},
+      {"=K1ABC          ", RouteKind::kViaText, 1, ""},  // marker first: empty key
+      // 13th character from the top bits
+      {"ABCDEFGHIJKLM=XY", RouteKind::kViaText, 14, "ABCDEFGHIJKLM"},
+      {"ABCDEFGHIJKLMNO=", RouteKind::kViaText, 16, "ABCDEFGHIJKLMNO"},
+      {"ABCDEFGHIJKL@ZZZ", RouteKind::kNotVia, 13, "ABCDEFGHIJKL"},
+      {"K1ABC?   ?>     ", RouteKind::kTextFile, 6, "K1ABC"},
   };
   for (const Case& c : cases) {
     IndexEntry entry = DecodeIndexRecord(Record(c.text), 32);
@@ -59,10 +61,8 @@ TEST(IndexRecordTest, FindsTheFirstMarkerInCharacterOrder) {
 }
 
 TEST(IndexRecordTest, IssueByteIsUnsigned) {
-  EXPECT_EQ(DecodeIndexRecord(EncodeIndexRecord("A=              ", 0, 32), 32).EntryIssueText,
-            "0");
-  EXPECT_EQ(DecodeIndexRecord(EncodeIndexRecord("A=              ", 255, 32), 32).EntryIssueText,
-            "255");
+  EXPECT_EQ(DecodeIndexRecord(EncodeIndexRecord("A=              ", 0, 32), 32).EntryIssue, 0);
+  EXPECT_EQ(DecodeIndexRecord(EncodeIndexRecord("A=              ", 255, 32), 32).EntryIssue, 255);
 }
 
 TEST(IndexRecordTest, FatalCases) {
@@ -79,14 +79,14 @@ TEST(IndexRecordTest, RoundsCodesHalfToEven) {
   IndexRecordBytes record{};
   record[0] = 28;
   IndexEntry entry = DecodeIndexRecord(record, 32.5F);
-  EXPECT_EQ(entry.EntryKind, "<");
+  EXPECT_EQ(entry.EntryKind, RouteKind::kViaCell);
   EXPECT_EQ(entry.EntryText[1], ' ');  // 0 + 32.5 rounds to 32
 }
 
 TEST(BlockRefTest, DecodesDigitsMostSignificantFirst) {
   IndexEntry entry = DecodeIndexRecord(Record("K1ABC> 32       "), 32);
-  EXPECT_EQ(entry.EntryKind, ">");
-  EXPECT_EQ(DecodeBlockRef(entry, 32), 1234);
+  EXPECT_EQ(entry.EntryKind, RouteKind::kViaBlock);
+  EXPECT_EQ(DecodeBlockRef(entry.AfterMarker(), 32), 1234);
   struct Case {
     int d1, d2, d3, n;
   } cases[] = {{7, 63, 63, 32767}, {8, 0, 0, 0}, {63, 63, 63, 0}, {0, 0, 1, 1}};
@@ -94,14 +94,14 @@ TEST(BlockRefTest, DecodesDigitsMostSignificantFirst) {
     std::string text = "K<";
     for (int d : {c.d1, c.d2, c.d3}) text.push_back(static_cast<char>(d + 32));
     text.resize(16, ' ');
-    EXPECT_EQ(DecodeBlockRef(DecodeIndexRecord(Record(text), 32), 32), c.n) << text;
+    EXPECT_EQ(DecodeBlockRef(DecodeIndexRecord(Record(text), 32).AfterMarker(), 32), c.n) << text;
   }
 }
 
 TEST(BlockRefTest, MarkerTooLateIsFatal) {
   for (const char* text : {"ABCDEFGHIJKLM<  ", "ABCDEFGHIJKLMN> ", "ABCDEFGHIJKLMNO?"}) {
     IndexEntry entry = DecodeIndexRecord(Record(text), 32);
-    EXPECT_THROW(DecodeBlockRef(entry, 32), FatalError) << text;
+    EXPECT_THROW(DecodeBlockRef(entry.AfterMarker(), 32), FatalError) << text;
   }
 }
 
@@ -109,9 +109,9 @@ TEST(BlockRefTest, EncodeRoundTrips) {
   for (int n : {0, 1, 63, 64, 1234, 4095, 4096, 32767}) {
     std::string text = "K1ABC>" + EncodeBlockRef(n, 32);
     text.resize(16, ' ');
-    EXPECT_EQ(DecodeBlockRef(DecodeIndexRecord(Record(text), 32), 32), n);
+    EXPECT_EQ(DecodeBlockRef(DecodeIndexRecord(Record(text), 32).AfterMarker(), 32), n);
   }
-  EXPECT_THROW(EncodeBlockRef(32768, 32), std::invalid_argument);
+  EXPECT_THROW(EncodeBlockRef(32768, 32), FatalError);
 }
 
 TEST(CallCellTest, DecodesAndEncodesTheWorkedExample) {
@@ -121,9 +121,9 @@ TEST(CallCellTest, DecodesAndEncodesTheWorkedExample) {
 }
 
 TEST(SixBitTest, EncodeRejectsCharactersOutsideTheAlphabet) {
-  EXPECT_THROW(EncodeCallCell("lowercase   ", 32), std::invalid_argument);
-  EXPECT_THROW(EncodeIndexRecord("SHORT", 170, 32), std::invalid_argument);
-  EXPECT_THROW(EncodeIndexRecord("A=              ", 256, 32), std::invalid_argument);
+  EXPECT_THROW(EncodeCallCell("lowercase   ", 32), FatalError);
+  EXPECT_THROW(EncodeIndexRecord("SHORT", 170, 32), FatalError);
+  EXPECT_THROW(EncodeIndexRecord("A=              ", 256, 32), FatalError);
 }
 
 TEST(SixBitTest, DecodeOfEncodeIsIdentityOverRandomTexts) {

@@ -1,6 +1,6 @@
 #include "datafile/text_block.h"
 
-#include <stdexcept>
+#include "base/fatal_error.h"
 
 namespace qm {
 
@@ -25,11 +25,13 @@ std::string DecodeTextBlock(std::span<const uint8_t, TextRecordLength> record) {
 }
 
 TextRecordBytes EncodeTextBlock(std::string_view text) {
-  if (text.size() > TextBlockLength) throw std::invalid_argument("text longer than 64 characters");
+  if (text.size() > TextBlockLength)
+    throw FatalError("a text block holds 64 characters, not " + std::to_string(text.size()));
   std::string padded(text);
   padded.resize(TextBlockLength, ' ');
   for (char c : padded) {
-    if (static_cast<uint8_t>(c) > 127) throw std::invalid_argument("character code over 127");
+    if (static_cast<uint8_t>(c) > 127)
+      throw FatalError("character code " + std::to_string(static_cast<uint8_t>(c)) + " over 127");
   }
   TextRecordBytes record{};
   for (int k = 0; k < TextRecordLength; ++k) record[k] = static_cast<uint8_t>(padded[k] << 1);

@@ -1,26 +1,36 @@
 #ifndef QM170_DATAFILE_TEXT_BLOCK_H_
 #define QM170_DATAFILE_TEXT_BLOCK_H_
 
+// Seven-bit packed text blocks, both directions.
+//
+// A TextBlock (56 bytes) carries 64 characters of codes 0 to 127, with no CharBias. Bits 1-7 of
+// byte k (the byte shifted right by one) are the code of character k, k = 1 to 56. Bit 0 of the
+// 56 bytes carries characters 57 to 64: character 56 + g takes bit 0 of bytes 7g - 6 to 7g, the
+// first of the seven giving bit 0 of its code and the seventh bit 6. So character 57 comes from
+// bytes 1-7, character 58 from bytes 8-14, and character 64 from bytes 50-56.
+//
+// The decoded text is the 64 characters with every run of two or more blanks (code 32 only)
+// shrunk to one blank, runs at either end included; it has 1 to 64 characters.
+//
+// Worked example: bytes A3 A6 99 40 EC D2 C3 shifted right are 51 53 4C 20 76 69 61, the
+// characters "QSL via"; their bits 0 are 1 0 1 0 0 0 1, so character 57 is 1 + 4 + 64 = 69, "E".
+//
+// Encoding refuses a text longer than 64 characters or a code over 127 with FatalError.
+
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "datafile/layout.h"
-#include "datafile/record_view.h"
 
 namespace qm {
 
-inline constexpr int TextBlockLength = 64;
-
-// A TextBlock's 64 seven-bit characters, with every run of blanks shrunk to one blank.
 std::string DecodeTextBlock(std::span<const uint8_t, TextRecordLength> record);
+// Packs 64 characters; fewer are padded with blanks.
+TextRecordBytes EncodeTextBlock(std::string_view text);
 
 // Shrinks every run of two or more blanks to a single blank.
 std::string ShrinkBlankRuns(std::string_view text);
-
-// Packs 64 characters of codes 0-127 (fewer are padded with blanks); throws
-// std::invalid_argument for a longer text or a code over 127.
-TextRecordBytes EncodeTextBlock(std::string_view text);
 
 }  // namespace qm
 

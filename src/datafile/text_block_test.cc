@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "base/fatal_error.h"
+
 namespace qm {
 namespace {
 
@@ -29,8 +31,8 @@ TEST(TextBlockTest, ShrinksBlankRunsOnly) {
 }
 
 TEST(TextBlockTest, EncodeRejectsWhatDoesNotFit) {
-  EXPECT_THROW(EncodeTextBlock(std::string(65, 'A')), std::invalid_argument);
-  EXPECT_THROW(EncodeTextBlock("\x80"), std::invalid_argument);
+  EXPECT_THROW(EncodeTextBlock(std::string(65, 'A')), FatalError);
+  EXPECT_THROW(EncodeTextBlock("\x80"), FatalError);
 }
 
 TEST(TextBlockTest, DecodeOfEncodeIsTheShrunkTextOverRandomTexts) {

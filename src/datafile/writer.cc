@@ -1,7 +1,9 @@
 #include "datafile/writer.h"
 
 #include <algorithm>
-#include <stdexcept>
+#include <string>
+
+#include "base/fatal_error.h"
 
 namespace qm {
 
@@ -24,8 +26,7 @@ void DataFileImage::PutCallRecord(RecordNumber record, const CallRecordBytes& by
 }
 
 void DataFileImage::PutDateCell(int issue, std::string_view date) {
-  if (date.size() > CallRecordLength)
-    throw std::invalid_argument("a date has at most 9 characters");
+  if (date.size() > CallRecordLength) throw FatalError("a date has at most 9 characters");
   CallRecordBytes cell;
   cell.fill(' ');
   std::copy(date.begin(), date.end(), cell.begin());

@@ -1,13 +1,14 @@
 #ifndef QM170_DATAFILE_WRITER_H_
 #define QM170_DATAFILE_WRITER_H_
 
+// The bytes of a data file being produced, record by record.
+
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "datafile/layout.h"
-#include "datafile/record_view.h"
 
 namespace qm {
 

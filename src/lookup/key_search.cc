@@ -6,9 +6,9 @@ namespace qm {
 
 std::vector<std::string> FindKeysStartingWith(const RouteData& data, const std::string& prefix,
                                               size_t limit) {
-  IndexView view(data.files, data.issue.DataFilePath);
+  IndexView view(data.Files, data.Issue.DataFilePath);
   auto key_of = [&](RecordNumber record) {
-    return DecodeIndexRecord(view.Read(record), data.issue.Bias).EntryKey;
+    return DecodeIndexRecord(view.Read(record), data.Issue.Bias).EntryKey;
   };
   RecordNumber lower = FirstIndexRecord;
   RecordNumber upper = LastIndexRecord + 1;

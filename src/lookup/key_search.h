@@ -1,10 +1,11 @@
 #ifndef QM170_LOOKUP_KEY_SEARCH_H_
 #define QM170_LOOKUP_KEY_SEARCH_H_
 
+// The keys of the index that begin with a prefix, for completing callsigns.
+
 #include <string>
 #include <vector>
 
-#include "console/completion.h"
 #include "lookup/lookup_state.h"
 
 namespace qm {
@@ -14,18 +15,6 @@ namespace qm {
 // ("KEY:") belong to their key and are not keys of their own.
 std::vector<std::string> FindKeysStartingWith(const RouteData& data, const std::string& prefix,
                                               size_t limit);
-
-// Tab completion from the session's data file, read afresh at every Tab.
-class IndexKeyCompleter : public KeyCompleter {
- public:
-  explicit IndexKeyCompleter(RouteData data) : data_(data) {}
-  std::vector<std::string> KeysStartingWith(const std::string& prefix, size_t limit) override {
-    return FindKeysStartingWith(data_, prefix, limit);
-  }
-
- private:
-  RouteData data_;
-};
 
 }  // namespace qm
 

@@ -1,10 +1,13 @@
 #ifndef QM170_LOOKUP_LOOKUP_STATE_H_
 #define QM170_LOOKUP_LOOKUP_STATE_H_
 
+// What every lookup reads, and where the last one stopped in the index.
+
 #include <string>
 
 #include "datafile/file_system.h"
 #include "datafile/header.h"
+#include "datafile/index_entry.h"
 #include "datafile/layout.h"
 #include "datafile/six_bit.h"
 
@@ -12,25 +15,24 @@ namespace qm {
 
 // The issue the program serves and the data file that holds it; fixed after start-up.
 struct IssueState {
-  std::string IssueNumber = "170";
+  int IssueNumber = 170;
   std::string IssueDate;
   std::string DataFilePath;
   HeaderStrings Header;
   CharBias Bias = 0;
 };
 
-// Where the last search, display or browse step stopped; carried from one query to the next.
-struct LookupState {
-  RecordNumber CurrentRecord = 0;
-  IndexEntry CurrentEntry;
-  bool NotFound = false;
-  std::string RouteText;
+// The files and the issue's data file.
+struct RouteData {
+  FileSystem& Files;
+  const IssueState& Issue;
 };
 
-// What every lookup reads: the files and the issue's data file.
-struct RouteData {
-  FileSystem& files;
-  const IssueState& issue;
+// The index record most recently read, by a search, a walk or a browse step, and its entry.
+// The next search starts from it: when its entry already has the key, nothing is read.
+struct IndexCursor {
+  RecordNumber CurrentRecord = 0;
+  IndexEntry CurrentEntry;
 };
 
 }  // namespace qm

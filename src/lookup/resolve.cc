@@ -1,31 +1,34 @@
 #include "lookup/resolve.h"
 
+#include <algorithm>
+
 #include "datafile/record_view.h"
 #include "datafile/text_block.h"
 
 namespace qm {
 
-void ResolveRoute(const RouteData& data, LookupState& state) {
-  const IndexEntry& entry = state.CurrentEntry;
-  state.RouteText.clear();
-  if (entry.EntryKind == "=") {
-    state.RouteText = entry.EntryText.substr(static_cast<size_t>(entry.MarkerPosition));
-  } else if (entry.EntryKind == ">") {
-    RecordNumber record = TextBlockBase + DecodeBlockRef(entry, data.issue.Bias);
-    TextRecordBytes block;
-    {
-      TextView view(data.files, data.issue.DataFilePath);
-      auto bytes = view.Read(record);
-      std::copy(bytes.begin(), bytes.end(), block.begin());
+std::string ResolveRoute(const RouteData& data, const IndexEntry& entry) {
+  if (!entry.EntryKind) return "Rec type unknown";
+  switch (SourceOf(*entry.EntryKind)) {
+    case RouteSource::kInline:
+      return std::string(entry.AfterMarker());
+    case RouteSource::kTextBlock: {
+      RecordNumber record = TextBlockBase + DecodeBlockRef(entry.AfterMarker(), data.Issue.Bias);
+      TextRecordBytes block;
+      {
+        TextView view(data.Files, data.Issue.DataFilePath);
+        auto bytes = view.Read(record);
+        std::copy(bytes.begin(), bytes.end(), block.begin());
+      }
+      return DecodeTextBlock(block);
     }
-    state.RouteText = DecodeTextBlock(block);
-  } else if (entry.EntryKind == "<" || entry.EntryKind == "@" || entry.EntryKind == "?") {
-    RecordNumber record = CallCellBase + DecodeBlockRef(entry, data.issue.Bias);
-    CallView view(data.files, data.issue.DataFilePath);
-    state.RouteText = DecodeCallCell(view.Read(record), data.issue.Bias);
-  } else {
-    state.RouteText = "Rec type unknown";
+    case RouteSource::kCallCell: {
+      RecordNumber record = CallCellBase + DecodeBlockRef(entry.AfterMarker(), data.Issue.Bias);
+      CallView view(data.Files, data.Issue.DataFilePath);
+      return DecodeCallCell(view.Read(record), data.Issue.Bias);
+    }
   }
+  return {};
 }
 
 }  // namespace qm

@@ -5,26 +5,23 @@
 
 namespace qm {
 
-void SearchIndex(const RouteData& data, const std::string& query, LookupState& state) {
+bool SearchIndex(const RouteData& data, const std::string& query, IndexCursor& cursor) {
   RecordNumber lower = FirstIndexRecord - 1;
   RecordNumber upper = LastIndexRecord + 1;
   RecordNumber previous_probe = 0;
-  state.NotFound = false;
-  IndexView view(data.files, data.issue.DataFilePath);
-  while (query != state.CurrentEntry.EntryKey) {
+  IndexView view(data.Files, data.Issue.DataFilePath);
+  while (query != cursor.CurrentEntry.EntryKey) {
     auto probe = static_cast<RecordNumber>(RoundHalfEven((upper - lower) / 2.0 + lower));
     if (probe < FirstIndexRecord) probe = FirstIndexRecord;
     if (probe > LastIndexRecord) probe = LastIndexRecord;
-    state.CurrentRecord = probe;
-    state.CurrentEntry = DecodeIndexRecord(view.Read(probe), data.issue.Bias);
-    if (probe == previous_probe) {
-      state.NotFound = true;
-      break;
-    }
+    cursor.CurrentRecord = probe;
+    cursor.CurrentEntry = DecodeIndexRecord(view.Read(probe), data.Issue.Bias);
+    if (probe == previous_probe) return false;
     previous_probe = probe;
-    if (query > state.CurrentEntry.EntryKey) lower = probe;
-    if (query < state.CurrentEntry.EntryKey) upper = probe;
+    if (query > cursor.CurrentEntry.EntryKey) lower = probe;
+    if (query < cursor.CurrentEntry.EntryKey) upper = probe;
   }
+  return true;
 }
 
 }  // namespace qm

@@ -34,31 +34,32 @@ class SearchTest : public ::testing::Test {
   }
   void Search(const std::string& query) {
     files_->reads.clear();
-    SearchIndex(RouteData{*files_, issue_}, query, state_);
+    found_ = SearchIndex(RouteData{*files_, issue_}, query, cursor_);
   }
 
   static std::vector<uint8_t>* bytes_;
   std::unique_ptr<test::RecordingFileSystem> files_;
   IssueState issue_;
-  LookupState state_;
+  IndexCursor cursor_;
+  bool found_ = false;
 };
 std::vector<uint8_t>* SearchTest::bytes_ = nullptr;
 
 TEST_F(SearchTest, FirstProbeIsTheMiddleRecord) {
   Search(KeyOf(10197));
   EXPECT_EQ(files_->reads, std::vector<RecordNumber>{10197});
-  EXPECT_FALSE(state_.NotFound);
-  EXPECT_EQ(state_.CurrentRecord, 10197);
+  EXPECT_TRUE(found_);
+  EXPECT_EQ(cursor_.CurrentRecord, 10197);
   EXPECT_EQ(files_->opens, 1);
 }
 
 TEST_F(SearchTest, EveryKeyIsFoundWithinFifteenReads) {
   size_t most = 0;
   for (RecordNumber r = FirstIndexRecord; r <= LastIndexRecord; ++r) {
-    state_ = LookupState();
+    cursor_ = IndexCursor();
     Search(KeyOf(r));
-    ASSERT_FALSE(state_.NotFound) << KeyOf(r);
-    ASSERT_EQ(state_.CurrentRecord, r);
+    ASSERT_TRUE(found_) << KeyOf(r);
+    ASSERT_EQ(cursor_.CurrentRecord, r);
     most = std::max(most, files_->reads.size());
   }
   EXPECT_EQ(most, 15U);
@@ -67,10 +68,10 @@ TEST_F(SearchTest, EveryKeyIsFoundWithinFifteenReads) {
 TEST_F(SearchTest, AbsentKeysEndWithinSeventeenReadsBesideTheirPlace) {
   size_t most = 0;
   for (RecordNumber r = FirstIndexRecord; r < LastIndexRecord; ++r) {
-    state_ = LookupState();
+    cursor_ = IndexCursor();
     Search(KeyOf(r) + "A");  // between record r and r + 1
-    ASSERT_TRUE(state_.NotFound);
-    ASSERT_TRUE(state_.CurrentRecord == r || state_.CurrentRecord == r + 1);
+    ASSERT_FALSE(found_);
+    ASSERT_TRUE(cursor_.CurrentRecord == r || cursor_.CurrentRecord == r + 1);
     most = std::max(most, files_->reads.size());
   }
   EXPECT_LE(most, 17U);
@@ -78,13 +79,13 @@ TEST_F(SearchTest, AbsentKeysEndWithinSeventeenReadsBesideTheirPlace) {
 
 TEST_F(SearchTest, QueriesBeyondTheEndsStopOnTheEndRecords) {
   Search("A");
-  EXPECT_TRUE(state_.NotFound);
-  EXPECT_EQ(state_.CurrentRecord, FirstIndexRecord);
+  EXPECT_FALSE(found_);
+  EXPECT_EQ(cursor_.CurrentRecord, FirstIndexRecord);
   std::vector<RecordNumber> tail(files_->reads.end() - 4, files_->reads.end());
   EXPECT_EQ(tail, (std::vector<RecordNumber>{22, 20, 18, 18}));
   Search("Z");
-  EXPECT_TRUE(state_.NotFound);
-  EXPECT_EQ(state_.CurrentRecord, LastIndexRecord);
+  EXPECT_FALSE(found_);
+  EXPECT_EQ(cursor_.CurrentRecord, LastIndexRecord);
   tail.assign(files_->reads.end() - 4, files_->reads.end());
   EXPECT_EQ(tail, (std::vector<RecordNumber>{20372, 20374, 20376, 20376}));
 }
@@ -93,10 +94,10 @@ TEST_F(SearchTest, KeyAlreadyCurrentReadsNothing) {
   Search(KeyOf(500));
   Search(KeyOf(500));
   EXPECT_TRUE(files_->reads.empty());
-  EXPECT_EQ(state_.CurrentRecord, 500);
+  EXPECT_EQ(cursor_.CurrentRecord, 500);
   // Case counts: the lower-case form is another text.
   Search("k00000");
-  EXPECT_TRUE(state_.NotFound);
+  EXPECT_FALSE(found_);
 }
 
 }  // namespace

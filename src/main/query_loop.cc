@@ -1,8 +1,7 @@
 #include "base/text.h"
-#include "lookup/browse.h"
-#include "lookup/key_search.h"
-#include "lookup/search.h"
+#include "main/index_key_completer.h"
 #include "main/session.h"
+#include "viewer/viewer.h"
 
 namespace qm {
 namespace {
@@ -12,26 +11,25 @@ constexpr int BrowseLimit = 30;
 
 // The next query typed at the prompt (or preset); false when the run ends.
 bool ReadInteractiveQuery(Session& session) {
-  CommandLineState& command = session.command;
-  QueryLoopState& loop = session.loop;
+  CommandLineState& command = session.Command;
+  QueryLoopState& loop = session.Loop;
   std::string input;
   if (!command.PresetQuery.empty()) {
     input = command.PresetQuery;
     command.PresetQuery.clear();
   } else {
-    session.console.Print("DX Station (");
-    session.console.Print(command.QuitHint);
-    IndexKeyCompleter completer(session.data());
-    input = session.console.PromptQuery(" to quit)", completer);
+    session.Console.Print("DX Station (");
+    session.Console.Print(command.QuitHint);
+    IndexKeyCompleter completer(session.Data());
+    input = session.Console.PromptQuery(" to quit)", completer);
   }
-  session.display.OlderPreambleShown = false;
-  session.display.CurrentGapShown = false;
+  session.Display.OlderPreambleShown = false;
+  session.Display.CurrentGapShown = false;
   bool browse = input == "+" || input == "-";
   if (browse && loop.BrowseCount < BrowseLimit) ++loop.BrowseCount;
   if (browse && loop.BrowseCount < BrowseLimit) {
-    BrowseStep(session.data(),
-               input == "+" ? BrowseDirection::kForward : BrowseDirection::kBackward,
-               loop.BrowseAnchor, loop.QueryText, session.lookup);
+    session.Lookup.Browse(input == "+" ? BrowseDirection::kForward : BrowseDirection::kBackward,
+                          loop.BrowseAnchor, loop.QueryText);
   } else {
     loop.QueryText = UpperCase(input);
   }
@@ -43,13 +41,13 @@ bool ReadInteractiveQuery(Session& session) {
 }  // namespace
 
 void RunQueryLoop(Session& session) {
-  QueryLoopState& loop = session.loop;
-  const std::string& tail = session.command.CommandTail;
+  QueryLoopState& loop = session.Loop;
+  const std::string& tail = session.Command.CommandTail;
   for (;;) {
-    session.console.PrintLine();
-    if (!loop.FollowMode) loop.BrowseAnchor = session.lookup.CurrentRecord;
-    if (!session.display.FollowUps.empty()) {
-      loop.QueryText = session.display.FollowUps.Pop();
+    session.Console.PrintLine();
+    if (!loop.FollowMode) loop.BrowseAnchor = session.Lookup.cursor().CurrentRecord;
+    if (!session.Display.FollowUps.empty()) {
+      loop.QueryText = session.Display.FollowUps.Pop();
       loop.FollowMode = true;
     } else {
       loop.FollowMode = false;
@@ -61,14 +59,17 @@ void RunQueryLoop(Session& session) {
         return;
       }
       if (loop.QueryText.starts_with('?')) loop.QueryText = "HELP";
-      if (tail.empty()) session.console.ClearScreen();
-      session.display.FollowUps.ForgetLookedUp();
+      if (tail.empty()) session.Console.ClearScreen();
+      session.Display.FollowUps.ForgetLookedUp();
     }
-    RouteData data = session.data();
-    SearchIndex(data, loop.QueryText, session.lookup);
-    TextFileViewer viewer(session.console, session.files, session.qslmap, tail.empty());
-    ShowRoutes(data, session.console, viewer, loop.QueryText, loop.FollowMode, session.lookup,
-               session.display);
+    bool found = session.Lookup.Search(loop.QueryText);
+    RouteDisplay display(session.Console, session.Issue, session.Display);
+    std::optional<std::string> text_file =
+        display.ShowRoutes(session.Lookup, found, loop.FollowMode);
+    if (text_file) {
+      TextFileViewer viewer(session.Console, session.Files, session.QslMap, tail.empty());
+      viewer.ViewTextFile(*text_file);
+    }
   }
 }
 

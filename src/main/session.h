@@ -1,12 +1,15 @@
 #ifndef QM170_MAIN_SESSION_H_
 #define QM170_MAIN_SESSION_H_
 
+// One run of qm170: its state, start-up and the query loop.
+
 #include <string>
 
 #include "console/console.h"
 #include "datafile/file_system.h"
-#include "lookup/display.h"
+#include "display/display.h"
 #include "lookup/lookup_state.h"
+#include "lookup/route_walk.h"
 
 namespace qm {
 
@@ -29,20 +32,20 @@ struct QueryLoopState {
 
 // One run of the program: its surroundings and all of its state.
 struct Session {
-  Session(Console& console, FileSystem& files, std::string qslmap)
-      : console(console), files(files), qslmap(std::move(qslmap)) {}
+  Session(qm::Console& console, FileSystem& files, std::string qslmap)
+      : Console(console), Files(files), QslMap(std::move(qslmap)) {}
 
-  Console& console;
-  FileSystem& files;
-  std::string qslmap;  // the directory prefix of the data file and the text files
+  qm::Console& Console;
+  FileSystem& Files;
+  std::string QslMap;  // the directory prefix of the data file and the text files
 
-  IssueState issue;
-  CommandLineState command;
-  QueryLoopState loop;
-  LookupState lookup;
-  DisplayState display;
+  IssueState Issue;
+  CommandLineState Command;
+  QueryLoopState Loop;
+  RouteWalk Lookup{RouteData{Files, Issue}};
+  DisplayState Display;
 
-  RouteData data() const { return RouteData{files, issue}; }
+  RouteData Data() const { return RouteData{Files, Issue}; }
 };
 
 // Start-up: reads the issue date, prepares the command line, loads and checks the header and
@@ -58,7 +61,7 @@ void RunQueryLoop(Session& session);
 
 // The whole program: start-up, then the query loop, with the reports of fatal errors and
 // breaks. `arguments` are the program's arguments; returns the exit status.
-int RunProgram(Console& console, FileSystem& files, const std::string& qslmap,
+int RunProgram(qm::Console& console, FileSystem& files, const std::string& qslmap,
                const std::string& arguments);
 
 // The program's arguments as one command line, joined with single blanks.

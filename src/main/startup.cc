@@ -1,6 +1,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
-#include "datafile/record_view.h"
+#include "datafile/date_cell.h"
+#include "datafile/header_load.h"
 #include "main/session.h"
 
 namespace qm {
@@ -36,23 +37,20 @@ CommandLineState PrepareCommandLine(const std::string& command_line) {
 }
 
 bool StartUp(Session& session, const std::string& arguments) {
-  Console& console = session.console;
-  IssueState& issue = session.issue;
+  Console& console = session.Console;
+  IssueState& issue = session.Issue;
   std::string command_line = UpperCase(TrimLeadingBlanks(arguments));
   if (command_line.empty()) console.ClearScreen();
-  issue.DataFilePath = session.qslmap + "QM" + issue.IssueNumber + ".OVL";
+  std::string issue_number = std::to_string(issue.IssueNumber);
+  issue.DataFilePath = session.QslMap + "QM" + issue_number + ".OVL";
+  issue.IssueDate = ReadDateCell(session.Files, issue.DataFilePath, issue.IssueNumber);
+  session.Command = PrepareCommandLine(command_line);
   {
-    CallView view(session.files, issue.DataFilePath);
-    auto cell = view.Read(CallCellBase + std::stoi(issue.IssueNumber));
-    issue.IssueDate.assign(cell.begin(), cell.end());
-  }
-  session.command = PrepareCommandLine(command_line);
-  {
-    TextView view(session.files, issue.DataFilePath);
+    TextView view(session.Files, issue.DataFilePath);
     issue.Header = LoadHeaderStrings(view);
   }
   const HeaderStrings& h = issue.Header;
-  if (h[2] != h[17] || h[2] != issue.IssueNumber) {
+  if (h[2] != h[17] || h[2] != issue_number) {
     console.Print(issue.DataFilePath);
     console.PrintLine(kMissingOrCorrupt);
     return false;

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "base/fatal_error.h"
 #include "base/numbers.h"
 #include "base/text.h"
 #include "datafile/six_bit.h"
@@ -120,7 +121,7 @@ class Builder {
     bias_ = static_cast<int>(bias);
     try {
       header_blocks_ = EncodeHeaderBlocks(header);
-    } catch (const std::invalid_argument& fault) {
+    } catch (const FatalError& fault) {
       Error(0, fault.what());
     }
     if (!list_.dates.contains(current_issue_)) {

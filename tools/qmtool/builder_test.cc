@@ -4,9 +4,8 @@
 
 #include "check.h"
 #include "datafile/six_bit.h"
-#include "datafile/text_block.h"
 #include "dump.h"
-#include "lookup/search.h"
+#include "lookup/route_walk.h"
 
 namespace qm::tool {
 namespace {
@@ -34,20 +33,13 @@ class BuiltFile {
 
   // The record where the program's search stops for `key`, or 0 when it reports it absent.
   RecordNumber Find(const std::string& key) {
-    LookupState state;
-    SearchIndex({files_, issue_}, key, state);
-    return state.NotFound ? 0 : state.CurrentRecord;
+    RouteWalk walk({files_, issue_});
+    return walk.Search(key) ? walk.cursor().CurrentRecord : 0;
   }
 
-  std::string RouteText(const IndexEntry& entry) {
-    if (entry.EntryKind == "=") return entry.EntryText.substr(entry.MarkerPosition);
-    int ref = DecodeBlockRef(entry, issue_.Bias);
-    if (entry.EntryKind == ">") {
-      TextView view(files_, kPath);
-      return DecodeTextBlock(view.Read(TextBlockBase + ref));
-    }
-    CallView view(files_, kPath);
-    return DecodeCallCell(view.Read(CallCellBase + ref), issue_.Bias);
+  // The route text of index record `record` as the program resolves it.
+  std::string RouteText(RecordNumber record) {
+    return RouteWalk({files_, issue_}).RouteAt(record).StoredText;
   }
 
   std::string Date(int issue) {
@@ -100,8 +92,8 @@ TEST(BuilderTest, PicksTheMostCompactKindThatHoldsTheRoute) {
     RecordNumber record = file.Find("K1ABC");
     ASSERT_NE(record, 0) << c.route;
     IndexEntry entry = file.Record(record);
-    EXPECT_EQ(entry.EntryKind, c.kind) << c.route;
-    std::string text = file.RouteText(entry);
+    EXPECT_EQ(std::string(1, MarkerOf(*entry.EntryKind)), c.kind) << c.route;
+    std::string text = file.RouteText(record);
     EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), c.shown) << c.route;
   }
 }
@@ -125,8 +117,8 @@ TEST(BuilderTest, KeysSortAsUnsignedBytesWithContinuationsAfterTheirKey) {
   EXPECT_EQ(keys,
             (std::vector<std::string>{"*W3ABC", "K1AB", "K1ABC", "K1ABC:", "K1ABC:", "K1ABCD"}));
   EXPECT_EQ(issues, (std::vector<int>{170, 170, 170, 160, 170, 170}));
-  EXPECT_EQ(file.RouteText(file.Record(first + 3)).substr(0, 6), "*W3ABC");
-  EXPECT_EQ(file.Record(first + 4).EntryKind, "@");
+  EXPECT_EQ(file.RouteText(first + 3).substr(0, 6), "*W3ABC");
+  EXPECT_EQ(file.Record(first + 4).EntryKind, RouteKind::kNotVia);
   for (std::string key : {"*W3ABC", "K1AB", "K1ABC", "K1ABCD"}) {
     RecordNumber record = file.Find(key);
     EXPECT_EQ(record, first + (std::find(keys.begin(), keys.end(), key) - keys.begin())) << key;
@@ -266,11 +258,11 @@ TEST(BuilderTest, CallCellsKeepClearOfEveryDateCellAndShareEqualTexts) {
   BuiltFile file(list);
   EXPECT_EQ(file.Date(255), "31 DEC 99");
   EXPECT_EQ(file.Date(0), "ZERO     ");
-  EXPECT_EQ(file.RouteText(file.Record(file.Find("K1ABC"))), "01234567890 ");
-  EXPECT_EQ(file.RouteText(file.Record(file.Find("K1ABD"))), "W9BAD       ");
+  EXPECT_EQ(file.RouteText(file.Find("K1ABC")), "01234567890 ");
+  EXPECT_EQ(file.RouteText(file.Find("K1ABD")), "W9BAD       ");
   EXPECT_EQ(file.Record(file.Find("K1ABC")).EntryText.substr(6, 3),
             file.Record(file.Find("K1ABE")).EntryText.substr(6, 3));
-  EXPECT_GE(DecodeBlockRef(file.Record(file.Find("K1ABD")), 32), 256);
+  EXPECT_GE(DecodeBlockRef(file.Record(file.Find("K1ABD")).AfterMarker(), 32), 256);
 }
 
 TEST(BuilderTest, SameListGivesTheSameBytes) {

@@ -6,6 +6,7 @@
 
 #include "base/fatal_error.h"
 #include "base/numbers.h"
+#include "datafile/header_load.h"
 #include "datafile/six_bit.h"
 #include "lookup/search.h"
 
@@ -83,9 +84,9 @@ class Checker {
       Problem("header 2, the issue " + Quoted(header[2]) +
               ", differs from its check copy, header 17 " + Quoted(header[17]));
     }
-    if (header[2] != issue_.IssueNumber) {
+    if (header[2] != std::to_string(issue_.IssueNumber)) {
       Problem("header 2 names issue " + Quoted(header[2]) + "; qm170 serves issue " +
-              issue_.IssueNumber);
+              std::to_string(issue_.IssueNumber));
     }
     double bias = NumericValue(header[15]);
     if (bias < 0 || bias > 192) {
@@ -110,7 +111,7 @@ class Checker {
       }
       records_.push_back(std::move(record));
     }
-    dated_issues_.insert(std::stoi(issue_.IssueNumber));
+    dated_issues_.insert(issue_.IssueNumber);
   }
 
   void CheckReferences() {
@@ -122,7 +123,7 @@ class Checker {
     }
     int bias = static_cast<int>(RoundHalfEven(issue_.Bias));
     for (const Record& record : records_) {
-      if (!record.entry || record.entry->EntryKind == "=") continue;
+      if (!record.entry || SourceOf(*record.entry->EntryKind) == RouteSource::kInline) continue;
       const IndexEntry& entry = *record.entry;
       if (entry.MarkerPosition > IndexTextLength - 3) {
         Problem(record.number, entry,
@@ -130,13 +131,13 @@ class Checker {
                     std::to_string(entry.MarkerPosition));
         continue;
       }
-      int ref = DecodeBlockRef(entry, issue_.Bias);
+      int ref = DecodeBlockRef(entry.AfterMarker(), issue_.Bias);
       std::string digits = entry.EntryText.substr(static_cast<size_t>(entry.MarkerPosition), 3);
       if (ref == 0 && bias >= 0 && bias <= 192 && digits != EncodeBlockRef(0, bias)) {
         Problem(record.number, entry, "the BlockRef exceeds 32767 and reads as 0");
         continue;
       }
-      bool block = entry.EntryKind == ">";
+      bool block = SourceOf(*entry.EntryKind) == RouteSource::kTextBlock;
       std::string what = (block ? "text block " : "call cell ") + std::to_string(ref);
       if (ref == 0) {
         Problem(record.number, entry,
@@ -187,19 +188,20 @@ class Checker {
         Problem(record.number, *record.entry, "the key is empty, and no query reaches it");
         continue;
       }
-      LookupState state;
+      IndexCursor cursor;
+      bool found = false;
       try {
-        SearchIndex(data, key, state);
+        found = SearchIndex(data, key, cursor);
       } catch (const FatalError& error) {
         Problem(record.number, *record.entry,
                 "the search for the key stops with \"" + std::string(error.what()) + "\"");
         continue;
       }
-      if (state.NotFound) {
+      if (!found) {
         Problem(record.number, *record.entry, "the search does not find the key");
-      } else if (state.CurrentRecord != record.number) {
+      } else if (cursor.CurrentRecord != record.number) {
         Problem(record.number, *record.entry,
-                "the search stops on record " + std::to_string(state.CurrentRecord) +
+                "the search stops on record " + std::to_string(cursor.CurrentRecord) +
                     ", not on the key's first entry");
       }
     }
@@ -211,12 +213,12 @@ class Checker {
       auto record = std::find_if(records_.begin(), records_.end(),
                                  [end](const Record& r) { return r.number == end; });
       if (record == records_.end() || !record->entry) continue;
-      if (record->entry->EntryKind == "?" || record->entry->EntryKey.empty()) {
-        Problem(
-            end, *record->entry,
-            std::string(record->entry->EntryKind == "?" ? "a text-file entry" : "an empty key") +
-                " on the " + (end == FirstIndexRecord ? "first" : "last") +
-                " index record: a browse step held there never ends");
+      bool text_file = record->entry->EntryKind == RouteKind::kTextFile;
+      if (text_file || record->entry->EntryKey.empty()) {
+        Problem(end, *record->entry,
+                std::string(text_file ? "a text-file entry" : "an empty key") + " on the " +
+                    (end == FirstIndexRecord ? "first" : "last") +
+                    " index record: a browse step held there never ends");
       }
     }
   }

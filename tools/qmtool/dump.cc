@@ -7,6 +7,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "builder.h"
+#include "datafile/header_load.h"
 #include "datafile/six_bit.h"
 #include "lookup/resolve.h"
 
@@ -50,7 +51,6 @@ RouteList DumpDataFile(FileSystem& files, const std::string& path) {
   data_file.DataFilePath = path;
   data_file.Bias = bias;
   RouteData data{files, data_file};
-  LookupState lookup;
   IndexView index(files, path);
   RecordNumber record = FirstIndexRecord;
   if (ends && Same(index.Read(record), ends->start)) {
@@ -67,18 +67,16 @@ RouteList DumpDataFile(FileSystem& files, const std::string& path) {
     Route route;
     try {
       entry = DecodeIndexRecord(index.Read(record), bias);
-      lookup.CurrentEntry = entry;
-      ResolveRoute(data, lookup);
-      route.text = lookup.RouteText;
-      if (entry.EntryKind != "=" && entry.EntryKind != ">")
-        call_cells.insert(DecodeBlockRef(entry, bias));
+      route.text = ResolveRoute(data, entry);
+      if (SourceOf(*entry.EntryKind) == RouteSource::kCallCell)
+        call_cells.insert(DecodeBlockRef(entry.AfterMarker(), bias));
     } catch (const FatalError&) {
       fail(record, "no route marker, or a BlockRef without its three digits");
     }
     route.text = TrimTrailingBlanks(route.text);
-    route.kind = entry.EntryKind == "@"   ? Route::Kind::kNotVia
-                 : entry.EntryKind == "?" ? Route::Kind::kTextFile
-                                          : Route::Kind::kVia;
+    route.kind = entry.EntryKind == RouteKind::kNotVia     ? Route::Kind::kNotVia
+                 : entry.EntryKind == RouteKind::kTextFile ? Route::Kind::kTextFile
+                                                           : Route::Kind::kVia;
     route.key = entry.EntryKey;
     if (route.key.ends_with(':') && !list.routes.empty() &&
         list.routes.back().key == route.key.substr(0, route.key.size() - 1)) {

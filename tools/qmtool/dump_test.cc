@@ -92,7 +92,7 @@ TEST_F(SampleTest, ShowsEveryKindAndNamesTextFilesThatExist) {
   MemoryFileSystem files = FilesWith(bytes_);
   IndexView view(files, kPath);
   for (RecordNumber r = FirstIndexRecord; r <= LastIndexRecord; ++r) {
-    kinds.insert(DecodeIndexRecord(view.Read(r), 32).EntryKind);
+    kinds.insert(std::string(1, MarkerOf(*DecodeIndexRecord(view.Read(r), 32).EntryKind)));
   }
   EXPECT_EQ(kinds, (std::set<std::string>{"<", "=", ">", "?", "@"}));
   for (const Route& route : list_.routes) {

@@ -1,0 +1,61 @@
+#include "display/display.h"
+
+#include "base/text.h"
+
+namespace qm {
+
+std::optional<std::string> RouteDisplay::ShowRoutes(RouteWalk& walk, bool found, bool follow_mode) {
+  if (!found) {
+    if (!follow_mode) console_.PrintLine({"A route for ", walk.key(), " was not found."});
+    return std::nullopt;
+  }
+  while (std::optional<Route> route = walk.Next()) {
+    if (route->Kind == RouteKind::kTextFile) return route->Text;
+    const std::string& key = route->Key;
+    // A follow-up's key starts with the "*" of its reference.
+    std::string call = follow_mode ? key.substr(key.empty() ? 0 : 1) : key;
+    std::string shown = route->Text;
+    if (shown.starts_with('*')) shown.erase(0, 1);
+    if (follow_mode) {
+      console_.PrintLine({call, ": ", shown});
+    } else {
+      PrintNormalForm(*route, call, shown);
+    }
+    if (route->FollowUp) state_.FollowUps.PushFollowUp(*route->FollowUp);
+  }
+  return std::nullopt;
+}
+
+void RouteDisplay::PrintNormalForm(const Route& route, const std::string& call,
+                                   const std::string& shown) {
+  const HeaderStrings& h = issue_.Header;
+  std::string issue = std::to_string(route.Issue);
+  std::string_view shown_trimmed = TrimTrailingBlanks(shown);
+  if (route.ContinuesEntryBefore && route.Issue == state_.LastShownIssue) {
+    console_.PrintLine(shown);
+  } else if (route.Issue == issue_.IssueNumber) {
+    console_.PrintLine();
+    console_.PrintLine({h[1], ", ", h[3], ", ", h[6], " ", issue, ", ", route.Date, ","});
+    console_.PrintLine(h[7]);
+    if (!state_.CurrentGapShown) {
+      console_.PrintLine();
+      state_.CurrentGapShown = true;
+    }
+    console_.PrintLine(
+        {call, route.Kind == RouteKind::kNotVia ? " is NOT via " : " is via ", shown_trimmed, "."});
+  } else {
+    if (!state_.OlderPreambleShown) {
+      console_.PrintLine(h[8]);
+      console_.PrintLine(h[9]);
+      console_.PrintLine(h[10]);
+      state_.OlderPreambleShown = true;
+    }
+    console_.PrintLine();
+    console_.PrintLine(h[11]);
+    console_.PrintLine({h[12], " ", issue, ", ", route.Date, ", ", h[13], " ", call, " ", h[14]});
+    console_.PrintLine({shown_trimmed, "."});
+  }
+  state_.LastShownIssue = route.Issue;
+}
+
+}  // namespace qm

@@ -1,0 +1,18 @@
+#include "display/follow_up_stack.h"
+
+namespace qm {
+
+void FollowUpStack::PushFollowUp(const std::string& reference) {
+  if (looked_up_.count(reference) != 0) return;
+  if (count_ < Capacity) ++count_;
+  slots_[count_ - 1] = reference;
+}
+
+std::string FollowUpStack::Pop() {
+  std::string reference = slots_[count_ - 1];
+  --count_;
+  looked_up_.insert(reference);
+  return reference;
+}
+
+}  // namespace qm
