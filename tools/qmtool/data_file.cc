@@ -3,33 +3,30 @@
 #include "atomic_file.h"
 #include "base/fatal_error.h"
 #include "base/numbers.h"
-#include "datafile/header.h"
-#include "datafile/record_view.h"
+#include "datafile/date_cell.h"
+#include "datafile/header_load.h"
 
 namespace qm::tool {
 
 std::string DataFilePathFor(const std::string& data_option, const std::string& qslmap) {
   if (!data_option.empty()) return data_option;
-  return qslmap + "QM" + IssueState().IssueNumber + ".OVL";
+  return qslmap + "QM" + std::to_string(IssueState().IssueNumber) + ".OVL";
 }
 
 IssueState StartOn(FileSystem& files, const std::string& path) {
   IssueState issue;
   issue.DataFilePath = path;
+  std::string issue_number = std::to_string(issue.IssueNumber);
   try {
-    {
-      CallView view(files, path);
-      auto cell = view.Read(CallCellBase + std::stoi(issue.IssueNumber));
-      issue.IssueDate.assign(cell.begin(), cell.end());
-    }
+    issue.IssueDate = ReadDateCell(files, path, issue.IssueNumber);
     TextView view(files, path);
     issue.Header = LoadHeaderStrings(view);
   } catch (const FatalError&) {
     throw std::runtime_error(path + ": not a data file: its header cannot be read");
   }
   const HeaderStrings& h = issue.Header;
-  if (h[2] != h[17] || h[2] != issue.IssueNumber) {
-    throw std::runtime_error(path + ": not a data file of issue " + issue.IssueNumber +
+  if (h[2] != h[17] || h[2] != issue_number) {
+    throw std::runtime_error(path + ": not a data file of issue " + issue_number +
                              " (qm170 would call it missing or corrupt)");
   }
   issue.Bias = static_cast<CharBias>(NumericValue(h[15]));

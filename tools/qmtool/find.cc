@@ -49,7 +49,7 @@ bool KeyPattern::Matches(std::string_view key_text) const {
 std::vector<std::string> FindKeys(const RouteData& data, const KeyPattern& pattern) {
   // Keys hold lower-case letters only in an alphabet that reaches them; the index's order then
   // no longer keeps the keys of one prefix together in both cases.
-  bool lower_case_keys = data.issue.Bias + 63 >= 'a';
+  bool lower_case_keys = data.Issue.Bias + 63 >= 'a';
   std::string prefix = lower_case_keys ? "" : pattern.LiteralPrefix();
   std::vector<std::string> keys =
       FindKeysStartingWith(data, prefix, std::numeric_limits<size_t>::max());

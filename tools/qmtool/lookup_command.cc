@@ -4,17 +4,17 @@
 
 #include "base/text.h"
 #include "console/code_page.h"
-#include "lookup/display.h"
+#include "display/follow_up_stack.h"
 #include "route_source.h"
 
 namespace qm::tool {
 namespace {
 
-CallAnswer LookUpKey(const RouteData& data, const std::string& key, LookupState& state,
+CallAnswer LookUpKey(RouteWalk& walk, const IssueState& issue, const std::string& key,
                      FollowUpStack& follow_ups) {
   CallAnswer answer;
   answer.Key = key;
-  std::optional<std::vector<ShownRoute>> routes = RoutesOfKey(data, key, state);
+  std::optional<std::vector<ShownRoute>> routes = RoutesOfKey(walk, issue, key);
   answer.Found = routes.has_value();
   if (!routes) return answer;
   answer.Routes = std::move(*routes);
@@ -49,12 +49,12 @@ void PrintAnswer(const CallAnswer& answer, size_t key_width, std::string& out) {
 }  // namespace
 
 CallAnswer LookUpCall(const RouteData& data, const std::string& call) {
-  LookupState state;
+  RouteWalk walk(data);
   FollowUpStack follow_ups;
-  CallAnswer answer = LookUpKey(data, UpperCase(call), state, follow_ups);
+  CallAnswer answer = LookUpKey(walk, data.Issue, UpperCase(call), follow_ups);
   while (!follow_ups.empty()) {
     std::string reference = follow_ups.Pop();
-    answer.FollowUps.push_back(LookUpKey(data, reference, state, follow_ups));
+    answer.FollowUps.push_back(LookUpKey(walk, data.Issue, reference, follow_ups));
   }
   return answer;
 }

@@ -1,91 +1,60 @@
 #include "route_source.h"
 
 #include "base/text.h"
-#include "datafile/record_view.h"
-#include "lookup/display.h"
-#include "lookup/resolve.h"
-#include "lookup/search.h"
 
 namespace qm::tool {
 namespace {
 
-// The reference qm170 would push for `route_text`, cut as its follow-up stack cuts it.
-std::string ReferenceIn(const std::string& route_text) {
-  size_t star = route_text.find('*');
-  if (star == std::string::npos) return "";
-  FollowUpStack cut;
-  cut.PushFollowUp(route_text.substr(star));
-  return cut.Pop();
+ShownRoute Shown(const qm::Route& route, const IssueState& issue) {
+  ShownRoute shown;
+  shown.Issue = route.Issue;
+  shown.Date = route.Date;
+  shown.Current = route.Issue == issue.IssueNumber;
+  shown.Continuation = route.ContinuesEntryBefore;
+  bool text_file = route.Kind == RouteKind::kTextFile;
+  std::string_view text = route.Text;
+  if (!text_file && text.starts_with('*')) text.remove_prefix(1);
+  shown.Text = TrimTrailingBlanks(text);
+  shown.Reference = route.FollowUp.value_or("");
+  shown.Kind = KindOf(route.Kind == RouteKind::kNotVia, text_file, shown.Text);
+  return shown;
 }
 
-// The entries of the key in `state.CurrentEntry`, from `state.CurrentRecord` on, as qm170's
-// display walks them: up to a change of key, a text file entry, or an end of the index.
-std::vector<ShownRoute> WalkKey(const RouteData& data, const std::string& key, LookupState& state) {
-  std::vector<ShownRoute> routes;
-  bool continuation = false;
-  while (key == state.CurrentEntry.EntryKey) {
-    const IndexEntry& entry = state.CurrentEntry;
-    ShownRoute route;
-    route.Issue = entry.EntryIssue;
-    route.Current = entry.EntryIssueText == data.issue.IssueNumber;
-    route.Continuation = continuation;
-    {
-      CallView view(data.files, data.issue.DataFilePath);
-      auto cell = view.Read(CallCellBase + entry.EntryIssue);
-      route.Date.assign(cell.begin(), cell.end());
-    }
-    ResolveRoute(data, state);
-    bool text_file = entry.EntryKind == "?";
-    std::string text = text_file ? state.RouteText : RewriteRoute(state.RouteText);
-    if (!text_file) route.Reference = ReferenceIn(text);
-    if (!text.empty() && text.front() == '*') text.erase(0, 1);
-    route.Text = TrimTrailingBlanks(text);
-    route.Kind = KindOf(entry.EntryKind == "@", text_file, route.Text);
-    routes.push_back(std::move(route));
-    if (text_file) break;
-    if (state.CurrentRecord >= LastIndexRecord || state.CurrentRecord <= FirstIndexRecord) break;
-    IndexView view(data.files, data.issue.DataFilePath);
-    ++state.CurrentRecord;
-    state.CurrentEntry = DecodeIndexRecord(view.Read(state.CurrentRecord), data.issue.Bias);
-    std::string& next_key = state.CurrentEntry.EntryKey;
-    continuation = !next_key.empty() && next_key.back() == ':';
-    if (continuation) next_key.pop_back();
-  }
-  return routes;
+// Whether qm170's walk goes on after `route`: not after a text file, nor from the first or
+// the last index record.
+bool WalkGoesOn(const qm::Route& route) {
+  return route.Kind != RouteKind::kTextFile && route.Record > FirstIndexRecord &&
+         route.Record < LastIndexRecord;
 }
 
 }  // namespace
 
-std::optional<std::vector<ShownRoute>> RoutesOfKey(const RouteData& data, const std::string& key,
-                                                   LookupState& state) {
-  SearchIndex(data, key, state);
-  if (state.NotFound) return std::nullopt;
-  return WalkKey(data, key, state);
+std::optional<std::vector<ShownRoute>> RoutesOfKey(RouteWalk& walk, const IssueState& issue,
+                                                   const std::string& key) {
+  if (!walk.Search(key)) return std::nullopt;
+  std::vector<ShownRoute> routes;
+  while (std::optional<qm::Route> route = walk.Next()) routes.push_back(Shown(*route, issue));
+  return routes;
 }
 
 void ForEachKey(const RouteData& data, const KeyVisitor& visit) {
-  LookupState state;
-  IndexView view(data.files, data.issue.DataFilePath);
-  auto read = [&](RecordNumber record) {
-    state.CurrentRecord = record;
-    state.CurrentEntry = DecodeIndexRecord(view.Read(record), data.issue.Bias);
-  };
-  read(FirstIndexRecord);
+  RouteWalk walk(data);
+  qm::Route route = walk.RouteAt(FirstIndexRecord);
   for (;;) {
-    std::string key = state.CurrentEntry.EntryKey;
-    RecordNumber start = state.CurrentRecord;
-    std::vector<ShownRoute> routes = WalkKey(data, key, state);
-    visit(key, routes);
-    // The walk stops on the next key's first entry, unless a text file entry or an end of the
-    // index stopped it first; the entries of the key it left unshown are passed over.
-    bool on_next_key = state.CurrentRecord > start && state.CurrentEntry.EntryKey != key;
-    if (!on_next_key) {
-      if (state.CurrentRecord >= LastIndexRecord) return;
-      read(state.CurrentRecord + 1);
-      while (state.CurrentEntry.EntryKey == key + ":" && state.CurrentRecord < LastIndexRecord)
-        read(state.CurrentRecord + 1);
-      if (state.CurrentEntry.EntryKey == key + ":") return;
+    std::string key = route.Key;
+    std::vector<ShownRoute> routes = {Shown(route, data.Issue)};
+    bool shown = WalkGoesOn(route);
+    bool last = route.Record >= LastIndexRecord;
+    // The key's further entries, shown while the walk goes on and passed over once it stops.
+    while (!last) {
+      route = walk.RouteAt(route.Record + 1);
+      last = route.Record >= LastIndexRecord;
+      if (route.Key != key) break;
+      if (shown) routes.push_back(Shown(route, data.Issue));
+      shown = shown && WalkGoesOn(route);
     }
+    visit(key, routes);
+    if (route.Key == key) return;
   }
 }
 
