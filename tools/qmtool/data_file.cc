@@ -1,5 +1,9 @@
 #include "data_file.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
 #include "atomic_file.h"
 #include "base/fatal_error.h"
 #include "base/numbers.h"
@@ -33,9 +37,16 @@ IssueState StartOn(FileSystem& files, const std::string& path) {
   return issue;
 }
 
-LoadedDataFile::LoadedDataFile(const std::string& path) {
-  files_.Add(path, ReadWholeFile(path));
-  issue_ = StartOn(files_, path);
+OpenedDataFile::OpenedDataFile(const std::string& path, Reading reading) {
+  if (reading == Reading::kWhole) {
+    memory_.Add(path, ReadWholeFile(path));
+    files_ = &memory_;
+  } else {
+    // qm170 reads a missing file as empty; a reader says that it is missing.
+    if (!std::ifstream(path)) throw std::runtime_error(path + ": " + std::strerror(errno));
+    files_ = &disk_;
+  }
+  issue_ = StartOn(*files_, path);
 }
 
 }  // namespace qm::tool

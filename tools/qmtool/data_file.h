@@ -17,18 +17,26 @@ std::string DataFilePathFor(const std::string& data_option, const std::string& q
 // and the CharBias. Throws std::runtime_error when the file is no data file of the issue.
 IssueState StartOn(FileSystem& files, const std::string& path);
 
-// A data file read whole into memory and started on as qm170 starts.
-class LoadedDataFile {
+// How a reader reads the data file.
+enum class Reading {
+  kRecordByRecord,  // as qm170 does: the few records a lookup needs, each from the disk
+  kWhole,           // read once into memory: for readers of every record
+};
+
+// A data file, started on as qm170 starts.
+class OpenedDataFile {
  public:
   // Throws std::runtime_error when the file cannot be read or is no data file of the issue.
-  explicit LoadedDataFile(const std::string& path);
-  LoadedDataFile(const LoadedDataFile&) = delete;
-  LoadedDataFile& operator=(const LoadedDataFile&) = delete;
+  OpenedDataFile(const std::string& path, Reading reading);
+  OpenedDataFile(const OpenedDataFile&) = delete;
+  OpenedDataFile& operator=(const OpenedDataFile&) = delete;
 
-  RouteData Data() { return RouteData{files_, issue_}; }
+  RouteData Data() { return RouteData{*files_, issue_}; }
 
  private:
-  MemoryFileSystem files_;
+  DiskFileSystem disk_;
+  MemoryFileSystem memory_;
+  FileSystem* files_;
   IssueState issue_;
 };
 

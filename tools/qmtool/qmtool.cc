@@ -120,6 +120,8 @@ const Command kCommands[] = {
 };
 
 int Main(int argc, char** argv) {
+  if (std::optional<ReaderArguments> lookup = PlainLookupArguments(argc, argv))
+    return LookupCommand(*lookup);
   CLI::App app("qmtool: builds, dumps and checks the route data files of qm170.", "qmtool");
   app.footer(
       "Exit status: 0 done (check: the file is sound), 1 failed (check: problems found), 2 wrong "

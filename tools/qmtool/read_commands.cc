@@ -23,10 +23,10 @@ void CommonOptions(CLI::App& command, ReaderArguments& arguments) {
 
 // Runs `body` on the data file, turning every failure into a message and status 2.
 template <typename Body>
-int OnDataFile(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& errors,
-               Body body) {
+int OnDataFile(const ReaderArguments& arguments, const std::string& qslmap, Reading reading,
+               std::ostream& errors, Body body) {
   try {
-    LoadedDataFile file(DataFilePathFor(arguments.DataFile, qslmap));
+    OpenedDataFile file(DataFilePathFor(arguments.DataFile, qslmap), reading);
     return body(file.Data());
   } catch (const FatalError& error) {
     // What qm170 would have stopped with on this file.
@@ -49,6 +49,25 @@ void LookupOptions(CLI::App& command, ReaderArguments& arguments) {
   CommonOptions(command, arguments);
 }
 
+std::optional<ReaderArguments> PlainLookupArguments(int argc, const char* const* argv) {
+  if (argc < 3 || std::string_view(argv[1]) != "lookup") return std::nullopt;
+  ReaderArguments arguments;
+  for (int i = 2; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    if (argument == "--json") {
+      arguments.Json = true;
+    } else if (argument == "--data" && i + 1 < argc && argv[i + 1][0] != '-') {
+      arguments.DataFile = argv[++i];
+    } else if (!argument.empty() && argument[0] != '-') {
+      arguments.Calls.emplace_back(argument);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (arguments.Calls.empty()) return std::nullopt;
+  return arguments;
+}
+
 void ManagedByOptions(CLI::App& command, ReaderArguments& arguments) {
   command.add_option("CALL", arguments.Call, "the manager's call")->required();
   CommonOptions(command, arguments);
@@ -65,21 +84,22 @@ void FindOptions(CLI::App& command, ReaderArguments& arguments) {
 
 int RunLookup(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
               std::ostream& errors) {
-  return OnDataFile(arguments, qslmap, errors, [&](const RouteData& data) {
-    std::vector<CallAnswer> answers;
-    bool all_found = true;
-    for (const std::string& call : arguments.Calls) {
-      answers.push_back(LookUpCall(data, call));
-      all_found = all_found && answers.back().Found;
-    }
-    out << (arguments.Json ? LookupJson(answers) : PrintAnswers(answers));
-    return all_found ? 0 : kReaderNotFound;
-  });
+  return OnDataFile(arguments, qslmap, Reading::kRecordByRecord, errors,
+                    [&](const RouteData& data) {
+                      std::vector<CallAnswer> answers;
+                      bool all_found = true;
+                      for (const std::string& call : arguments.Calls) {
+                        answers.push_back(LookUpCall(data, call));
+                        all_found = all_found && answers.back().Found;
+                      }
+                      out << (arguments.Json ? LookupJson(answers) : PrintAnswers(answers));
+                      return all_found ? 0 : kReaderNotFound;
+                    });
 }
 
 int RunManagedBy(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
                  std::ostream& errors) {
-  return OnDataFile(arguments, qslmap, errors, [&](const RouteData& data) {
+  return OnDataFile(arguments, qslmap, Reading::kWhole, errors, [&](const RouteData& data) {
     ManagedBy managed = FindManagedBy(data, arguments.Call);
     out << (arguments.Json ? ManagedByJson(managed) : PrintManagedBy(managed));
     return managed.Keys.empty() && managed.NotVia.empty() ? kReaderNotFound : 0;
@@ -95,7 +115,9 @@ int RunFind(const ReaderArguments& arguments, const std::string& qslmap, std::os
     errors << "qmtool: " << error.what() << "\n";
     return kReaderError;
   }
-  return OnDataFile(arguments, qslmap, errors, [&](const RouteData& data) {
+  // A prefix is searched for and reads a few records; any other pattern reads them all.
+  Reading reading = pattern->LiteralPrefix().empty() ? Reading::kWhole : Reading::kRecordByRecord;
+  return OnDataFile(arguments, qslmap, reading, errors, [&](const RouteData& data) {
     std::vector<std::string> keys = FindKeys(data, *pattern);
     if (arguments.Json) {
       out << FindJson(arguments.Pattern, keys);

@@ -2,6 +2,7 @@
 #define QM170_TOOLS_QMTOOL_READ_COMMANDS_H_
 
 #include <CLI/CLI.hpp>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@ struct ReaderArguments {
 };
 
 void LookupOptions(CLI::App& command, ReaderArguments& arguments);
+// The arguments of `qmtool lookup [--json] [--data FILE] CALL...` read without building the
+// whole command line parser, which would cost a one-shot lookup more than the lookup itself;
+// nullopt for every other command line, which the parser then reads.
+std::optional<ReaderArguments> PlainLookupArguments(int argc, const char* const* argv);
 void ManagedByOptions(CLI::App& command, ReaderArguments& arguments);
 void FindOptions(CLI::App& command, ReaderArguments& arguments);
 

@@ -101,5 +101,43 @@ TEST(ReadCommandsTest, DataOptionComesBeforeQslmap) {
   EXPECT_EQ(out.str(), "K1ABC  170  15 DEC 26  current  first  via      W2XYZ\n");
 }
 
+// The quick reading of a plain lookup command line gives what the parser gives, and leaves every
+// other form to the parser.
+TEST(ReadCommandsTest, PlainLookupArgumentsAsTheParserReadsThem) {
+  struct Case {
+    std::vector<const char*> argv;
+    bool plain;
+  };
+  const std::vector<Case> cases = {
+      {{"qmtool", "lookup", "K1ABC"}, true},
+      {{"qmtool", "lookup", "k1abc", "W2XYZ", "*W3ABC"}, true},
+      {{"qmtool", "lookup", "--json", "K1ABC"}, true},
+      {{"qmtool", "lookup", "K1ABC", "--json", "--data", "x.ovl", "W2XYZ"}, true},
+      {{"qmtool", "lookup"}, false},
+      {{"qmtool", "lookup", "--json"}, false},
+      {{"qmtool", "lookup", "--data=x.ovl", "K1ABC"}, false},
+      {{"qmtool", "lookup", "--data", "--json", "K1ABC"}, false},
+      {{"qmtool", "lookup", "--help"}, false},
+      {{"qmtool", "lookup", "-", "K1ABC"}, false},
+      {{"qmtool", "lookup", "--", "K1ABC"}, false},
+      {{"qmtool", "find", "K1ABC"}, false},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const char* argument : c.argv) line += std::string(argument) + " ";
+    std::optional<ReaderArguments> quick =
+        PlainLookupArguments(static_cast<int>(c.argv.size()), c.argv.data());
+    ASSERT_EQ(quick.has_value(), c.plain) << line;
+    if (!quick) continue;
+    CLI::App app;
+    ReaderArguments parsed;
+    LookupOptions(*app.add_subcommand("lookup"), parsed);
+    app.parse(static_cast<int>(c.argv.size()), c.argv.data());
+    EXPECT_EQ(quick->Calls, parsed.Calls) << line;
+    EXPECT_EQ(quick->Json, parsed.Json) << line;
+    EXPECT_EQ(quick->DataFile, parsed.DataFile) << line;
+  }
+}
+
 }  // namespace
 }  // namespace qm::tool
