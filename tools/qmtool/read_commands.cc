@@ -15,7 +15,9 @@
 namespace qm::tool {
 namespace {
 
-void CommonOptions(CLI::App& command, ReaderArguments& arguments) {
+void CommonOptions(CLI::App& command, ReaderArguments& arguments, const char* found) {
+  command.footer(std::string("Exit status: 0 ") + found +
+                 ", 1 not, 2 an error (a missing or bad data file, bad arguments).\n");
   command.add_flag("--json", arguments.Json, "write one JSON document (see docs/json.md)");
   command.add_option("--data", arguments.DataFile,
                      "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)");
@@ -46,7 +48,7 @@ std::string QslMap() {
 
 void LookupOptions(CLI::App& command, ReaderArguments& arguments) {
   command.add_option("CALL", arguments.Calls, "the calls to look up")->required();
-  CommonOptions(command, arguments);
+  CommonOptions(command, arguments, "every call found");
 }
 
 std::optional<ReaderArguments> PlainLookupArguments(int argc, const char* const* argv) {
@@ -70,7 +72,7 @@ std::optional<ReaderArguments> PlainLookupArguments(int argc, const char* const*
 
 void ManagedByOptions(CLI::App& command, ReaderArguments& arguments) {
   command.add_option("CALL", arguments.Call, "the manager's call")->required();
-  CommonOptions(command, arguments);
+  CommonOptions(command, arguments, "a route names the call");
 }
 
 void FindOptions(CLI::App& command, ReaderArguments& arguments) {
@@ -79,7 +81,7 @@ void FindOptions(CLI::App& command, ReaderArguments& arguments) {
                   "keys to find: * any run, ? one character, letter case ignored, at least two "
                   "other characters")
       ->required();
-  CommonOptions(command, arguments);
+  CommonOptions(command, arguments, "a key matches");
 }
 
 int RunLookup(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
