@@ -1,8 +1,10 @@
 #include "data_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "atomic_file.h"
 #include "base/fatal_error.h"
@@ -43,7 +45,9 @@ OpenedDataFile::OpenedDataFile(const std::string& path, Reading reading) {
     files_ = &memory_;
   } else {
     // qm170 reads a missing file as empty; a reader says that it is missing.
-    if (!std::ifstream(path)) throw std::runtime_error(path + ": " + std::strerror(errno));
+    int descriptor = open(path.c_str(), O_RDONLY);
+    if (descriptor < 0) throw std::runtime_error(path + ": " + std::strerror(errno));
+    close(descriptor);
     files_ = &disk_;
   }
   issue_ = StartOn(*files_, path);

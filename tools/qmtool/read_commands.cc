@@ -86,17 +86,21 @@ void FindOptions(CLI::App& command, ReaderArguments& arguments) {
 
 int RunLookup(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
               std::ostream& errors) {
-  return OnDataFile(arguments, qslmap, Reading::kRecordByRecord, errors,
-                    [&](const RouteData& data) {
-                      std::vector<CallAnswer> answers;
-                      bool all_found = true;
-                      for (const std::string& call : arguments.Calls) {
-                        answers.push_back(LookUpCall(data, call));
-                        all_found = all_found && answers.back().Found;
-                      }
-                      out << (arguments.Json ? LookupJson(answers) : PrintAnswers(answers));
-                      return all_found ? 0 : kReaderNotFound;
-                    });
+  // A look-up reads some 30 records from the disk, each with its own open; past a few dozen
+  // calls, reading the file once costs less.
+  constexpr size_t kCallsReadFromMemory = 50;
+  Reading reading =
+      arguments.Calls.size() > kCallsReadFromMemory ? Reading::kWhole : Reading::kRecordByRecord;
+  return OnDataFile(arguments, qslmap, reading, errors, [&](const RouteData& data) {
+    std::vector<CallAnswer> answers;
+    bool all_found = true;
+    for (const std::string& call : arguments.Calls) {
+      answers.push_back(LookUpCall(data, call));
+      all_found = all_found && answers.back().Found;
+    }
+    out << (arguments.Json ? LookupJson(answers) : PrintAnswers(answers));
+    return all_found ? 0 : kReaderNotFound;
+  });
 }
 
 int RunManagedBy(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
