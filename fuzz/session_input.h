@@ -9,10 +9,10 @@
 
 #include "base/fatal_error.h"
 #include "console/console.h"
-#include "console/stream_devices.h"
 #include "datafile/file_system.h"
 #include "every_kind_image.h"
 #include "main/session.h"
+#include "support/memory_devices.h"
 
 namespace qm::fuzz {
 
@@ -27,7 +27,7 @@ struct SessionInput {
 };
 
 // The highest byte the program can address lies below this offset.
-inline constexpr size_t AddressableBytes = 651402;
+inline constexpr size_t AddressableBytes = qm::AddressableEnd;
 
 inline const std::vector<uint8_t>& BaseDataFile() {
   static const auto* bytes = new std::vector<uint8_t>(test::EveryKindImage().Bytes());

@@ -1,6 +1,7 @@
 // The index search on a realistic full-size list, built by qmtool from its generator.
 #include <gtest/gtest.h>
 
+#include "datafile/record_view.h"
 #include "lookup/search.h"
 #include "qmtool/builder.h"
 #include "qmtool/generator.h"

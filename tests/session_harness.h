@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/stream_devices.h"
 #include "datafile/file_system.h"
 #include "main/session.h"
+#include "support/memory_devices.h"
 
 namespace qm::test {
 

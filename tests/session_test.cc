@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "every_kind_image.h"
+#include "qmtool/atomic_file.h"
+#include "qmtool/builder.h"
+#include "qmtool/route_list.h"
 #include "session_harness.h"
 
 namespace qm::test {
@@ -55,7 +58,7 @@ const char* kK1abcAnswer =
     "H11\n"
     "H12 160, 01 JAN 26, H13 K1ABC H14\n"
     "QSL via bureau or direct.\n"
-    "W9BAD       \n";
+    "NOT via W9BAD       \n";
 
 TEST(SessionTest, TypedQueryShowsEveryEntryOfItsKey) {
   RunResult run = RunInMemory(EveryKindImage().Bytes(), "", "  k1abc  \r\n\r\n");
@@ -109,6 +112,38 @@ TEST(SessionTest, AnswerLinesOfOneShotQueries) {
     EXPECT_EQ(run.output.find("*A1 is via SECOND"), std::string::npos);
     EXPECT_EQ(run.status, 0);
   }
+}
+
+TEST(SessionTest, NotViaRouteNeverReadsAsARoute) {
+  // An "@" entry as a continuation line, in the older-issue form and as a follow-up.
+  RawImage image;
+  image.dates[160] = "01 JAN 26";
+  image.cells[256] = "W9BAD";
+  image.cells[257] = "W7XX";
+  image.Entry("*W8F@" + EncodeBlockRef(256, 32));
+  image.FillWithDistinctKeys(3);
+  image.Entry("K8A=*W8F");
+  image.Entry("K8A:@" + EncodeBlockRef(256, 32));
+  image.Entry("K8A:@" + EncodeBlockRef(257, 32), 160);
+  RunResult run = RunOn(image, "k8a", "");
+  EXPECT_EQ(run.output, Banner() +
+                            "\n"
+                            "\n"
+                            "H1, H3, H6 170, 01 DEC 26,\n"
+                            "H7\n"
+                            "\n"
+                            "K8A is via W8F.\n"
+                            "NOT via W9BAD       \n"
+                            "H8\n"
+                            "H9\n"
+                            "H10\n"
+                            "\n"
+                            "H11\n"
+                            "H12 160, 01 JAN 26, H13 K8A H14\n"
+                            "NOT via W7XX.\n"
+                            "\n"
+                            "W8F: NOT via W9BAD       \n"
+                            "\n");
 }
 
 TEST(SessionTest, QuitWordAndEmptyInput) {
@@ -200,6 +235,58 @@ TEST(BrowseTest, StepsOverEveryKind) {
   for (const Case& c : cases) {
     RunResult run = RunEveryKind("", std::string(c.input) + "\r\n");
     EXPECT_EQ(CallLines(run.output), c.lines) << c.input;
+  }
+}
+
+// The answer to a key with a single entry of the current issue, in normal mode.
+std::string Sentence(const std::string& call, const std::string& route) {
+  return "\nH1, H3, H6 170, 01 DEC 26,\nH7\n\n" + call + " is via " + route + ".\n";
+}
+
+TEST(BrowseTest, StepsAfterFollowUpsComeFromTheTypedKey) {
+  // K1 has a continuation and a follow-up; the follow-ups of K3 chain.
+  RawImage image;
+  image.Entry("*R1=ONE");
+  image.Entry("*R2=*R3");
+  image.Entry("*R3=THREE");
+  image.FillWithDistinctKeys(7);
+  image.Entry("J1=JAY");
+  image.Entry("K1=*R1");
+  image.Entry("K1:=MORE");
+  image.Entry("K2=TWO");
+  image.Entry("K3=*R2");
+  image.Entry("M1=EM");
+  image.Entry("N1=EN");
+  const std::string k1 = Sentence("K1", "R1") + "MORE        \n\nR1: ONE         \n\n" + kPrompt;
+  const std::string k3 =
+      Sentence("K3", "R2") + "\nR2: R3         \n\nR3: THREE       \n\n" + kPrompt;
+  RunResult run = RunOn(image, "", "k1\r\n-\r\nk1\r\n+\r\nk3\r\n-\r\nk3\r\n+\r\n\r\n");
+  EXPECT_EQ(run.output, Banner() + "\n" + kPrompt + k1 + Sentence("J1", "JAY") + "\n" + kPrompt +
+                            k1 + Sentence("K2", "TWO") + "\n" + kPrompt + k3 +
+                            Sentence("K2", "TWO") + "\n" + kPrompt + k3 + Sentence("M1", "EM") +
+                            "\n" + kPrompt);
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST(BrowseTest, WalkOverTheSampleBothWays) {
+  std::string list = tool::ReadWholeFile(std::string(QM_SOURCE_DIR) + "/data/sample.routes");
+  std::vector<uint8_t> sample = tool::BuildDataFile(tool::ParseRouteList(list, "sample.routes"));
+  struct Case {
+    const char* input;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"9m2tz\r\n-\r\n-\r\n-\r\n",
+       {"9M2TZ is via N4DXM.", "5R8ZZ is via DL2BRV.", "3D2QX is via W5QRM.",
+        "*W5QRM is via DL2BRV or direct."}},
+      {"9m2tz\r\n+\r\n+\r\n+\r\n",
+       {"9M2TZ is via N4DXM.", "A61SAMPLE/P is via OH2QSLMGR.", "C6AXX is NOT via K2FAKE.",
+        "FO0XYZ is via Coral DX Group, Box 5, Lagoon Bay."}},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunInMemory(sample, "", std::string(c.input) + "\r\n");
+    std::erase(run.output, '\r');
+    EXPECT_EQ(CallLines(run.output), c.lines) << c.input;
+    EXPECT_EQ(run.status, 0);
   }
 }
 

@@ -248,6 +248,38 @@ TEST_F(TerminalTest, CtrlCShowsBreakAndWaitsForAKey) {
   ExpectEndedAndRestored(terminal, 130);
 }
 
+TEST_F(TerminalTest, CtrlDOnAnEmptyLineEndsTheRunAtAnyPrompt) {
+  struct Case {
+    std::vector<std::string> answers;  // each typed and followed by Enter
+    int row;
+    std::string prompt;
+  } cases[] = {
+      {{}, 7, kEmptyPrompt},
+      {{"?"}, 5, "-- Start -- ?"},
+      {{"?", ""}, 23, "-- More --?"},
+  };
+  for (const Case& c : cases) {
+    TmuxTerminal terminal(WithHelp(NumberedLines(30)), "");
+    ASSERT_TRUE(terminal.WaitForKeys(7, kEmptyPrompt));
+    for (const std::string& answer : c.answers) {
+      terminal.Type(answer);
+      terminal.Press("Enter");
+    }
+    ASSERT_TRUE(terminal.WaitForKeys(c.row, c.prompt));
+    // On a line that holds text, Ctrl-D ends nothing.
+    terminal.Type("k2");
+    terminal.Press("C-d");
+    terminal.Type("h");
+    ASSERT_TRUE(terminal.WaitForKeys(c.row, c.prompt + " k2h"));
+    terminal.Press("C-u C-d");
+    ASSERT_EQ(terminal.ExitStatus(), 0) << c.prompt;
+    // Nothing is reported, and what comes after the program starts on a line of its own.
+    EXPECT_EQ(terminal.Screen()[c.row + 1], "") << terminal.Shown();
+    EXPECT_TRUE(terminal.Cursor().starts_with("0,")) << terminal.Cursor();
+    ExpectEndedAndRestored(terminal, 0);
+  }
+}
+
 TEST_F(TerminalTest, FatalErrorWaitsForAKeyAndRestoresTheTerminal) {
   TmuxTerminal terminal({{"QM170.OVL", Image().Bytes()}}, "");
   ASSERT_TRUE(terminal.WaitForKeys(7, kEmptyPrompt));

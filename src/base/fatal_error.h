@@ -1,6 +1,8 @@
 #ifndef QM170_BASE_FATAL_ERROR_H_
 #define QM170_BASE_FATAL_ERROR_H_
 
+// The one exception that ends the program, and the messages it carries.
+
 #include <stdexcept>
 #include <string>
 
@@ -10,9 +12,9 @@ namespace qm {
 class FatalError : public std::runtime_error {
  public:
   // How the program ends: with the report of an error, after Ctrl-C ("*Break*"), quietly
-  // because standard output is gone and nothing more can be shown, or quietly on SIGHUP or
-  // SIGTERM.
-  enum class Kind { kError, kBreak, kOutputLost, kHangUp, kTerminated };
+  // because standard output is gone and nothing more can be shown, quietly on SIGHUP or
+  // SIGTERM, or normally, as at the quit word, when the user ends the keyboard's input.
+  enum class Kind { kError, kBreak, kOutputLost, kHangUp, kTerminated, kQuit };
 
   explicit FatalError(const std::string& message, Kind kind = Kind::kError)
       : std::runtime_error(message), kind_(kind) {}

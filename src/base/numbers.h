@@ -1,6 +1,8 @@
 #ifndef QM170_BASE_NUMBERS_H_
 #define QM170_BASE_NUMBERS_H_
 
+// Rounding and the numeric value of a text.
+
 #include <string_view>
 
 namespace qm {

@@ -1,6 +1,8 @@
 #ifndef QM170_BASE_TEXT_H_
 #define QM170_BASE_TEXT_H_
 
+// Upper-casing and trimming of texts.
+
 #include <string>
 #include <string_view>
 

@@ -40,51 +40,25 @@ std::map<char32_t, uint8_t> BuildBytesOfGlyphs() {
   return bytes;
 }
 
-// Decodes one UTF-8 character at `pos` and advances past it; malformed input gives U+FFFD.
-char32_t NextCodePoint(std::string_view text, size_t& pos) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(pos++);
-  if (lead < 0x80) return lead;
-  int length = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (length < 0) return U'\uFFFD';
-  char32_t code_point = lead & (0x3F >> length);
-  for (int k = 0; k < length; ++k) {
-    if (pos >= text.size() || (byte(pos) & 0xC0) != 0x80) return U'\uFFFD';
-    code_point = (code_point << 6) | (byte(pos++) & 0x3F);
-  }
-  return code_point;
-}
-
 }  // namespace
 
 char32_t Cp437Glyph(uint8_t byte) { return Glyphs[byte]; }
 
-void AppendUtf8(char32_t code_point, std::string& out) {
-  if (code_point < 0x80) {
-    out.push_back(static_cast<char>(code_point));
-  } else if (code_point < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else if (code_point < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  }
-}
-
 std::string Utf8ToCp437(std::string_view typed) {
   static const std::map<char32_t, uint8_t> bytes_of_glyphs = BuildBytesOfGlyphs();
   std::string result;
-  for (size_t pos = 0; pos < typed.size();) {
-    char32_t code_point = NextCodePoint(typed, pos);
+  auto add = [&result](char32_t code_point) {
     auto found = bytes_of_glyphs.find(code_point);
     result.push_back(found == bytes_of_glyphs.end() ? '?' : static_cast<char>(found->second));
+  };
+  Utf8Decoder decoder;
+  for (size_t pos = 0; pos < typed.size();) {
+    Utf8Decoder::Step step = decoder.Take(static_cast<unsigned char>(typed[pos]));
+    if (!step.TakeAgain) ++pos;
+    if (step.Kind == Utf8Decoder::Step::kCharacter) add(step.CodePoint);
+    if (step.Kind == Utf8Decoder::Step::kMalformed) result.push_back('?');
   }
+  if (decoder.Malformed()) result.push_back('?');
   return result;
 }
 

@@ -1,9 +1,13 @@
 #ifndef QM170_CONSOLE_CODE_PAGE_H_
 #define QM170_CONSOLE_CODE_PAGE_H_
 
+// Code page 437 on a UTF-8 screen and keyboard.
+
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "console/utf8.h"
 
 namespace qm {
 
@@ -14,11 +18,8 @@ namespace qm {
 // The glyph of `byte` (NUL shows as a blank).
 char32_t Cp437Glyph(uint8_t byte);
 
-// Appends the UTF-8 form of `code_point`.
-void AppendUtf8(char32_t code_point, std::string& out);
-
-// Text typed on a UTF-8 keyboard back in code page 437; a character the code page lacks
-// becomes "?".
+// Text typed on a UTF-8 keyboard back in code page 437; a character the code page lacks, and
+// each malformed sequence, becomes "?".
 std::string Utf8ToCp437(std::string_view typed);
 
 // Each byte of `bytes` as its glyph in UTF-8.

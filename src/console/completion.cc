@@ -18,23 +18,23 @@ std::optional<Completion> CompleteQuery(std::string_view typed, KeyCompleter& co
   std::vector<std::string> keys = completer.KeysStartingWith(prefix, MaxListedKeys + 1);
   if (keys.empty()) return std::nullopt;
   Completion completion;
-  completion.text = std::string(typed.substr(0, start));
+  completion.Text = std::string(typed.substr(0, start));
   if (keys.size() == 1) {
-    completion.text += keys.front();
+    completion.Text += keys.front();
     return completion;
   }
-  completion.more = keys.size() > MaxListedKeys;
-  if (completion.more) {
+  completion.More = keys.size() > MaxListedKeys;
+  if (completion.More) {
     keys.resize(MaxListedKeys);
-    completion.text += prefix;
+    completion.Text += prefix;
   } else {
     // Keys come sorted, so the first and the last share what all of them share.
     const std::string& first = keys.front();
     const std::string& last = keys.back();
     auto shared = std::mismatch(first.begin(), first.end(), last.begin(), last.end());
-    completion.text.append(first.begin(), shared.first);
+    completion.Text.append(first.begin(), shared.first);
   }
-  completion.candidates = std::move(keys);
+  completion.Candidates = std::move(keys);
   return completion;
 }
 

@@ -1,6 +1,8 @@
 #ifndef QM170_CONSOLE_COMPLETION_H_
 #define QM170_CONSOLE_COMPLETION_H_
 
+// Tab completion of the callsign being typed.
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,9 +23,9 @@ inline constexpr size_t MaxListedKeys = 60;
 
 // What Tab makes of the text before the cursor.
 struct Completion {
-  std::string text;                     // replaces the text before the cursor
-  std::vector<std::string> candidates;  // listed when more than one key fits
-  bool more = false;                    // the candidates are only the first ones
+  std::string Text;                     // replaces the text before the cursor
+  std::vector<std::string> Candidates;  // listed when more than one key fits
+  bool More = false;                    // the candidates are only the first ones
 };
 
 // Completes the answer item before the cursor (after leading blanks, or after an opening

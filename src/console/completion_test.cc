@@ -47,9 +47,9 @@ TEST(CompleteQueryTest, TypedItemBecomesAKeyOrWhatTheKeysShare) {
     std::optional<Completion> completion = CompleteQuery(c.typed, completer);
     ASSERT_EQ(completion.has_value(), c.text.has_value()) << c.typed;
     if (!completion) continue;
-    EXPECT_EQ(completion->text, *c.text) << c.typed;
-    EXPECT_EQ(completion->candidates, c.candidates) << c.typed;
-    EXPECT_FALSE(completion->more);
+    EXPECT_EQ(completion->Text, *c.text) << c.typed;
+    EXPECT_EQ(completion->Candidates, c.candidates) << c.typed;
+    EXPECT_FALSE(completion->More);
   }
 }
 
@@ -59,10 +59,10 @@ TEST(CompleteQueryTest, ManyCandidatesAreCutShort) {
   ListCompleter completer(keys);
   std::optional<Completion> completion = CompleteQuery("k1", completer);
   ASSERT_TRUE(completion);
-  EXPECT_TRUE(completion->more);
-  EXPECT_EQ(completion->text, "K1");
-  ASSERT_EQ(completion->candidates.size(), MaxListedKeys);
-  EXPECT_EQ(completion->candidates.back(), "K" + std::to_string(100 + MaxListedKeys - 1));
+  EXPECT_TRUE(completion->More);
+  EXPECT_EQ(completion->Text, "K1");
+  ASSERT_EQ(completion->Candidates.size(), MaxListedKeys);
+  EXPECT_EQ(completion->Candidates.back(), "K" + std::to_string(100 + MaxListedKeys - 1));
 }
 
 TEST(CandidateRowsTest, ColumnsAcrossTheScreen) {

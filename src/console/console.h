@@ -1,6 +1,8 @@
 #ifndef QM170_CONSOLE_CONSOLE_H_
 #define QM170_CONSOLE_CONSOLE_H_
 
+// The console: output in pieces, prompts and their answers, the reports at the end.
+
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -36,8 +38,6 @@ class Console {
   void ReportFatal(std::string_view message);
   void ReportBreak();
   void Flush() { output_.Flush(); }
-
-  int column() const { return column_; }
 
  private:
   void LineBreak();

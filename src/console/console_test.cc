@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/fatal_error.h"
-#include "console/stream_devices.h"
+#include "support/memory_devices.h"
 
 namespace qm {
 namespace {
@@ -67,13 +67,16 @@ TEST(ConsoleTest, PieceLongerThanTheRestOfTheLineStartsANewLine) {
 }
 
 TEST(ConsoleTest, ScreenColumnWrapsAt80) {
-  MemoryScreen output;
-  MemoryInput input("");
-  Console console(output, input);
-  console.Print(std::string(100, 'd'));
-  EXPECT_EQ(console.column(), 20);
-  console.Print(std::string(60, 'e'));
-  EXPECT_EQ(output.text(), std::string(100, 'd') + std::string(60, 'e'));
+  // After 100 characters the cursor stands at column 20: 60 more fit, 61 do not.
+  for (int more : {60, 61}) {
+    MemoryScreen output;
+    MemoryInput input("");
+    Console console(output, input);
+    console.Print(std::string(100, 'd'));
+    console.Print(std::string(static_cast<size_t>(more), 'e'));
+    EXPECT_EQ(output.text(), std::string(100, 'd') + (more == 61 ? "\r\n" : "") +
+                                 std::string(static_cast<size_t>(more), 'e'));
+  }
 }
 
 TEST(ConsoleTest, RefusedAnswerRepeatsOnlyThePrompt) {

@@ -1,6 +1,8 @@
 #ifndef QM170_CONSOLE_DEVICES_H_
 #define QM170_CONSOLE_DEVICES_H_
 
+// The devices behind the console: where output goes and answers come from.
+
 #include <optional>
 #include <string>
 #include <string_view>

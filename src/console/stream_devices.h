@@ -1,6 +1,8 @@
 #ifndef QM170_CONSOLE_STREAM_DEVICES_H_
 #define QM170_CONSOLE_STREAM_DEVICES_H_
 
+// Console devices on redirected files and pipes; the signals at a terminal.
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,13 +36,6 @@ class FileOutput : public RedirectedOutput {
   int fd_;
 };
 
-// Redirected output kept in memory, byte for byte what a file would receive.
-class MemoryOutput : public RedirectedOutput {
- public:
-  void Flush() override {}
-  const std::string& text() const { return buffer_; }
-};
-
 // Input lines from a stream: a line ends at CR, at LF, or at CR LF; a longer line than
 // MaxInputLine keeps its first characters and drops the rest.
 class StreamInput : public InputDevice {
@@ -70,22 +65,6 @@ class FileInput : public StreamInput {
   int fd_;
   bool keyboard_;
   std::string buffer_;
-  size_t position_ = 0;
-};
-
-// Input held in memory, read like a redirected stream.
-class MemoryInput : public StreamInput {
- public:
-  explicit MemoryInput(std::string bytes) : bytes_(std::move(bytes)) {}
-  bool IsKeyboard() const override { return false; }
-
- protected:
-  int NextByte() override {
-    return position_ < bytes_.size() ? static_cast<unsigned char>(bytes_[position_++]) : -1;
-  }
-
- private:
-  std::string bytes_;
   size_t position_ = 0;
 };
 

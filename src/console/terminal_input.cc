@@ -82,6 +82,7 @@ std::optional<std::string> TerminalInput::Edit(KeyCompleter* completer) {
   prompt_columns_ = Columns(prompt_);
   cursor_column_ = prompt_columns_;
   key_state_ = KeyState::kText;
+  input_failed_ = false;
   // The terminal may have been resized since the last line.
   el_resize(editor_);
   int count = 0;
@@ -94,7 +95,10 @@ std::optional<std::string> TerminalInput::Edit(KeyCompleter* completer) {
   if (typed == nullptr || SignalPending()) {
     Abandon();
     ThrowIfSignalled();
-    return std::nullopt;
+    if (input_failed_) return std::nullopt;
+    // Ctrl-D on an empty line: the user is done, at this prompt as at any other.
+    screen_.LineEnd();
+    throw FatalError("end of input", FatalError::Kind::kQuit);
   }
   screen_.EndInput();
   std::string line(typed, static_cast<size_t>(count));
@@ -112,7 +116,7 @@ void TerminalInput::Abandon() { screen_.AbandonInput(cursor_column_); }
 void TerminalInput::WaitForKey() { WaitForOneKey(STDIN_FILENO); }
 
 int TerminalInput::ReadCharacter(wchar_t* character) {
-  std::mbstate_t state{};
+  Utf8Decoder decoder;
   for (;;) {
     if (!AwaitInput(STDIN_FILENO)) return -1;
     unsigned char byte;
@@ -123,14 +127,13 @@ int TerminalInput::ReadCharacter(wchar_t* character) {
       *character = byte;
       return 1;
     }
-    char c = static_cast<char>(byte);
-    size_t length = std::mbrtowc(character, &c, 1, &state);
-    if (length == static_cast<size_t>(-2)) continue;
-    if (length == static_cast<size_t>(-1)) {
-      state = {};
-      continue;
+    // A malformed sequence is dropped; a byte that cut one short starts afresh.
+    Utf8Decoder::Step step = decoder.Take(byte);
+    if (step.TakeAgain) step = decoder.Take(byte);
+    if (step.Kind == Utf8Decoder::Step::kCharacter) {
+      *character = static_cast<wchar_t>(step.CodePoint);
+      return 1;
     }
-    return 1;
   }
 }
 
@@ -156,6 +159,7 @@ int TerminalInput::ReadKey(EditLine* editor, wchar_t* character) {
   bool full = line->lastchar - line->buffer >= static_cast<std::ptrdiff_t>(MaxInputLine);
   for (;;) {
     int got = self.ReadCharacter(character);
+    if (got != 1) self.input_failed_ = true;
     if (got != 1 || self.Accept(*character, full)) return got;
     std::fputs("\a", stdout);
     std::fflush(stdout);
@@ -179,7 +183,7 @@ unsigned char TerminalInput::Complete() {
   std::optional<Completion> completion =
       CompleteQuery(utf8_ ? Utf8ToCp437(before) : before, *completer_);
   if (!completion) return CC_ERROR;
-  std::string shown = utf8_ ? Cp437ToUtf8(completion->text) : completion->text;
+  std::string shown = utf8_ ? Cp437ToUtf8(completion->Text) : completion->Text;
   const LineInfoW* wide = el_wline(editor_);
   auto typed_before = static_cast<int>(wide->cursor - wide->buffer);
   auto length_after = static_cast<size_t>(wide->lastchar - wide->buffer - typed_before) +
@@ -187,9 +191,9 @@ unsigned char TerminalInput::Complete() {
   if (length_after > MaxInputLine) return CC_ERROR;
   el_deletestr(editor_, typed_before);
   el_insertstr(editor_, shown.c_str());
-  if (completion->candidates.empty()) return CC_REFRESH;
+  if (completion->Candidates.empty()) return CC_REFRESH;
   screen_.LineEnd();
-  for (const std::string& row : CandidateRows(completion->candidates, completion->more)) {
+  for (const std::string& row : CandidateRows(completion->Candidates, completion->More)) {
     screen_.Write(row);
     screen_.LineEnd();
   }

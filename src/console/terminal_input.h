@@ -1,6 +1,8 @@
 #ifndef QM170_CONSOLE_TERMINAL_INPUT_H_
 #define QM170_CONSOLE_TERMINAL_INPUT_H_
 
+// The keyboard at a terminal: a line editor with recall and completion.
+
 #include <histedit.h>
 #include <termios.h>
 
@@ -17,7 +19,7 @@ namespace qm {
 // through a line editor: the cursor keys, Home and End,
 // Backspace and Delete, Ctrl-U and the other Emacs keys; Up and Down recall the queries of
 // this run (kept in memory only); Tab completes a callsign from the index. A line holds at
-// most 255 characters.
+// most 255 characters. Ctrl-D on an empty line ends the run normally, at every prompt.
 class TerminalInput : public InputDevice {
  public:
   // `screen` shows the lines being typed; `utf8` as for the screen.
@@ -63,6 +65,8 @@ class TerminalInput : public InputDevice {
   int cursor_column_ = 0;  // where the cursor stood when the last key was awaited
   KeyState key_state_ = KeyState::kText;
   KeyCompleter* completer_ = nullptr;
+  // The terminal gave no more keys (closed, or an error): the end of input, not Ctrl-D.
+  bool input_failed_ = false;
   // A fatal error met while handling a key; the editor is left and the error thrown from Edit.
   std::exception_ptr failure_;
 };

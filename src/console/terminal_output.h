@@ -1,6 +1,8 @@
 #ifndef QM170_CONSOLE_TERMINAL_OUTPUT_H_
 #define QM170_CONSOLE_TERMINAL_OUTPUT_H_
 
+// The screen at a terminal: 80 x 24, code page 437 glyphs.
+
 #include <string>
 #include <string_view>
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "console/console.h"
-#include "console/stream_devices.h"
+#include "support/memory_devices.h"
 
 namespace qm {
 namespace {

@@ -1,6 +1,8 @@
 #ifndef QM170_DATAFILE_FILE_SYSTEM_H_
 #define QM170_DATAFILE_FILE_SYSTEM_H_
 
+// The FileSystem seam: files read from the disk or from memory.
+
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -3,6 +3,15 @@
 #include "base/text.h"
 
 namespace qm {
+namespace {
+
+// A NOT-via route shown without the sentence that says so must still never read as a route:
+// this piece goes right before it.
+std::string_view NotViaPiece(const Route& route) {
+  return route.Kind == RouteKind::kNotVia ? "NOT via " : "";
+}
+
+}  // namespace
 
 std::optional<std::string> RouteDisplay::ShowRoutes(RouteWalk& walk, bool found, bool follow_mode) {
   if (!found) {
@@ -17,7 +26,7 @@ std::optional<std::string> RouteDisplay::ShowRoutes(RouteWalk& walk, bool found,
     std::string shown = route->Text;
     if (shown.starts_with('*')) shown.erase(0, 1);
     if (follow_mode) {
-      console_.PrintLine({call, ": ", shown});
+      console_.PrintLine({call, ": ", NotViaPiece(*route), shown});
     } else {
       PrintNormalForm(*route, call, shown);
     }
@@ -32,7 +41,7 @@ void RouteDisplay::PrintNormalForm(const Route& route, const std::string& call,
   std::string issue = std::to_string(route.Issue);
   std::string_view shown_trimmed = TrimTrailingBlanks(shown);
   if (route.ContinuesEntryBefore && route.Issue == state_.LastShownIssue) {
-    console_.PrintLine(shown);
+    console_.PrintLine({NotViaPiece(route), shown});
   } else if (route.Issue == issue_.IssueNumber) {
     console_.PrintLine();
     console_.PrintLine({h[1], ", ", h[3], ", ", h[6], " ", issue, ", ", route.Date, ","});
@@ -53,7 +62,7 @@ void RouteDisplay::PrintNormalForm(const Route& route, const std::string& call,
     console_.PrintLine();
     console_.PrintLine(h[11]);
     console_.PrintLine({h[12], " ", issue, ", ", route.Date, ", ", h[13], " ", call, " ", h[14]});
-    console_.PrintLine({shown_trimmed, "."});
+    console_.PrintLine({NotViaPiece(route), shown_trimmed, "."});
   }
   state_.LastShownIssue = route.Issue;
 }

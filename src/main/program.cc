@@ -43,6 +43,9 @@ int RunProgram(Console& console, FileSystem& files, const std::string& qslmap,
           return ExitHangUp;
         case FatalError::Kind::kTerminated:
           return ExitTerminated;
+        case FatalError::Kind::kQuit:
+          console.Flush();
+          return ExitNormal;
         case FatalError::Kind::kError:
           console.ReportFatal(error.what());
           return ExitFailure;

@@ -28,6 +28,7 @@ bool ReadInteractiveQuery(Session& session) {
   bool browse = input == "+" || input == "-";
   if (browse && loop.BrowseCount < BrowseLimit) ++loop.BrowseCount;
   if (browse && loop.BrowseCount < BrowseLimit) {
+    loop.QueryText = loop.BrowseQuery;
     session.Lookup.Browse(input == "+" ? BrowseDirection::kForward : BrowseDirection::kBackward,
                           loop.BrowseAnchor, loop.QueryText);
   } else {
@@ -45,7 +46,10 @@ void RunQueryLoop(Session& session) {
   const std::string& tail = session.Command.CommandTail;
   for (;;) {
     session.Console.PrintLine();
-    if (!loop.FollowMode) loop.BrowseAnchor = session.Lookup.cursor().CurrentRecord;
+    if (!loop.FollowMode) {
+      loop.BrowseAnchor = session.Lookup.cursor().CurrentRecord;
+      loop.BrowseQuery = loop.QueryText;
+    }
     if (!session.Display.FollowUps.empty()) {
       loop.QueryText = session.Display.FollowUps.Pop();
       loop.FollowMode = true;

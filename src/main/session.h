@@ -25,7 +25,10 @@ struct CommandLineState {
 struct QueryLoopState {
   std::string QueryText;
   bool FollowMode = false;
+  // Where the display of the last lookup outside the follow-ups ended, and what it looked up:
+  // "+" and "-" step from that key, not from the last reference followed.
   RecordNumber BrowseAnchor = 0;
+  std::string BrowseQuery;
   int BrowseCount = 0;
   int OneShotDone = 0;
 };

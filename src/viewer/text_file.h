@@ -1,6 +1,8 @@
 #ifndef QM170_VIEWER_TEXT_FILE_H_
 #define QM170_VIEWER_TEXT_FILE_H_
 
+// Reading the text files that entries name, line by line.
+
 #include <memory>
 #include <string>
 

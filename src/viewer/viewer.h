@@ -1,6 +1,8 @@
 #ifndef QM170_VIEWER_VIEWER_H_
 #define QM170_VIEWER_VIEWER_H_
 
+// The text file viewer: paged at the prompt, in one piece for one-shot runs.
+
 #include <string>
 
 #include "console/console.h"

@@ -16,9 +16,6 @@ namespace {
 
 // Cells 0 to 255 are the DateCells of every issue a byte can name, so call cells start above.
 constexpr int kFirstCallCell = 256;
-// The builder needs the blank, the digits, the letters and the markers in the alphabet.
-constexpr int kLowestBias = 27;
-constexpr int kHighestBias = 32;
 // A marker and the three BlockRef digits follow the key of a route kept outside the entry.
 constexpr size_t kLongestReferencedKey = IndexTextLength - 4;
 constexpr std::string_view kStartText = "START OF LIST";
@@ -28,8 +25,6 @@ std::string Padded(std::string text, size_t length) {
   text.resize(length, ' ');
   return text;
 }
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 char LowestCharacter(int bias) { return static_cast<char>(bias); }
 std::string EndKey(int bias) { return std::string(4, static_cast<char>(bias + 63)); }
@@ -111,10 +106,12 @@ class Builder {
     }
     current_issue_ = issue.value_or(0);
     double bias = NumericValue(header[15]);
-    if (bias != RoundHalfEven(bias) || bias < kLowestBias || bias > kHighestBias) {
+    if (bias != RoundHalfEven(bias) || bias < LowestBuildBias || bias > HighestBuildBias) {
       Error(list_.header_lines[15],
-            "header 15, the CharBias, must be a whole number from 27 to 32 (the blank, digits, "
-            "letters and markers must lie in the six-bit alphabet), not " +
+            "header 15, the CharBias, must be a whole number from " +
+                std::to_string(LowestBuildBias) + " to " + std::to_string(HighestBuildBias) +
+                " (the blank, digits, letters and markers must lie in the six-bit alphabet), "
+                "not " +
                 Quoted(header[15]));
     }
     Flush();

@@ -4,10 +4,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "datafile/record_view.h"
+#include "datafile/layout.h"
 #include "route_list.h"
 
 namespace qm::tool {
+
+// The CharBias values a built file may have: the builder needs the blank, the digits, the
+// letters and the markers in the alphabet.
+inline constexpr int LowestBuildBias = 27;
+inline constexpr int HighestBuildBias = 32;
 
 // The bytes of the data file that `list` describes. Throws ListError naming every line the file
 // cannot express.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "check.h"
+#include "datafile/record_view.h"
 #include "datafile/six_bit.h"
 #include "dump.h"
 #include "lookup/route_walk.h"

@@ -9,26 +9,22 @@
 #include "datafile/header_load.h"
 #include "datafile/six_bit.h"
 #include "lookup/search.h"
+#include "route_list.h"
 
 namespace qm::tool {
 namespace {
-
-// Beyond this byte no record number the program can form reaches.
-constexpr int64_t kAddressableEnd = RecordOffset(CallCellBase + MaxBlockRef + 1, CallRecordLength);
 
 int64_t FileLength(FileSystem& files, const std::string& path) {
   std::unique_ptr<ReadableFile> file = files.Open(path, MissingFile::kReadsAsEmpty);
   std::vector<uint8_t> buffer(1 << 16);
   int64_t length = 0;
-  while (length < kAddressableEnd) {
+  while (length < AddressableEnd) {
     size_t n = file->ReadAt(length, buffer.data(), buffer.size());
     length += static_cast<int64_t>(n);
     if (n < buffer.size()) break;
   }
   return length;
 }
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 class Checker {
  public:

@@ -39,7 +39,8 @@ RouteList DumpDataFile(FileSystem& files, const std::string& path) {
   auto bias = static_cast<CharBias>(bias_value);
   std::optional<int> current = CurrentIssueOf(list.header);
   std::optional<ListEnds> ends;
-  if (current && bias_value == RoundHalfEven(bias_value) && bias_value >= 27 && bias_value <= 32) {
+  if (current && bias_value == RoundHalfEven(bias_value) && bias_value >= LowestBuildBias &&
+      bias_value <= HighestBuildBias) {
     ends = ListEndsFor(static_cast<int>(bias_value), *current);
   }
 

@@ -8,6 +8,7 @@
 #include "atomic_file.h"
 #include "builder.h"
 #include "check.h"
+#include "datafile/record_view.h"
 #include "datafile/six_bit.h"
 
 namespace qm::tool {

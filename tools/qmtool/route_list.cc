@@ -221,6 +221,8 @@ std::string Located(const std::string& file, int line, const std::string& messag
   return file + ":" + std::to_string(line) + ": " + message;
 }
 
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
 ListError::ListError(const std::string& file, int line, const std::string& message)
     : std::runtime_error(Located(file, line, message)) {}
 

@@ -25,6 +25,9 @@ class ListError : public std::runtime_error {
 // The "file:line: message" form of one fault; line 0 names the file alone.
 std::string Located(const std::string& file, int line, const std::string& message);
 
+// `text` in double quotes, as messages show a text.
+std::string Quoted(const std::string& text);
+
 // One route of a callsign, as written on one line of the list.
 struct Route {
   enum class Kind { kVia, kNotVia, kTextFile };
