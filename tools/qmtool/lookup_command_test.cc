@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "every_kind_image.h"
 #include "json_output.h"
+#include "raw_image.h"
 #include "read_commands.h"
 #include "temp_directory.h"
 
@@ -196,6 +197,41 @@ TEST_F(LookupTest, FollowUpsInQm170sOrderAndCyclesEnd) {
       ExpectRoutes(follow_up.at("routes"), c.follow_ups[i].second, reference);
     }
   }
+}
+
+// Texts of the file in code page 437 come out in UTF-8 in both forms; a reference whose key is
+// not in the index is a follow-up not found, and the call itself still counts as found. Both
+// routes name the reference before it is followed, so qm170 follows it twice, and so does
+// lookup.
+TEST(LookupCallTest, CodePageConvertedAndDanglingReference) {
+  test::RawImage image;
+  image.dates[150] = "15 M\x81R 25";
+  image.Entry("A=X");  // the first index record, which qm170 shows alone
+  image.Entry("K1ABC>" + EncodeBlockRef(1, 32), 150);
+  image.Entry("K1ABC:=*W9GONE");
+  image.blocks[1] = "CAF\x01 *W9GONE";
+  test::TempDirectory directory;
+  directory.Write("QM170.OVL", image.Bytes());
+  ReaderArguments arguments;
+  arguments.Calls = {"K1ABC"};
+  arguments.DataFile = (directory.path() / "QM170.OVL").string();
+  std::ostringstream plain, errors;
+  EXPECT_EQ(RunLookup(arguments, "", plain, errors), 0);
+  EXPECT_EQ(plain.str(),
+            "K1ABC    150  15 M\u00fcR 25  older    first  text     CAF\u263a *W9GONE\n"
+            "K1ABC    170  01 DEC 26  current  cont   via      W9GONE\n"
+            "*W9GONE  not found\n"
+            "*W9GONE  not found\n");
+  arguments.Json = true;
+  std::ostringstream out;
+  EXPECT_EQ(RunLookup(arguments, "", out, errors), 0);
+  json call = json::parse(out.str())["calls"][0];
+  EXPECT_EQ(call["routes"][0]["date"], "15 M\u00fcR 25");
+  EXPECT_EQ(call["routes"][0]["text"], "CAF\u263a *W9GONE");
+  ASSERT_EQ(call["follow_ups"].size(), 2u);
+  EXPECT_EQ(call["follow_ups"][0]["reference"], "*W9GONE");
+  EXPECT_EQ(call["follow_ups"][0]["found"], false);
+  EXPECT_TRUE(call["follow_ups"][0]["routes"].empty());
 }
 
 }  // namespace
