@@ -25,13 +25,17 @@ calls=$(awk '$1 !~ /^#|^header|^date/ && NF && !seen[$1]++ {print $1}' "$work/fu
         awk 'NR % 16 == 1' | head -n 1000 | tr '\n' ' ')
 echo "call: $call  manager: $manager  prefix: VP8*  calls: $(wc -w <<<"$calls")"
 
-# Each group runs in one hyperfine run, so that its figures compare; the tables go to stdout.
-hyperfine -N --style basic --warmup 50 --runs 1000 --export-markdown "$work/one.md" \
+# Each group is one hyperfine run, so that its figures compare. At the end, the median of each
+# command in microseconds; on a shared machine the median is steadier than the mean.
+hyperfine -N --style basic --warmup 50 --runs 1000 --export-json "$work/one.json" \
   -n "qm170 $call" "$qm170 $call" \
   -n "qmtool lookup $call" "$qmtool lookup $call" \
   -n "qmtool lookup --json $call" "$qmtool lookup --json $call"
-hyperfine -N --style basic --warmup 20 --runs 300 --export-markdown "$work/full.md" \
+hyperfine -N --style basic --warmup 20 --runs 300 --export-json "$work/full.json" \
   -n "qmtool managed-by $manager" "$qmtool managed-by $manager" \
   -n "qmtool find VP8*" "$qmtool find VP8*" \
   -n "qmtool lookup (1000 calls)" "$qmtool lookup $calls"
-cat "$work/one.md" "$work/full.md"
+echo
+sed -n 's/^ *"\(command\|median\)": "\{0,1\}\([^",]*\).*/\1 \2/p' "$work/one.json" "$work/full.json" |
+  awk '$1 == "command" {sub(/^command /, ""); command = $0}
+       $1 == "median" {printf "%-32s %9.1f us\n", command, $2 * 1e6}'
