@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -75,20 +76,34 @@ void BM_OneShotSessionInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_OneShotSessionInProcess);
 
-// What a DX cluster pays per query: spawning the binary for one lookup.
-void BM_OneShotProcess(benchmark::State& state) {
+// What a DX cluster pays per query: spawning `binary` for one lookup.
+void RunOneShotProcess(benchmark::State& state, const std::string& binary) {
   std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("qm170-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   WriteFullIndex(dir / "QM170.OVL");
   for (auto _ : state) {
-    test::ProcessResult run = test::RunProcess(QM170_BINARY, {"SH/QSL/NOPAGE", "K10000"}, "",
-                                               dir.string() + "/", dir.string());
+    test::ProcessResult run =
+        test::RunProcess(binary, {"SH/QSL/NOPAGE", "K10000"}, "", dir.string() + "/", dir.string());
     if (run.status != 0) state.SkipWithError("qm170 failed");
   }
   std::filesystem::remove_all(dir);
 }
+
+void BM_OneShotProcess(benchmark::State& state) { RunOneShotProcess(state, QM170_BINARY); }
 BENCHMARK(BM_OneShotProcess)->Unit(benchmark::kMicrosecond);
+
+// QM170_BASELINE names another qm170 binary (say, one built from the main branch) to measure
+// the same way in the same run, so that a change is compared side by side.
+const bool kBaselineRegistered = [] {
+  const char* baseline = std::getenv("QM170_BASELINE");
+  if (baseline == nullptr || *baseline == '\0') return false;
+  benchmark::RegisterBenchmark("BM_OneShotProcess/baseline", [binary = std::string(baseline)](
+                                                                 benchmark::State& state) {
+    RunOneShotProcess(state, binary);
+  })->Unit(benchmark::kMicrosecond);
+  return true;
+}();
 
 }  // namespace
 }  // namespace qm
