@@ -17,7 +17,7 @@ class QmtoolReadersTest : public ::testing::Test {
   QmtoolReadersTest() { data_.Write("QM170.OVL", EveryKindImage().Bytes()); }
 
   ProcessResult Qmtool(const std::vector<std::string>& arguments,
-                       std::optional<std::string> qslmap) {
+                       const std::optional<std::string>& qslmap) {
     return RunProcess(QMTOOL_BINARY, arguments, "", qslmap, data_.path().string());
   }
 
@@ -54,16 +54,26 @@ TEST_F(QmtoolReadersTest, ExitStatusesOfWholeRuns) {
 }
 
 TEST_F(QmtoolReadersTest, JsonIsOneDocumentOnStandardOutput) {
-  for (std::vector<std::string> arguments :
-       {std::vector<std::string>{"lookup", "--json", "K1ABC", "K9ZZZ"},
-        {"managed-by", "--json", "W2XYZ"},
-        {"find", "--json", "K*"}}) {
-    ProcessResult run = Qmtool(arguments, data_.prefix());
-    if (arguments[0] == "find") {
-      EXPECT_EQ(run.output, "") << "a refused pattern writes no document";
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* field;  // a field of the document's object; nullptr: no document at all
+  };
+  const std::vector<Case> cases = {
+      {{"lookup", "--json", "K1ABC", "K9ZZZ"}, "calls"},
+      {{"managed-by", "--json", "W2XYZ"}, "keys"},
+      {{"find", "--json", "K1*"}, "keys"},
+      {{"find", "--json", "K*"}, nullptr},  // refused: the error goes to standard error
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
+    ProcessResult run = Qmtool(c.arguments, data_.prefix());
+    if (!c.field) {
+      EXPECT_EQ(run.output, "");
       continue;
     }
-    EXPECT_NO_THROW(nlohmann::json::parse(run.output)) << run.output;
+    nlohmann::json document = nlohmann::json::parse(run.output, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << run.output;
+    EXPECT_FALSE(document.at(c.field).empty());
   }
 }
 
