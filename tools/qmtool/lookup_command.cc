@@ -38,11 +38,9 @@ void PrintAnswer(const CallAnswer& answer, size_t key_width, std::string& out) {
     return;
   }
   for (const ShownRoute& route : answer.Routes) {
-    std::string issue = std::to_string(route.Issue);
-    out += key + "  " + std::string(3 - std::min<size_t>(issue.size(), 3), ' ') + issue + "  " +
-           Cp437ToUtf8(route.Date) + "  " + (route.Current ? "current" : "older  ") + "  " +
-           (route.Continuation ? "cont " : "first") + "  " +
-           Padded(std::string(KindName(route.Kind)), 7) + "  " + Cp437ToUtf8(route.Text) + "\n";
+    out += key + "  " + IssueColumns(route) + "  " + (route.Continuation ? "cont " : "first") +
+           "  " + Padded(std::string(KindName(route.Kind)), 7) + "  " + Cp437ToUtf8(route.Text) +
+           "\n";
   }
 }
 

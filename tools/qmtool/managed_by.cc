@@ -37,13 +37,10 @@ void PrintKeys(const std::vector<ManagedKey>& keys, std::string& out) {
     std::string name = Cp437ToUtf8(key.Key);
     name.resize(std::max(name.size(), width), ' ');
     for (const NamingRoute& naming : key.Routes) {
-      const ShownRoute& route = naming.Route;
-      std::string issue = std::to_string(route.Issue);
       std::string how(NamingName(naming.How));
       how.resize(9, ' ');
-      out += name + "  " + std::string(3 - std::min<size_t>(issue.size(), 3), ' ') + issue + "  " +
-             Cp437ToUtf8(route.Date) + "  " + (route.Current ? "current" : "older  ") + "  " + how +
-             "  " + Cp437ToUtf8(route.Text) + "\n";
+      out += name + "  " + IssueColumns(naming.Route) + "  " + how + "  " +
+             Cp437ToUtf8(naming.Route.Text) + "\n";
     }
   }
 }

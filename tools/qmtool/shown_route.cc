@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "console/code_page.h"
+
 namespace qm::tool {
 
 std::string_view KindName(ShownKind kind) {
@@ -18,6 +20,12 @@ std::string_view KindName(ShownKind kind) {
       return "file";
   }
   return "text";
+}
+
+std::string IssueColumns(const ShownRoute& route) {
+  std::string issue = std::to_string(route.Issue);
+  if (issue.size() < 3) issue.insert(0, 3 - issue.size(), ' ');
+  return issue + "  " + Cp437ToUtf8(route.Date) + "  " + (route.Current ? "current" : "older  ");
 }
 
 ShownKind KindOf(bool not_via, bool text_file, std::string_view shown_text) {

@@ -25,6 +25,10 @@ struct ShownRoute {
   std::string Reference;  // the "*CALL" the route names, looked up in turn; empty if none
 };
 
+// The columns of a plain line that say where a route comes from: the issue, right-aligned in
+// three columns, its date and "current" or "older", two blanks apart, in UTF-8.
+std::string IssueColumns(const ShownRoute& route);
+
 // The kind of a route from what qm170 knows of it: a NOT-via entry, a text file entry, and the
 // text it shows (after the rewrites, without its leading "*").
 ShownKind KindOf(bool not_via, bool text_file, std::string_view shown_text);
