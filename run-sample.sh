@@ -3,6 +3,17 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-packages.sh
-cmake --preset release >/dev/null
-cmake --build --preset release >/dev/null
-QSLMAP="$PWD/build/release/data/" exec build/release/src/qm170 "$@"
+build=build/release
+if [ ! -x "$build/src/qm170" ] || [ ! -f "$build/data/QM170.OVL" ]; then
+  # The first build takes a while: say so, and let the build show its progress.
+  echo "Building qm170 and the sample data (first run only)…"
+  cmake --preset release >/dev/null
+  cmake --build --preset release
+else
+  # Once built, only what changed is rebuilt, quietly; a failed build still shows why.
+  if ! log=$(cmake --build --preset release 2>&1); then
+    echo "$log" >&2
+    exit 1
+  fi
+fi
+QSLMAP="$PWD/$build/data/" exec "$build/src/qm170" "$@"

@@ -2,7 +2,6 @@
 // set of strings the loader gives: what it accepts must load back unchanged.
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 
 #include "base/fatal_error.h"
 #include "base/numbers.h"
@@ -65,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<qm::TextRecordBytes> blocks;
   try {
     blocks = qm::EncodeHeaderBlocks(strings);
-  } catch (const std::invalid_argument&) {
+  } catch (const qm::FatalError&) {
     return 0;
   }
   std::vector<uint8_t> header;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -18,6 +19,27 @@
 #include "main/session.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "Usage: qm170 [CALL [WORDS...]]\n"
+    "Shows the QSL routes of a DX station from the route list's data file.\n"
+    "\n"
+    "  qm170                      interactive: prompt until Enter on an empty line\n"
+    "  qm170 /q                   interactive; Q quits and an empty line looks up \".\"\n"
+    "  qm170 @CALL                interactive, with CALL as the first query\n"
+    "  qm170 CALL                 one lookup (and its follow-ups), then end\n"
+    "  qm170 SH/QSL/NOPAGE CALL   the same, as a DX cluster calls it\n"
+    "  qm170 --help | --version   this text, or the version\n"
+    "\n"
+    "The data file is $QSLMAP followed by QM170.OVL; QSLMAP must end in \"/\".\n"
+    "See qm170(1).\n";
+
+constexpr const char* kVersion = "qm170 " QM_VERSION "\n";
+
+// Writes the usage or the version text; the exit status says whether it got out.
+int PrintInformation(const char* text) {
+  return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+}
 
 // Takes the character set of the terminal from the locale and tells whether it is UTF-8. A
 // UTF-8 locale that is named but not installed still means a UTF-8 terminal; C.UTF-8 stands
@@ -41,6 +63,10 @@ bool UseTerminalLocale() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Only these two words, exactly and alone, are not a query: no callsign starts with "-", and
+  // whatever else a DX cluster passes on stays a lookup.
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return PrintInformation(kUsage);
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return PrintInformation(kVersion);
   // A reader that closes the pipe early shows up as a failed write, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
   bool screen = isatty(STDOUT_FILENO) != 0;

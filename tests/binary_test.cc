@@ -94,6 +94,44 @@ TEST_F(BinaryTest, TextFilesAreFoundIgnoringCase) {
   EXPECT_EQ(run.status, 0);
 }
 
+TEST_F(BinaryTest, OnlyHelpOrVersionAloneIsNotAQuery) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* not_found;  // the query it is looked up as; null: usage or version
+  } cases[] = {
+      {{"--help"}, nullptr},
+      {{"--version"}, nullptr},
+      {{"-H"}, "-H"},
+      {{"--HELP2"}, "--HELP2"},
+      {{"--HELP"}, "--HELP"},
+      {{"--help", "K1ABC"}, "--HELP"},
+      {{"--help", ""}, "--HELP"},
+      {{" --version"}, "--VERSION"},
+      {{"--version "}, "--VERSION"},
+      {{"SH/QSL/NOPAGE", "--help"}, "--HELP"},
+      {{"-V"}, "-V"},
+  };
+  const std::string usage = "Usage: qm170 [CALL [WORDS...]]\n";
+  const std::string version = std::string("qm170 ") + QM170_VERSION + "\n";
+  for (const Case& c : cases) {
+    ProcessResult run = Run(c.arguments, "", DataPrefix());
+    std::string label = "[" + c.arguments[0] + "] and " + std::to_string(c.arguments.size() - 1);
+    EXPECT_EQ(run.status, 0) << label;
+    if (c.not_found == nullptr) {
+      if (c.arguments[0] == "--version") {
+        EXPECT_EQ(run.output, version);
+      } else {
+        EXPECT_TRUE(run.output.starts_with(usage)) << run.output;
+        EXPECT_NE(run.output.find("qm170 SH/QSL/NOPAGE CALL"), std::string::npos) << run.output;
+      }
+    } else {
+      EXPECT_EQ(run.output,
+                std::string(kBanner) + "\r\nA route for " + c.not_found + " was not found.\r\n\r\n")
+          << label;
+    }
+  }
+}
+
 TEST_F(BinaryTest, StatusAfterAFatalError) {
   ProcessResult run = Run({}, "k2aa\n", DataPrefix());
   EXPECT_TRUE(run.output.ends_with("? \r\nInput past end of file\r\n")) << run.output;
