@@ -1,7 +1,8 @@
 // qmtool: builds, dumps and checks the route data files of qm170.
 //
 // Exit status: 0 when the command did its work (and check found the file sound), 1 when it
-// failed or check found problems, 2 when the command line is wrong.
+// failed or check found problems, 2 when the command line is wrong. The readers (lookup,
+// managed-by, find) tell found from not found: read_commands.h.
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -106,9 +107,7 @@ const Command kCommands[] = {
     {"dump", "print a data file as a route list", DumpOptions, Dump},
     {"check", "list every problem of a data file; exit 1 if there is any", FileOption, Check},
     {"generate", "print a full-size synthetic route list", GenerateOptions, Generate},
-    {"lookup",
-     "show every route of each call as qm170 would, with its follow-ups; exit 1 if "
-     "one is not found",
+    {"lookup", "show every route of each call as qm170 would, and its follow-ups",
      [](CLI::App& c, Arguments& a) { LookupOptions(c, a.Reader); },
      [](const Arguments& a) { return LookupCommand(a.Reader); }},
     {"managed-by", "list the keys whose routes name a call as their manager or home call",
