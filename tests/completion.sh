@@ -29,7 +29,7 @@ section() {
 
 commands=$("$qmtool" --help | section "Subcommands:" | sort)
 [ -n "$commands" ] || fail "qmtool --help lists no sub-command"
-expected=$(printf '%s\n' "$commands" -h --help | sort)
+expected=$(printf '%s\n' "$commands" -h --help --version | sort)
 [ "$(offered qmtool '')" = "$expected" ] ||
   fail "after 'qmtool ' the completion offers: $(offered qmtool '' | tr '\n' ' ')"
 
@@ -48,7 +48,8 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 touch sample.routes
 for line in "qmtool build s" "qmtool dump s" "qmtool check s" "qmtool build x -o s" \
-            "qmtool generate --output s" "qmtool lookup --data s" "qmtool find --json --data s"; do
+            "qmtool generate --output s" "qmtool import s" "qmtool export s" \
+            "qmtool import x -o s" "qmtool lookup --data s" "qmtool find --json --data s"; do
   read -ra words <<<"$line"
   [ "$(offered "${words[@]}")" = sample.routes ] || fail "'$line' does not offer sample.routes"
 done

@@ -45,7 +45,7 @@ struct Session {
   IssueState Issue;
   CommandLineState Command;
   QueryLoopState Loop;
-  RouteWalk Lookup{RouteData{Files, Issue}};
+  RouteWalk Lookup{RouteData{Files, Issue}};  // the index cursor and the key being walked
   DisplayState Display;
 
   RouteData Data() const { return RouteData{Files, Issue}; }

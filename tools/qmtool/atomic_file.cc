@@ -57,6 +57,20 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
   }
 }
 
+void RefuseOutputThatIsAnInput(const std::string& output, const std::vector<std::string>& inputs) {
+  struct stat written;
+  if (stat(output.c_str(), &written) != 0) return;
+  for (const std::string& input : inputs) {
+    struct stat read;
+    if (stat(input.c_str(), &read) == 0 && read.st_dev == written.st_dev &&
+        read.st_ino == written.st_ino) {
+      throw std::runtime_error(output + ": this is the input " + input +
+                               " itself, which writing would destroy; nothing written: name "
+                               "another output file");
+    }
+  }
+}
+
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) Fail(path, errno);

@@ -45,5 +45,26 @@ TEST_F(AtomicFileTest, FailedWriteLeavesWhatWasThereAndNoTemporaryFile) {
   EXPECT_THROW(ReadWholeFile(dir_ / "missing"), std::runtime_error);
 }
 
+TEST_F(AtomicFileTest, RefusesAnOutputThatIsAnInputUnderAnyName) {
+  WriteFileAtomically((dir_ / "x.routes").string(), "K1ABC via W2XYZ\n");
+  fs::create_symlink(dir_ / "x.routes", dir_ / "link.routes");
+  fs::create_directories(dir_ / "sub");
+  const std::string input = (dir_ / "x.routes").string();
+  for (const fs::path& output :
+       {dir_ / "x.routes", dir_ / "link.routes", dir_ / "sub" / ".." / "." / "x.routes"}) {
+    EXPECT_THROW(RefuseOutputThatIsAnInput(output.string(), {"other", input}), std::runtime_error)
+        << output;
+  }
+  // A relative spelling from the file's own directory.
+  fs::path before = fs::current_path();
+  fs::current_path(dir_ / "sub");
+  EXPECT_THROW(RefuseOutputThatIsAnInput("../x.routes", {input}), std::runtime_error);
+  EXPECT_NO_THROW(RefuseOutputThatIsAnInput("x.routes", {input}));
+  fs::current_path(before);
+  EXPECT_NO_THROW(RefuseOutputThatIsAnInput((dir_ / "QM170.OVL").string(), {input}));
+  WriteFileAtomically((dir_ / "copy.routes").string(), "K1ABC via W2XYZ\n");
+  EXPECT_NO_THROW(RefuseOutputThatIsAnInput((dir_ / "copy.routes").string(), {input}));
+}
+
 }  // namespace
 }  // namespace qm::tool

@@ -14,9 +14,18 @@ namespace qm::tool {
 inline constexpr int LowestBuildBias = 27;
 inline constexpr int HighestBuildBias = 32;
 
-// The bytes of the data file that `list` describes. Throws ListError naming every line the file
-// cannot express.
-std::vector<uint8_t> BuildDataFile(const RouteList& list);
+// What a built data file holds.
+struct BuildCounts {
+  int Keys = 0;
+  int Routes = 0;
+  int TextBlocks = 0;
+  int CallCells = 0;
+};
+
+// The bytes of the data file that `list` describes, and what it holds in `counts` when given.
+// Throws ListError naming every fault of the list: the lines it could not read and every line
+// the file cannot express.
+std::vector<uint8_t> BuildDataFile(const RouteList& list, BuildCounts* counts = nullptr);
 
 // A list shorter than the index is padded with entries of the builder's own, whose keys sort
 // before and after every key a list may hold. The first index record holds a start entry,
@@ -26,10 +35,10 @@ std::vector<uint8_t> BuildDataFile(const RouteList& list);
 // last record and a backward step from there lands on the list's last key. A list with too
 // little room for all of this gets the start entry first.
 struct ListEnds {
-  IndexRecordBytes start;
-  IndexRecordBytes start_continuation;
-  IndexRecordBytes end;
-  IndexRecordBytes end_continuation;
+  IndexRecordBytes Start;
+  IndexRecordBytes StartContinuation;
+  IndexRecordBytes End;
+  IndexRecordBytes EndContinuation;
 };
 ListEnds ListEndsFor(int bias, int current_issue);
 

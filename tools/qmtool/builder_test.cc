@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "check.h"
 #include "datafile/record_view.h"
 #include "datafile/six_bit.h"
@@ -119,7 +121,7 @@ TEST(BuilderTest, KeysSortAsUnsignedBytesWithContinuationsAfterTheirKey) {
             (std::vector<std::string>{"*W3ABC", "K1AB", "K1ABC", "K1ABC:", "K1ABC:", "K1ABCD"}));
   EXPECT_EQ(issues, (std::vector<int>{170, 170, 170, 160, 170, 170}));
   EXPECT_EQ(file.RouteText(first + 3).substr(0, 6), "*W3ABC");
-  EXPECT_EQ(file.Record(first + 4).EntryKind, RouteKind::kNotVia);
+  EXPECT_EQ(file.Record(first + 4).EntryKind, qm::RouteKind::kNotVia);
   for (std::string key : {"*W3ABC", "K1AB", "K1ABC", "K1ABCD"}) {
     RecordNumber record = file.Find(key);
     EXPECT_EQ(record, first + (std::find(keys.begin(), keys.end(), key) - keys.begin())) << key;
@@ -152,7 +154,13 @@ TEST(BuilderTest, ReportsWhatTheFileCannotHold) {
   const std::string long_key = "ABCDEFGHIJKLM";
   const Case cases[] = {
       {"K1ABC via " + std::string(65, 'x'), "test.qml:3: the route text has 65 characters"},
-      {"k1abc via W2XYZ", "test.qml:3: key \"k1abc\" holds \"k\" (code 107), outside"},
+      {"k1abc via W2XYZ",
+       "test.qml:3: key \"k1abc\" holds lower-case letters, which no query "
+       "matches (qm170 upper-cases what is typed): keys are upper case: write "
+       "K1ABC"},
+      {"K1AB{ via W2XYZ",
+       "test.qml:3: key \"K1AB{\" holds \"{\" (code 123), outside the six-bit "
+       "alphabet (codes 32 to 95): leave it out of the key"},
       {"K1=ABC via W2XYZ", "test.qml:3: key \"K1=ABC\" holds the route marker \"=\""},
       {"K1ABC: via W2XYZ", "test.qml:3: key \"K1ABC:\" ends in \":\""},
       {"\" K1ABC\" via W2XYZ", "test.qml:3: key \" K1ABC\" begins with \" \""},
@@ -164,15 +172,28 @@ TEST(BuilderTest, ReportsWhatTheFileCannotHold) {
        "test.qml:6: key ABCDEFGHIJKL: has 13 characters"},
       {"K1ABC via \"\\x80\"", "test.qml:3: the route text holds (code 128); route texts are 7-bit"},
       {"K1ABC not W9BAD/QRP/1234", "test.qml:3: the NOT-via route \"W9BAD/QRP/1234\" must fit"},
-      {"HELP file help.txt", "test.qml:3: the file name \"help.txt\" must fit a call cell"},
+      {"HELP file help.txt",
+       "test.qml:3: the file name \"help.txt\" holds lower-case letters, "
+       "which a call cell cannot hold: file names are upper case (qm170 "
+       "finds the file whatever its case): write HELP.TXT"},
+      {"HELP file HELP-FILE.TXT",
+       "test.qml:3: the file name \"HELP-FILE.TXT\" must fit a call cell"},
+      {"K1ABC via W2XYZ\nK1ABC via W1AA\nK1ABC issue 170 via W2XYZ  ",
+       "test.qml:5: this route of K1ABC repeats line 3, and qm170 would show it twice: remove one"},
       {"HELP file HELP.TXT\nHELP via W1AA", "test.qml:4: HELP has a text-file route (line 3)"},
       {"K1ABC issue 150 via W2XYZ\nK1ABD issue 150 via W2XYZ",
        "test.qml:3: issue 150 has no date line"},
       {"header 15 = 33",
        "test.qml:3: header 15, the CharBias, must be a whole number from 27 to 32"},
       {"header 15 = 32.5", "header 15, the CharBias, must be"},
-      {"header 2 = 17O", "test.qml:3: header 2, the issue, must be a number from 0 to 255"},
-      {"header 2 = 171", "test.qml:3: the current issue 171 has no date line"},
+      {"header 2 = 17O",
+       "test.qml:3: header 2, the issue, is \"17O\", but qm170 reads only "
+       "issue 170: write header 2 = 170"},
+      {"header 2 = 171\ndate 171 = 1 JAN 27", "test.qml:3: header 2, the issue, is \"171\""},
+      {"header 17 = 171",
+       "test.qml:3: header 17, the check copy of header 2, is \"171\", and "
+       "qm170 refuses a file whose copy differs: write header 17 = 170"},
+      {"date 170 = 15 DEC 26", "test.qml:3: the date of issue 170 is already given on line 1"},
       {"header 7 = two  blanks", "test.qml:3: header 7 holds two blanks in a row"},
       {"header 7 = \"\\x00\"", "test.qml:3: header 7 holds (code 0)"},
       {"header 8 = " + std::string(580, 'x'), "test.qml: header strings take"},
@@ -185,6 +206,38 @@ TEST(BuilderTest, ReportsWhatTheFileCannotHold) {
   std::string one_per_issue =
       BuildError(kDates + "K1ABC issue 150 via W2XYZ\nK1ABD issue 150 via W2XYZ\n");
   EXPECT_EQ(std::count(one_per_issue.begin(), one_per_issue.end(), '\n'), 0) << one_per_issue;
+}
+
+TEST(BuilderTest, ReportsEveryFaultOfTheListAtOnceInLineOrder) {
+  const std::string list =
+      "date 170 = 15 DEC 26\n"       // 1
+      "K1ABC vai W2XYZ\n"            // 2: misspelt kind word
+      "k1abd via W2XYZ\n"            // 3: lower-case key
+      "K1ABE W2XYZ\n"                // 4: no kind word
+      "K1ABF via W1AA\n"             // 5
+      "K1ABF issue 150 via W1BB\n"   // 6: no date for issue 150
+      "K1ABG via\n"                  // 7: no route text
+      "K1ABF via W1AA\n"             // 8: repeats line 5
+      "K1ABH via \"W2XYZ\n"          // 9: unclosed quote
+      "!!! ??? ###\n"                // 10: not a route line
+      "header 2 = 171\n"             // 11: the issue qm170 does not read
+      "date 160 = 15 FEBRUARY 26\n"  // 12: too long, yet a date of issue 160
+      "K1ABI issue 160 via W1CC\n";  // 13
+  try {
+    BuildDataFile(ParseRouteList(list, "test.qml"));
+    FAIL() << "built a list with faults";
+  } catch (const ListError& error) {
+    std::string what = error.what();
+    std::istringstream lines(what);
+    std::vector<std::string> places;
+    for (std::string line; std::getline(lines, line);)
+      places.push_back(line.substr(0, line.find(": ")));
+    EXPECT_EQ(places, (std::vector<std::string>{
+                          "test.qml:2", "test.qml:3", "test.qml:4", "test.qml:6", "test.qml:7",
+                          "test.qml:8", "test.qml:9", "test.qml:10", "test.qml:11", "test.qml:12"}))
+        << what;
+    EXPECT_EQ(error.Count(), places.size());
+  }
 }
 
 std::string NumberedRoutes(int count, const std::string& route) {

@@ -6,10 +6,11 @@
 
 #include "base/fatal_error.h"
 #include "base/numbers.h"
+#include "base/text.h"
+#include "builder.h"
 #include "datafile/header_load.h"
 #include "datafile/six_bit.h"
-#include "lookup/search.h"
-#include "route_list.h"
+#include "lookup/route_walk.h"
 
 namespace qm::tool {
 namespace {
@@ -32,7 +33,7 @@ class Checker {
     issue_.DataFilePath = path;
   }
 
-  std::vector<std::string> Check() {
+  CheckReport Check() {
     length_ = FileLength(files_, path_);
     if (length_ < RecordOffset(LastIndexRecord + 1, IndexRecordLength)) {
       Problem("the file ends at byte " + std::to_string(length_) +
@@ -41,22 +42,23 @@ class Checker {
       Problem("the file ends at byte " + std::to_string(length_) +
               ", inside the header blocks, which end at byte 265439");
     }
-    if (!CheckHeader()) return problems_;
+    if (!CheckHeader()) return std::move(report_);
     ReadIndex();
     CheckReferences();
     CheckOrder();
     CheckSearch();
     CheckEnds();
-    return problems_;
+    ListTextFiles();
+    return std::move(report_);
   }
 
  private:
   struct Record {
-    RecordNumber number = 0;
-    std::optional<IndexEntry> entry;  // empty when it cannot be decoded
+    RecordNumber Number = 0;
+    std::optional<IndexEntry> Entry;  // empty when it cannot be decoded
   };
 
-  void Problem(const std::string& message) { problems_.push_back(message); }
+  void Problem(const std::string& message) { report_.Problems.push_back(message); }
   void Problem(RecordNumber record, const IndexEntry& entry, const std::string& message) {
     Problem("index record " + std::to_string(record) + " (" + Quoted(entry.EntryKey) +
             "): " + message);
@@ -96,18 +98,58 @@ class Checker {
 
   void ReadIndex() {
     IndexView view(files_, path_);
+    std::optional<ListEnds> ends = BuildersEnds();
+    std::set<std::string> keys;
     for (RecordNumber r = FirstIndexRecord; r <= LastIndexRecord && InFile(r, IndexRecordLength);
          ++r) {
       Record record{r, std::nullopt};
+      auto bytes = view.Read(r);
       try {
-        record.entry = DecodeIndexRecord(view.Read(r), issue_.Bias);
-        dated_issues_.insert(record.entry->EntryIssue);
+        record.Entry = DecodeIndexRecord(bytes, issue_.Bias);
+        dated_issues_.insert(record.Entry->EntryIssue);
+        const std::string& key = record.Entry->EntryKey;
+        bool padding = ends && (SameRecord(bytes, ends->Start) || SameRecord(bytes, ends->End) ||
+                                SameRecord(bytes, ends->StartContinuation) ||
+                                SameRecord(bytes, ends->EndContinuation));
+        if (!padding && !key.ends_with(':')) keys.insert(key);
       } catch (const FatalError&) {
         Problem("index record " + std::to_string(r) + " has no route marker");
       }
       records_.push_back(std::move(record));
     }
     dated_issues_.insert(issue_.IssueNumber);
+    report_.Records = static_cast<int>(records_.size());
+    report_.Keys = static_cast<int>(keys.size());
+  }
+
+  // The start and end entries the builder pads a short list with, when the file can hold them.
+  std::optional<ListEnds> BuildersEnds() const {
+    std::optional<int> issue = CurrentIssueOf(issue_.Header);
+    double bias = NumericValue(issue_.Header[15]);
+    if (!issue || bias != RoundHalfEven(bias) || bias < LowestBuildBias ||
+        bias > HighestBuildBias) {
+      return std::nullopt;
+    }
+    return ListEndsFor(static_cast<int>(bias), *issue);
+  }
+
+  static bool SameRecord(std::span<const uint8_t, IndexRecordLength> record,
+                         const IndexRecordBytes& bytes) {
+    return std::equal(record.begin(), record.end(), bytes.begin());
+  }
+
+  // The text files that entries of kind "?" name, each once, with the first key naming it.
+  void ListTextFiles() {
+    RouteWalk walk({files_, issue_});
+    std::set<std::string> seen;
+    for (const Record& record : records_) {
+      if (!record.Entry || record.Entry->EntryKind != qm::RouteKind::kTextFile ||
+          record.Entry->MarkerPosition > IndexTextLength - 3) {
+        continue;
+      }
+      std::string name(TrimTrailingBlanks(walk.RouteAt(record.Number).StoredText));
+      if (seen.insert(name).second) report_.TextFiles.push_back({record.Entry->EntryKey, name});
+    }
   }
 
   void CheckReferences() {
@@ -119,10 +161,10 @@ class Checker {
     }
     int bias = static_cast<int>(RoundHalfEven(issue_.Bias));
     for (const Record& record : records_) {
-      if (!record.entry || SourceOf(*record.entry->EntryKind) == RouteSource::kInline) continue;
-      const IndexEntry& entry = *record.entry;
+      if (!record.Entry || SourceOf(*record.Entry->EntryKind) == RouteSource::kInline) continue;
+      const IndexEntry& entry = *record.Entry;
       if (entry.MarkerPosition > IndexTextLength - 3) {
-        Problem(record.number, entry,
+        Problem(record.Number, entry,
                 "the BlockRef is incomplete: the marker stands at position " +
                     std::to_string(entry.MarkerPosition));
         continue;
@@ -130,21 +172,21 @@ class Checker {
       int ref = DecodeBlockRef(entry.AfterMarker(), issue_.Bias);
       std::string digits = entry.EntryText.substr(static_cast<size_t>(entry.MarkerPosition), 3);
       if (ref == 0 && bias >= 0 && bias <= 192 && digits != EncodeBlockRef(0, bias)) {
-        Problem(record.number, entry, "the BlockRef exceeds 32767 and reads as 0");
+        Problem(record.Number, entry, "the BlockRef exceeds 32767 and reads as 0");
         continue;
       }
       bool block = SourceOf(*entry.EntryKind) == RouteSource::kTextBlock;
       std::string what = (block ? "text block " : "call cell ") + std::to_string(ref);
       if (ref == 0) {
-        Problem(record.number, entry,
+        Problem(record.Number, entry,
                 block ? "BlockRef 0 names the last header block" : "BlockRef 0 names no cell");
       } else if (block && ref > MaxTextBlock) {
-        Problem(record.number, entry, what + " runs into the cells; text blocks end at 1626");
+        Problem(record.Number, entry, what + " runs into the cells; text blocks end at 1626");
       } else if (!InFile(block ? TextBlockBase + ref : CallCellBase + ref,
                          block ? TextRecordLength : CallRecordLength)) {
-        Problem(record.number, entry, what + " lies beyond the end of the file");
+        Problem(record.Number, entry, what + " lies beyond the end of the file");
       } else if (!block && dated_issues_.contains(ref)) {
-        Problem(record.number, entry,
+        Problem(record.Number, entry,
                 what + " is also the DateCell of issue " + std::to_string(ref));
       }
     }
@@ -152,10 +194,10 @@ class Checker {
 
   void CheckOrder() {
     for (size_t k = 1; k < records_.size(); ++k) {
-      const std::optional<IndexEntry>& before = records_[k - 1].entry;
-      const std::optional<IndexEntry>& entry = records_[k].entry;
+      const std::optional<IndexEntry>& before = records_[k - 1].Entry;
+      const std::optional<IndexEntry>& entry = records_[k].Entry;
       if (!before || !entry) continue;
-      RecordNumber number = records_[k].number;
+      RecordNumber number = records_[k].Number;
       const std::string& key = entry->EntryKey;
       if (before->EntryKey > key) {
         Problem(number, *entry,
@@ -176,28 +218,27 @@ class Checker {
   }
 
   void CheckSearch() {
-    RouteData data{files_, issue_};
     for (const Record& record : records_) {
-      if (!record.entry || record.entry->EntryKey.ends_with(':')) continue;
-      const std::string& key = record.entry->EntryKey;
+      if (!record.Entry || record.Entry->EntryKey.ends_with(':')) continue;
+      const std::string& key = record.Entry->EntryKey;
       if (key.empty()) {
-        Problem(record.number, *record.entry, "the key is empty, and no query reaches it");
+        Problem(record.Number, *record.Entry, "the key is empty, and no query reaches it");
         continue;
       }
-      IndexCursor cursor;
+      RouteWalk walk({files_, issue_});
       bool found = false;
       try {
-        found = SearchIndex(data, key, cursor);
+        found = walk.Search(key);
       } catch (const FatalError& error) {
-        Problem(record.number, *record.entry,
+        Problem(record.Number, *record.Entry,
                 "the search for the key stops with \"" + std::string(error.what()) + "\"");
         continue;
       }
       if (!found) {
-        Problem(record.number, *record.entry, "the search does not find the key");
-      } else if (cursor.CurrentRecord != record.number) {
-        Problem(record.number, *record.entry,
-                "the search stops on record " + std::to_string(cursor.CurrentRecord) +
+        Problem(record.Number, *record.Entry, "the search does not find the key");
+      } else if (walk.cursor().CurrentRecord != record.Number) {
+        Problem(record.Number, *record.Entry,
+                "the search stops on record " + std::to_string(walk.cursor().CurrentRecord) +
                     ", not on the key's first entry");
       }
     }
@@ -207,11 +248,11 @@ class Checker {
   void CheckEnds() {
     for (RecordNumber end : {FirstIndexRecord, LastIndexRecord}) {
       auto record = std::find_if(records_.begin(), records_.end(),
-                                 [end](const Record& r) { return r.number == end; });
-      if (record == records_.end() || !record->entry) continue;
-      bool text_file = record->entry->EntryKind == RouteKind::kTextFile;
-      if (text_file || record->entry->EntryKey.empty()) {
-        Problem(end, *record->entry,
+                                 [end](const Record& r) { return r.Number == end; });
+      if (record == records_.end() || !record->Entry) continue;
+      bool text_file = record->Entry->EntryKind == qm::RouteKind::kTextFile;
+      if (text_file || record->Entry->EntryKey.empty()) {
+        Problem(end, *record->Entry,
                 std::string(text_file ? "a text-file entry" : "an empty key") + " on the " +
                     (end == FirstIndexRecord ? "first" : "last") +
                     " index record: a browse step held there never ends");
@@ -225,13 +266,17 @@ class Checker {
   IssueState issue_;
   std::vector<Record> records_;
   std::set<int> dated_issues_;
-  std::vector<std::string> problems_;
+  CheckReport report_;
 };
 
 }  // namespace
 
-std::vector<std::string> CheckDataFile(FileSystem& files, const std::string& path) {
+CheckReport CheckDataFileAndCount(FileSystem& files, const std::string& path) {
   return Checker(files, path).Check();
+}
+
+std::vector<std::string> CheckDataFile(FileSystem& files, const std::string& path) {
+  return CheckDataFileAndCount(files, path).Problems;
 }
 
 }  // namespace qm::tool

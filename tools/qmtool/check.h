@@ -5,11 +5,23 @@
 #include <vector>
 
 #include "datafile/file_system.h"
+#include "text_files.h"
 
 namespace qm::tool {
 
-// Reads a data file as qm170 does and lists every problem it has, one line each; empty when the
-// file is sound. Every key is looked up with the program's own index search.
+// What check found in a data file.
+struct CheckReport {
+  std::vector<std::string> Problems;     // one line each; empty when the file is sound
+  int Records = 0;                       // index records read
+  int Keys = 0;                          // keys of the list, without the builder's own ends
+  std::vector<TextFileEntry> TextFiles;  // the files that entries of kind "?" name
+};
+
+// Reads a data file as qm170 does and reports every problem it has. Every key is looked up with
+// the program's own index search.
+CheckReport CheckDataFileAndCount(FileSystem& files, const std::string& path);
+
+// The problems alone.
 std::vector<std::string> CheckDataFile(FileSystem& files, const std::string& path);
 
 }  // namespace qm::tool

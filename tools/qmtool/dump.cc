@@ -9,7 +9,7 @@
 #include "builder.h"
 #include "datafile/header_load.h"
 #include "datafile/six_bit.h"
-#include "lookup/resolve.h"
+#include "lookup/route_walk.h"
 
 namespace qm::tool {
 namespace {
@@ -22,22 +22,22 @@ bool Same(std::span<const uint8_t, IndexRecordLength> record, const IndexRecordB
 
 RouteList DumpDataFile(FileSystem& files, const std::string& path) {
   RouteList list;
-  list.file_name = path;
+  list.FileName = path;
   auto fail = [&path](RecordNumber record, const std::string& message) {
     throw ListError(path, 0,
                     (record ? "index record " + std::to_string(record) + ": " : "") + message);
   };
   try {
     TextView view(files, path);
-    list.header = LoadHeaderStrings(view);
+    list.Header = LoadHeaderStrings(view);
   } catch (const FatalError&) {
     fail(0, "the header text holds fewer than 18 NULs");
   }
-  double bias_value = NumericValue(list.header[15]);
+  double bias_value = NumericValue(list.Header[15]);
   if (bias_value < 0 || bias_value > 192)
-    fail(0, "CharBias " + list.header[15] + " is out of range");
+    fail(0, "CharBias " + list.Header[15] + " is out of range");
   auto bias = static_cast<CharBias>(bias_value);
-  std::optional<int> current = CurrentIssueOf(list.header);
+  std::optional<int> current = CurrentIssueOf(list.Header);
   std::optional<ListEnds> ends;
   if (current && bias_value == RoundHalfEven(bias_value) && bias_value >= LowestBuildBias &&
       bias_value <= HighestBuildBias) {
@@ -47,46 +47,50 @@ RouteList DumpDataFile(FileSystem& files, const std::string& path) {
   std::set<int> issues;
   std::set<int> call_cells;
   if (current) issues.insert(*current);
-  // Route texts are read as the program reads them.
   IssueState data_file;
   data_file.DataFilePath = path;
   data_file.Bias = bias;
   RouteData data{files, data_file};
-  IndexView index(files, path);
   RecordNumber record = FirstIndexRecord;
-  if (ends && Same(index.Read(record), ends->start)) {
-    ++record;
-    while (record < LastIndexRecord && Same(index.Read(record), ends->start_continuation)) ++record;
-  }
   RecordNumber last = LastIndexRecord;
-  if (ends && last - 1 >= record && Same(index.Read(last), ends->end_continuation) &&
-      Same(index.Read(last - 1), ends->end)) {
-    last -= 2;
+  {
+    IndexView index(files, path);
+    if (ends && Same(index.Read(record), ends->Start)) {
+      ++record;
+      while (record < LastIndexRecord && Same(index.Read(record), ends->StartContinuation))
+        ++record;
+    }
+    if (ends && last - 1 >= record && Same(index.Read(last), ends->EndContinuation) &&
+        Same(index.Read(last - 1), ends->End)) {
+      last -= 2;
+    }
   }
+  // Route texts are read as the program reads them, a record at a time. (qm::Route is a route
+  // as the walk yields it, Route one line of the list.)
+  RouteWalk walk(data);
   for (; record <= last; ++record) {
-    IndexEntry entry;
-    Route route;
+    qm::Route walked;
     try {
-      entry = DecodeIndexRecord(index.Read(record), bias);
-      route.text = ResolveRoute(data, entry);
+      walked = walk.RouteAt(record);
+      const IndexEntry& entry = walk.cursor().CurrentEntry;
       if (SourceOf(*entry.EntryKind) == RouteSource::kCallCell)
         call_cells.insert(DecodeBlockRef(entry.AfterMarker(), bias));
     } catch (const FatalError&) {
       fail(record, "no route marker, or a BlockRef without its three digits");
     }
-    route.text = TrimTrailingBlanks(route.text);
-    route.kind = entry.EntryKind == RouteKind::kNotVia     ? Route::Kind::kNotVia
-                 : entry.EntryKind == RouteKind::kTextFile ? Route::Kind::kTextFile
-                                                           : Route::Kind::kVia;
-    route.key = entry.EntryKey;
-    if (route.key.ends_with(':') && !list.routes.empty() &&
-        list.routes.back().key == route.key.substr(0, route.key.size() - 1)) {
-      route.key.pop_back();
-    }
-    if (entry.EntryIssue != current) route.issue = entry.EntryIssue;
-    issues.insert(entry.EntryIssue);
-    route.line = record;
-    list.routes.push_back(std::move(route));
+    Route route;
+    route.Text = TrimTrailingBlanks(walked.StoredText);
+    route.Kind = walked.Kind == qm::RouteKind::kNotVia     ? RouteKind::kNotVia
+                 : walked.Kind == qm::RouteKind::kTextFile ? RouteKind::kTextFile
+                                                           : RouteKind::kVia;
+    // A continuation entry joins the route before it when that route has its key.
+    route.Key = walked.Key;
+    if (walked.ContinuesEntryBefore && (list.Routes.empty() || list.Routes.back().Key != route.Key))
+      route.Key += ':';
+    if (walked.Issue != current) route.Issue = walked.Issue;
+    issues.insert(walked.Issue);
+    route.Line = record;
+    list.Routes.push_back(std::move(route));
   }
 
   // Every issue an entry names has its date; so has any other cell below the call cells that
@@ -96,7 +100,7 @@ RouteList DumpDataFile(FileSystem& files, const std::string& path) {
     auto cell = call_view.Read(CallCellBase + issue);
     bool used = std::any_of(cell.begin(), cell.end(), [](uint8_t byte) { return byte != 0; });
     if (issues.contains(issue) || (used && !call_cells.contains(issue))) {
-      list.dates[issue] = TrimTrailingBlanks(std::string(cell.begin(), cell.end()));
+      list.Dates[issue] = TrimTrailingBlanks(std::string(cell.begin(), cell.end()));
     }
   }
   return list;

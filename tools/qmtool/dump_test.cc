@@ -41,7 +41,7 @@ TEST(DumpTest, GivesBackTheRoutesDatesAndHeader) {
       "list");
   MemoryFileSystem files = FilesWith(BuildDataFile(list));
   RouteList dumped = DumpDataFile(files, kPath);
-  EXPECT_EQ(dumped.header, list.header);
+  EXPECT_EQ(dumped.Header, list.Header);
   EXPECT_EQ(RoutesPart(PrintRouteList(dumped)),
             "date 3 = UNUSED\n"
             "date 160 = 01 JAN 26\n"
@@ -96,11 +96,11 @@ TEST_F(SampleTest, ShowsEveryKindAndNamesTextFilesThatExist) {
     kinds.insert(std::string(1, MarkerOf(*DecodeIndexRecord(view.Read(r), 32).EntryKind)));
   }
   EXPECT_EQ(kinds, (std::set<std::string>{"<", "=", ">", "?", "@"}));
-  for (const Route& route : list_.routes) {
-    if (route.kind != Route::Kind::kTextFile) continue;
-    std::string text = ReadWholeFile(DataPath(route.text));
-    EXPECT_NE(text.find("\r\n"), std::string::npos) << route.text;
-    EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << route.text;
+  for (const Route& route : list_.Routes) {
+    if (route.Kind != RouteKind::kTextFile) continue;
+    std::string text = ReadWholeFile(DataPath(route.Text));
+    EXPECT_NE(text.find("\r\n"), std::string::npos) << route.Text;
+    EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << route.Text;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "generator.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <set>
@@ -98,8 +99,8 @@ std::string Date(int issue) {
 }
 
 struct KeyRoutes {
-  std::vector<std::string> lines;  // the route lines of the key, first one first
-  bool fixed = false;              // takes no further routes
+  std::vector<std::string> Lines;  // the route lines of the key, first one first
+  bool Fixed = false;              // takes no further routes
 };
 
 class Generator {
@@ -158,7 +159,7 @@ class Generator {
           k % 10 == 9 && k + 1 < referenced_.size()
               ? " via *" + referenced_[k + 1]
               : " via " + addresses_[static_cast<size_t>(random_.Below(kAddressCount))];
-      keys_["*" + referenced_[k]].lines.push_back(route);
+      keys_["*" + referenced_[k]].Lines.push_back(route);
     }
   }
 
@@ -167,15 +168,15 @@ class Generator {
       std::string call = Callsign(random_, random_.Pick(kPrefixes));
       if (random_.Chance(8)) call += random_.Pick(kPortables);
       KeyRoutes& routes = keys_[call];
-      if (routes.lines.empty()) routes.lines.push_back(StationRoute(false));
+      if (routes.Lines.empty()) routes.Lines.push_back(StationRoute(false));
     }
   }
 
   void AddHelpEntries() {
     for (std::string_view key : {"HELP", "KIP", "DOR"}) {
       KeyRoutes routes;
-      routes.lines.push_back(" file " + std::string(key) + ".TXT");
-      routes.fixed = true;
+      routes.Lines.push_back(" file " + std::string(key) + ".TXT");
+      routes.Fixed = true;
       keys_[std::string(key)] = routes;
     }
   }
@@ -183,23 +184,27 @@ class Generator {
   // A key such as K1ABC/P or K1ABC0 sorts between K1ABC and K1ABC:, so K1ABC keeps one route;
   // so does the first key, since display shows one entry on the first index record.
   void MarkKeysWithoutRoomForContinuations() {
-    keys_.begin()->second.fixed = true;
+    keys_.begin()->second.Fixed = true;
     for (auto it = keys_.begin(); it != keys_.end(); ++it) {
       auto next = std::next(it);
-      if (next != keys_.end() && next->first < it->first + ":") it->second.fixed = true;
+      if (next != keys_.end() && next->first < it->first + ":") it->second.Fixed = true;
     }
   }
 
   void FillTheIndex() {
     std::vector<KeyRoutes*> open;
     for (auto& [key, routes] : keys_) {
-      if (!routes.fixed) open.push_back(&routes);
+      if (!routes.Fixed) open.push_back(&routes);
     }
     auto records = static_cast<RecordNumber>(keys_.size());
     while (records < IndexRecordCount) {
       KeyRoutes& routes = *open[static_cast<size_t>(random_.Below(static_cast<int>(open.size())))];
-      if (routes.lines.size() >= 4) continue;
-      routes.lines.push_back(StationRoute(true));
+      if (routes.Lines.size() >= 4) continue;
+      // A route that repeats one of the key would show twice.
+      std::string route = StationRoute(true);
+      if (std::find(routes.Lines.begin(), routes.Lines.end(), route) != routes.Lines.end())
+        continue;
+      routes.Lines.push_back(route);
       ++records;
     }
   }
@@ -214,7 +219,7 @@ class Generator {
       text += "date " + std::to_string(issue) + " = " + Date(issue) + "\n";
     }
     for (const auto& [key, routes] : keys_) {
-      for (const std::string& line : routes.lines) text += key + line + "\n";
+      for (const std::string& line : routes.Lines) text += key + line + "\n";
     }
     return text;
   }

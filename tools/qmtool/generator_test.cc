@@ -33,7 +33,7 @@ TEST(GeneratorTest, FillsTheIndexWithASoundFileThatRoundTrips) {
   files.Add(kPath, GeneratedFile());
   EXPECT_EQ(CheckDataFile(files, kPath), std::vector<std::string>{});
   RouteList dumped = DumpDataFile(files, kPath);
-  EXPECT_EQ(dumped.routes.size(), static_cast<size_t>(IndexRecordCount));
+  EXPECT_EQ(dumped.Routes.size(), static_cast<size_t>(IndexRecordCount));
   EXPECT_EQ(BuildDataFile(ParseRouteList(PrintRouteList(dumped), "dumped")), GeneratedFile());
 }
 
@@ -42,17 +42,17 @@ TEST(GeneratorTest, HoldsOlderIssuesAndReferencesThatLeadSomewhere) {
   std::set<std::string> keys;
   std::set<std::string> prefixes;
   int older = 0;
-  for (const Route& route : list.routes) {
-    keys.insert(route.key);
-    prefixes.insert(route.key.substr(0, 2));
-    older += route.issue.has_value();
+  for (const Route& route : list.Routes) {
+    keys.insert(route.Key);
+    prefixes.insert(route.Key.substr(0, 2));
+    older += route.Issue.has_value();
   }
   int references = 0;
-  for (const Route& route : list.routes) {
-    size_t star = route.text.find('*');
+  for (const Route& route : list.Routes) {
+    size_t star = route.Text.find('*');
     if (star == std::string::npos) continue;
     ++references;
-    std::string reference = route.text.substr(star, route.text.find(' ', star) - star);
+    std::string reference = route.Text.substr(star, route.Text.find(' ', star) - star);
     EXPECT_TRUE(keys.contains(reference)) << reference;
   }
   EXPECT_GT(keys.size(), 15000U);

@@ -156,7 +156,8 @@ TEST_F(LookupTest, SeveralCallsOneBlockEachInOrder) {
 
 // K5REF names *W6REF, whose text block names *K5REF, which names *W6REF again; K7LOOP leads
 // through *A1 and *B1 to *C1, which names *A1 again. Each cycle ends where qm170's does. *A1
-// stands on the first index record, where qm170 shows one entry only.
+// stands on the first index record, where qm170 shows one entry only. Calls of two characters
+// such as A1 are too short for callsigns, so their routes are texts.
 TEST_F(LookupTest, FollowUpsInQm170sOrderAndCyclesEnd) {
   struct FollowUpCase {
     const char* call;
@@ -172,12 +173,12 @@ TEST_F(LookupTest, FollowUpsInQm170sOrderAndCyclesEnd) {
          {{170, "01 DEC 26", true, false, "text", "QSL via W8MGR *K5REF -o more", "*K5REF"}}},
         {"*K5REF", {{170, "01 DEC 26", true, false, "via", "W6REF", "*W6REF"}}}}},
       {"K7LOOP",
-       "K7LOOP  170  01 DEC 26  current  first  via      A1\n"
+       "K7LOOP  170  01 DEC 26  current  first  text     A1\n"
        "*A1     170  01 DEC 26  current  first  text     FIRST *B1\n"
-       "*B1     170  01 DEC 26  current  first  via      C1\n"
+       "*B1     170  01 DEC 26  current  first  text     C1\n"
        "*C1     170  01 DEC 26  current  first  text     A1 OTHER\n",
        {{"*A1", {{170, "01 DEC 26", true, false, "text", "FIRST *B1", "*B1"}}},
-        {"*B1", {{170, "01 DEC 26", true, false, "via", "C1", "*C1"}}},
+        {"*B1", {{170, "01 DEC 26", true, false, "text", "C1", "*C1"}}},
         {"*C1", {{170, "01 DEC 26", true, false, "text", "A1 OTHER", "*A1"}}}}},
   };
   for (const FollowUpCase& c : cases) {

@@ -1,4 +1,5 @@
-// qmtool: builds, dumps and checks the route data files of qm170.
+// qmtool: builds, dumps and checks the route data files of qm170, turns manager lists into
+// route lists and back, and looks routes up for scripts.
 //
 // Exit status: 0 when the command did its work (and check found the file sound), 1 when it
 // failed or check found problems, 2 when the command line is wrong. The readers (lookup,
@@ -9,11 +10,15 @@
 #include <string>
 
 #include "atomic_file.h"
+#include "base/text.h"
 #include "builder.h"
 #include "check.h"
 #include "dump.h"
 #include "generator.h"
+#include "manager_list.h"
+#include "nearest.h"
 #include "read_commands.h"
+#include "text_files.h"
 
 namespace qm::tool {
 namespace {
@@ -23,10 +28,13 @@ constexpr int kUsage = 2;
 
 // What the commands take from the command line.
 struct Arguments {
-  std::string input;
-  std::string output;
-  uint32_t seed = 1;
-  ReaderArguments Reader;
+  std::string Input;
+  std::string Output;
+  std::string TextDirectory;  // empty: build checks no text file; check looks beside the file
+  bool Quiet = false;
+  std::string IssueMonth;  // YYYY-MM; empty: the newest month of the list
+  uint32_t Seed = 1;
+  ReaderArguments Reader;  // lookup, managed-by, find
 };
 
 // The file's bytes through the same file system interface the program reads with; a file that
@@ -39,100 +47,309 @@ MemoryFileSystem FilesWith(const std::string& path) {
 
 // Writes `text` to the output file, or to standard output when none is named.
 void Emit(const Arguments& arguments, const std::string& text) {
-  if (arguments.output.empty()) {
+  if (arguments.Output.empty()) {
     std::cout << text;
   } else {
-    WriteFileAtomically(arguments.output, text);
+    WriteFileAtomically(arguments.Output, text);
   }
 }
 
+void FileOption(CLI::App& command, Arguments& arguments) {
+  command.add_option("FILE", arguments.Input, "the data file, e.g. QM170.OVL")->required();
+}
+
+// Refuses, before anything is read or written, an output that is the input file itself.
+void RefuseOverwritingTheInput(const Arguments& arguments) {
+  if (!arguments.Output.empty() && !arguments.Input.empty())
+    RefuseOutputThatIsAnInput(arguments.Output, {arguments.Input});
+}
+
+// The one line a command prints when it is done, unless told to be quiet.
+void Summary(const Arguments& arguments, const std::string& line) {
+  if (!arguments.Quiet) std::cout << line << "\n";
+}
+
+std::string Counted(size_t count, const std::string& one, const std::string& many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+void QuietOption(CLI::App& command, Arguments& arguments) {
+  command.add_flag("-q,--quiet", arguments.Quiet, "print no summary line, only what is wrong");
+}
+
+constexpr const char* kBuildDetails =
+    "Reads the route list, reports every fault it finds (FILE:LINE: message, in line order) and "
+    "writes nothing if there is any; otherwise writes the data file and says what it holds.\n";
+
+std::string ErrorCount(size_t count) {
+  return std::to_string(count) + (count == 1 ? " error" : " errors");
+}
+
+// The faults of the text files that the list's file routes name, at the lines of those routes.
+std::vector<ListFault> TextFileFaults(const RouteList& list, const std::string& directory) {
+  std::vector<ListFault> faults;
+  for (const Route& route : list.Routes) {
+    if (route.Kind != RouteKind::kTextFile) continue;
+    std::optional<std::string> problem =
+        TextFileProblem(directory, {route.Key, std::string(TrimTrailingBlanks(route.Text))});
+    if (problem) faults.push_back({route.Line, *problem});
+  }
+  return faults;
+}
+
 int Build(const Arguments& arguments) {
-  std::string text = ReadWholeFile(arguments.input);
-  std::vector<uint8_t> bytes = BuildDataFile(ParseRouteList(text, arguments.input));
-  WriteFileAtomically(arguments.output,
+  RefuseOverwritingTheInput(arguments);
+  RouteList list = ParseRouteList(ReadWholeFile(arguments.Input), arguments.Input);
+  size_t text_files = 0;
+  if (!arguments.TextDirectory.empty()) {
+    for (const Route& route : list.Routes) text_files += route.Kind == RouteKind::kTextFile;
+    for (ListFault& fault : TextFileFaults(list, arguments.TextDirectory))
+      list.Faults.push_back(std::move(fault));
+  }
+  std::vector<uint8_t> bytes;
+  BuildCounts counts;
+  try {
+    bytes = BuildDataFile(list, &counts);
+  } catch (const ListError& error) {
+    std::cerr << error.what() << "\n"
+              << arguments.Input << ": " << ErrorCount(error.Count()) << ", nothing written\n";
+    return kFailed;
+  }
+  WriteFileAtomically(arguments.Output,
                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  Summary(arguments, arguments.Output + ": " + Counted(counts.Keys, "key", "keys") + ", " +
+                         Counted(counts.Routes, "route", "routes") + ", " +
+                         Counted(counts.TextBlocks, "text block", "text blocks") + ", " +
+                         Counted(counts.CallCells, "call cell", "call cells") + ", " +
+                         Counted(bytes.size(), "byte", "bytes") + " written; " +
+                         (arguments.TextDirectory.empty()
+                              ? "text files not checked (--text-dir DIR checks them)"
+                              : Counted(text_files, "text file", "text files") + " checked in " +
+                                    arguments.TextDirectory));
   return 0;
 }
 
 void BuildOptions(CLI::App& command, Arguments& arguments) {
-  command.add_option("LIST", arguments.input, "the route list to build from")->required();
-  command.add_option("-o,--output", arguments.output, "the data file to write, e.g. QM170.OVL")
+  command.add_option("LIST", arguments.Input, "the route list to build from")->required();
+  command.add_option("-o,--output", arguments.Output, "the data file to write, e.g. QM170.OVL")
       ->required();
+  command.add_option("--text-dir", arguments.TextDirectory,
+                     "check that the text files the list names are in DIR, as qm170 reads them");
+  QuietOption(command, arguments);
 }
+
+constexpr const char* kDumpDetails =
+    "Reads a data file as qm170 does and prints the route list it expresses; building that list "
+    "gives the same file.\n";
 
 int Dump(const Arguments& arguments) {
-  MemoryFileSystem files = FilesWith(arguments.input);
-  Emit(arguments, PrintRouteList(DumpDataFile(files, arguments.input)));
+  RefuseOverwritingTheInput(arguments);
+  MemoryFileSystem files = FilesWith(arguments.Input);
+  Emit(arguments, PrintRouteList(DumpDataFile(files, arguments.Input)));
   return 0;
 }
+
+constexpr const char* kCheckDetails =
+    "Reads a data file as qm170 does and lists every problem it has, one line each; exit status "
+    "1 if there is any.\n";
 
 int Check(const Arguments& arguments) {
-  MemoryFileSystem files = FilesWith(arguments.input);
-  std::vector<std::string> problems = CheckDataFile(files, arguments.input);
-  for (const std::string& problem : problems)
-    std::cout << arguments.input << ": " << problem << "\n";
-  return problems.empty() ? 0 : kFailed;
+  MemoryFileSystem files = FilesWith(arguments.Input);
+  CheckReport report = CheckDataFileAndCount(files, arguments.Input);
+  std::string directory =
+      arguments.TextDirectory.empty() ? TextDirectoryOf(arguments.Input) : arguments.TextDirectory;
+  for (const TextFileEntry& entry : report.TextFiles) {
+    if (std::optional<std::string> problem = TextFileProblem(directory, entry))
+      report.Problems.push_back(*problem);
+  }
+  for (const std::string& problem : report.Problems)
+    std::cout << arguments.Input << ": " << problem << "\n";
+  Summary(arguments,
+          arguments.Input + ": " + Counted(report.Records, "record", "records") + ", " +
+              Counted(report.Keys, "key", "keys") + ", " +
+              Counted(report.TextFiles.size(), "text file", "text files") + ", " +
+              (report.Problems.empty() ? "no problems"
+                                       : Counted(report.Problems.size(), "problem", "problems")));
+  return report.Problems.empty() ? 0 : kFailed;
 }
 
-int Generate(const Arguments& arguments) {
-  Emit(arguments, GenerateRouteList(arguments.seed));
+void CheckOptions(CLI::App& command, Arguments& arguments) {
+  FileOption(command, arguments);
+  command.add_option("--text-dir", arguments.TextDirectory,
+                     "look for the text files in DIR (default: beside the data file)");
+  QuietOption(command, arguments);
+}
+
+constexpr const char* kImportDetails =
+    "Turns a manager list of lines DXCALL;MANAGER;YYYY-MM into a route list that builds as it "
+    "is. The issue month (default: the newest month of the list) is issue 170, each earlier "
+    "month an issue further back; each call's newest route is its current one, older ones "
+    "follow as older issues. Lines that cannot be used are reported and left out.\n";
+
+int Import(const Arguments& arguments) {
+  RefuseOverwritingTheInput(arguments);
+  std::optional<Month> issue_month;
+  if (!arguments.IssueMonth.empty()) {
+    issue_month = ParseMonth(arguments.IssueMonth);
+    if (!issue_month) {
+      std::cerr << "--issue-month " << arguments.IssueMonth
+                << " is not a month: write it as YYYY-MM, as in 2026-12\n";
+      return kUsage;
+    }
+  }
+  ImportedList imported = ImportManagerList(ReadWholeFile(arguments.Input), issue_month);
+  for (const ListFault& fault : imported.Faults)
+    std::cerr << Located(arguments.Input, fault.Line, fault.Message) << "\n";
+  WriteFileAtomically(arguments.Output, imported.ListText);
+  Summary(arguments, arguments.Input + ": " + Counted(imported.LinesRead, "line", "lines") +
+                         " read, " + std::to_string(imported.LinesUsed) + " used, " +
+                         std::to_string(imported.LinesLeftOut) + " left out, " +
+                         Counted(imported.DuplicatesMerged, "duplicate", "duplicates") +
+                         " merged; " + arguments.Output + ": " +
+                         Counted(imported.Routes, "route", "routes") + " of " +
+                         Counted(imported.Calls, "call", "calls") + " written");
   return 0;
 }
 
-void FileOption(CLI::App& command, Arguments& arguments) {
-  command.add_option("FILE", arguments.input, "the data file, e.g. QM170.OVL")->required();
+void ImportOptions(CLI::App& command, Arguments& arguments) {
+  command.add_option("LIST", arguments.Input, "the manager list, e.g. LIST.csv")->required();
+  command.add_option("-o,--output", arguments.Output, "the route list to write")->required();
+  command.add_option("--issue-month", arguments.IssueMonth,
+                     "the month of issue 170, YYYY-MM (default: the newest month of the list)");
+  QuietOption(command, arguments);
+}
+
+constexpr const char* kExportDetails =
+    "Writes every route of a data file that names a manager's call (a \"*\" reference counts "
+    "as the call it names) as a line DXCALL;MANAGER;YYYY-MM with the month of its issue, sorted "
+    "by call and then month, newest first, and says how many routes were not exportable and "
+    "why.\n";
+
+int Export(const Arguments& arguments) {
+  RefuseOverwritingTheInput(arguments);
+  MemoryFileSystem files = FilesWith(arguments.Input);
+  // The routes as dump reads them, so that both follow the program's own reading of the file.
+  ExportedList exported = ExportManagerList(DumpDataFile(files, arguments.Input));
+  WriteFileAtomically(arguments.Output, exported.Text);
+  std::string line =
+      arguments.Output + ": " + Counted(exported.Written, "route", "routes") + " written";
+  int left = 0;
+  std::string reasons;
+  for (const auto& [reason, count] : exported.NotExportable) {
+    left += count;
+    reasons += (reasons.empty() ? ": " : ", ") + std::to_string(count) + " " + reason;
+  }
+  Summary(arguments, line + "; " + std::to_string(left) + " not exportable" + reasons);
+  return 0;
+}
+
+void ExportOptions(CLI::App& command, Arguments& arguments) {
+  FileOption(command, arguments);
+  command.add_option("-o,--output", arguments.Output, "the manager list to write, e.g. LIST.csv")
+      ->required();
+  QuietOption(command, arguments);
+}
+
+constexpr const char* kGenerateDetails =
+    "Prints a synthetic route list that fills the whole index; the same seed gives the same "
+    "list.\n";
+
+int Generate(const Arguments& arguments) {
+  Emit(arguments, GenerateRouteList(arguments.Seed));
+  return 0;
 }
 
 void DumpOptions(CLI::App& command, Arguments& arguments) {
   FileOption(command, arguments);
-  command.add_option("-o,--output", arguments.output, "the route list to write (default: stdout)");
+  command.add_option("-o,--output", arguments.Output, "the route list to write (default: stdout)");
 }
 
 void GenerateOptions(CLI::App& command, Arguments& arguments) {
-  command.add_option("--seed", arguments.seed, "the seed; the same seed gives the same list")
+  command.add_option("--seed", arguments.Seed, "the seed; the same seed gives the same list")
       ->capture_default_str();
-  command.add_option("-o,--output", arguments.output, "the route list to write (default: stdout)");
+  command.add_option("-o,--output", arguments.Output, "the route list to write (default: stdout)");
 }
 
-// One sub-command: its name, its one-line help, its options and what it does.
+// One sub-command: its name, what it does (one line for the command list, then the rest of its
+// own help), its options and how it runs.
 struct Command {
-  const char* name;
-  const char* help;
-  void (*add_options)(CLI::App&, Arguments&);
-  int (*run)(const Arguments&);
+  const char* Name;
+  const char* Help;
+  const char* Details;
+  void (*AddOptions)(CLI::App&, Arguments&);
+  int (*Run)(const Arguments&);
 };
 
+// One line per command, so that commands added elsewhere merge as lines of their own.
 const Command kCommands[] = {
-    {"build", "build a data file from a route list", BuildOptions, Build},
-    {"dump", "print a data file as a route list", DumpOptions, Dump},
-    {"check", "list every problem of a data file; exit 1 if there is any", FileOption, Check},
-    {"generate", "print a full-size synthetic route list", GenerateOptions, Generate},
-    {"lookup", "show every route of each call as qm170 would, and its follow-ups",
+    {"build", "build a data file from a route list", kBuildDetails, BuildOptions, Build},
+    {"dump", "print a data file as a route list", kDumpDetails, DumpOptions, Dump},
+    {"check", "list every problem of a data file; exit 1 if there is any", kCheckDetails,
+     CheckOptions, Check},
+    {"generate", "print a full-size synthetic route list", kGenerateDetails, GenerateOptions,
+     Generate},
+    {"import", "turn a manager list DXCALL;MANAGER;YYYY-MM into a route list", kImportDetails,
+     ImportOptions, Import},
+    {"export", "write the manager routes of a data file as DXCALL;MANAGER;YYYY-MM lines",
+     kExportDetails, ExportOptions, Export},
+    {"lookup", "show every route of each call as qm170 would, and its follow-ups", kLookupDetails,
      [](CLI::App& c, Arguments& a) { LookupOptions(c, a.Reader); },
      [](const Arguments& a) { return LookupCommand(a.Reader); }},
     {"managed-by", "list the keys whose routes name a call as their manager or home call",
-     [](CLI::App& c, Arguments& a) { ManagedByOptions(c, a.Reader); },
+     kManagedByDetails, [](CLI::App& c, Arguments& a) { ManagedByOptions(c, a.Reader); },
      [](const Arguments& a) { return ManagedByCommand(a.Reader); }},
-    {"find", "list the keys that match a pattern with * and ?",
+    {"find", "list the keys that match a pattern with * and ?", kFindDetails,
      [](CLI::App& c, Arguments& a) { FindOptions(c, a.Reader); },
      [](const Arguments& a) { return FindCommand(a.Reader); }},
 };
 
+// Says so when the first word is no command, with the list and the nearest one; CLI11 would
+// only ask for a command.
+bool IsUnknownCommand(int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') return false;
+  std::string word = argv[1];
+  std::vector<std::string_view> names;
+  for (const Command& command : kCommands) {
+    if (word == command.Name) return false;
+    names.emplace_back(command.Name);
+  }
+  std::string list;
+  for (std::string_view name : names) list += (list.empty() ? "" : ", ") + std::string(name);
+  std::cerr << "qmtool: there is no command \"" << word << "\"; did you mean \""
+            << NearestWord(word, names) << "\"?\nThe commands are " << list
+            << ". Run qmtool --help for what each does.\n";
+  return true;
+}
+
+// What a failed command prints: every fault, then their count.
+void ReportFailure(const std::exception& error) {
+  std::cerr << error.what() << "\n";
+  if (const auto* list_error = dynamic_cast<const ListError*>(&error))
+    std::cerr << ErrorCount(list_error->Count()) << "\n";
+}
+
 int Main(int argc, char** argv) {
   if (std::optional<ReaderArguments> lookup = PlainLookupArguments(argc, argv))
     return LookupCommand(*lookup);
-  CLI::App app("qmtool: builds, dumps and checks the route data files of qm170.", "qmtool");
-  app.footer(
-      "Exit status: 0 done (check: the file is sound), 1 failed (check: problems found), 2 wrong "
-      "command line.\n");
+  if (IsUnknownCommand(argc, argv)) return kUsage;
+  CLI::App app(
+      "qmtool builds, dumps and checks the route data files of qm170, turns manager lists into "
+      "route lists and back, and looks routes up for scripts.",
+      "qmtool");
+  app.set_version_flag("--version", "qmtool " QMTOOL_VERSION);
   app.require_subcommand(1);
   Arguments arguments;
   const Command* chosen = nullptr;
   for (const Command& command : kCommands) {
-    CLI::App* sub = app.add_subcommand(command.name, command.help);
-    command.add_options(*sub, arguments);
+    CLI::App* sub = app.add_subcommand(command.Name, command.Help);
+    sub->footer(command.Details);
+    command.AddOptions(*sub, arguments);
     sub->callback([&chosen, &command] { chosen = &command; });
   }
+  // Set after the commands, which would otherwise inherit it.
+  app.footer(
+      "Run qmtool COMMAND --help for what a command does.\n\nExit status: 0 done (check: the "
+      "file is sound), 1 failed (check: problems found), 2 wrong command line.\n");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -140,9 +357,9 @@ int Main(int argc, char** argv) {
     return status == 0 ? 0 : kUsage;
   }
   try {
-    return chosen->run(arguments);
+    return chosen->Run(arguments);
   } catch (const std::exception& error) {
-    std::cerr << error.what() << "\n";
+    ReportFailure(error);
     return kFailed;
   }
 }

@@ -15,9 +15,7 @@
 namespace qm::tool {
 namespace {
 
-void CommonOptions(CLI::App& command, ReaderArguments& arguments, const char* found) {
-  command.footer(std::string("Exit status: 0 ") + found +
-                 ", 1 not, 2 an error (a missing or bad data file, bad arguments).\n");
+void CommonOptions(CLI::App& command, ReaderArguments& arguments) {
   command.add_flag("--json", arguments.Json, "write one JSON document (see docs/json.md)");
   command.add_option("--data", arguments.DataFile,
                      "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)");
@@ -46,9 +44,27 @@ std::string QslMap() {
 
 }  // namespace
 
+const char* const kLookupDetails =
+    "Shows every route of each call as qm170 would show it, one route a line (key, issue, date, "
+    "current or older, first or continuation entry, kind, text), then the references the routes "
+    "name, looked up in turn as qm170 follows them. The data file is $QSLMAP followed by "
+    "QM170.OVL, as qm170 finds it, unless --data names it.\n\nExit status: 0 every call found, "
+    "1 one not found, 2 an error (a missing or bad data file, bad arguments).\n";
+const char* const kManagedByDetails =
+    "Lists every key whose routes name the call as their manager (a route to the call or a "
+    "\"*\" reference to it) or as their home call, with the issue of each route; NOT-via routes "
+    "for the call follow apart, as warnings.\n\nExit status: 0 a route names the call, 1 none "
+    "does, 2 an error (a missing or bad data file, bad arguments).\n";
+const char* const kFindDetails =
+    "Lists the keys that match the pattern, in index order: * stands for any run of characters, "
+    "? for one, letter case does not count, and at least two other characters are needed. A "
+    "pattern that begins with its own characters is looked up by a search of the index.\n\n"
+    "Exit status: 0 a key matches, 1 none does, 2 an error (a missing or bad data file, a "
+    "pattern with too few characters).\n";
+
 void LookupOptions(CLI::App& command, ReaderArguments& arguments) {
   command.add_option("CALL", arguments.Calls, "the calls to look up")->required();
-  CommonOptions(command, arguments, "every call found");
+  CommonOptions(command, arguments);
 }
 
 std::optional<ReaderArguments> PlainLookupArguments(int argc, const char* const* argv) {
@@ -72,7 +88,7 @@ std::optional<ReaderArguments> PlainLookupArguments(int argc, const char* const*
 
 void ManagedByOptions(CLI::App& command, ReaderArguments& arguments) {
   command.add_option("CALL", arguments.Call, "the manager's call")->required();
-  CommonOptions(command, arguments, "a route names the call");
+  CommonOptions(command, arguments);
 }
 
 void FindOptions(CLI::App& command, ReaderArguments& arguments) {
@@ -81,7 +97,7 @@ void FindOptions(CLI::App& command, ReaderArguments& arguments) {
                   "keys to find: * any run, ? one character, letter case ignored, at least two "
                   "other characters")
       ->required();
-  CommonOptions(command, arguments, "a key matches");
+  CommonOptions(command, arguments);
 }
 
 int RunLookup(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,

@@ -25,6 +25,11 @@ struct ReaderArguments {
   bool Json = false;
 };
 
+// What each command does, for its own help, with its exit statuses.
+extern const char* const kLookupDetails;
+extern const char* const kManagedByDetails;
+extern const char* const kFindDetails;
+
 void LookupOptions(CLI::App& command, ReaderArguments& arguments);
 // The arguments of `qmtool lookup [--json] [--data FILE] CALL...` read without building the
 // whole command line parser, which would cost a one-shot lookup more than the lookup itself;

@@ -1,6 +1,9 @@
 #include "route_list.h"
 
+#include <algorithm>
 #include <charconv>
+
+#include "nearest.h"
 
 namespace qm::tool {
 namespace {
@@ -9,21 +12,29 @@ bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
 bool IsPrintable(char c) { return static_cast<uint8_t>(c) >= 32 && static_cast<uint8_t>(c) < 127; }
 
-std::string Joined(const std::vector<std::string>& lines) {
+// What is wrong with the line being read; ParseRouteList records it and reads on.
+class LineFault : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string Joined(const std::string& file, std::vector<ListFault>& faults) {
+  std::stable_sort(faults.begin(), faults.end(),
+                   [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
   std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  for (const ListFault& fault : faults)
+    text += (text.empty() ? "" : "\n") + Located(file, fault.Line, fault.Message);
   return text;
 }
+
+constexpr std::string_view kKindWords[] = {"via", "not", "file"};
 
 // Reads one line of the list from left to right.
 class LineReader {
  public:
-  LineReader(std::string_view line, const std::string& file, int number)
-      : rest_(line), file_(file), number_(number) {}
+  explicit LineReader(std::string_view line) : rest_(line) {}
 
-  [[noreturn]] void Fail(const std::string& message) const {
-    throw ListError(file_, number_, message);
-  }
+  [[noreturn]] static void Fail(const std::string& message) { throw LineFault(message); }
 
   void SkipSpace() {
     while (!rest_.empty() && IsSpace(rest_.front())) rest_.remove_prefix(1);
@@ -51,7 +62,10 @@ class LineReader {
     if (StartsWithQuote()) {
       std::string text = Quoted();
       SkipSpace();
-      if (!AtEnd()) Fail("unexpected \"" + std::string(rest_) + "\" after the closing quote");
+      if (!AtEnd()) {
+        Fail("unexpected \"" + std::string(rest_) +
+             "\" after the closing quote: put the whole text inside the quotes");
+      }
       return text;
     }
     size_t end = rest_.size();
@@ -61,24 +75,24 @@ class LineReader {
     return text;
   }
 
-  int Number(int low, int high, const std::string& what) {
+  int Number(int low, int high, const std::string& what, const std::string& example) {
     std::string_view word = Word();
     int value = -1;
     auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
     if (word.empty() || error != std::errc() || end != word.data() + word.size() || value < low ||
         value > high) {
       Fail(what + " must be a number from " + std::to_string(low) + " to " + std::to_string(high) +
-           ", not \"" + std::string(word) + "\"");
+           ", not \"" + std::string(word) + "\": write " + example);
     }
     return value;
   }
 
-  void Expect(std::string_view word, const std::string& after) {
+  void Expect(std::string_view word, const std::string& after, const std::string& example) {
     SkipSpace();
     std::string_view found = Word();
     if (found != word) {
       Fail("expected \"" + std::string(word) + "\" after " + after + ", found \"" +
-           std::string(found) + "\"");
+           std::string(found) + "\": write " + example);
     }
     SkipSpace();
   }
@@ -103,79 +117,100 @@ class LineReader {
       } else if (escape == 'x' && rest_.size() >= 2) {
         int code = 0;
         auto [end, error] = std::from_chars(rest_.data(), rest_.data() + 2, code, 16);
-        if (error != std::errc() || end != rest_.data() + 2) Fail("\\x needs two hex digits");
+        if (error != std::errc() || end != rest_.data() + 2)
+          Fail("\\x needs two hex digits: write \\x07 for code 7");
         text.push_back(static_cast<char>(code));
         rest_.remove_prefix(2);
       } else {
-        Fail("unknown escape \\" + std::string(1, escape) + " (use \\\", \\\\ or \\xHH)");
+        Fail("unknown escape \\" + std::string(1, escape) +
+             " in quoted text: write \\\" for a quote, \\\\ for a backslash or \\xHH for code HH");
       }
     }
-    if (rest_.empty()) Fail("quoted text has no closing quote");
+    if (rest_.empty()) Fail("quoted text has no closing quote: end it with \"");
     rest_.remove_prefix(1);
     return text;
   }
 
   std::string_view rest_;
-  const std::string& file_;
-  int number_;
 };
 
 void ParseHeader(LineReader& reader, int line, RouteList& list) {
   reader.SkipSpace();
-  int element = reader.Number(1, HeaderStringCount, "the header element");
-  reader.Expect("=", "the header element");
-  if (list.header_lines[element] != 0) {
-    reader.Fail("header " + std::to_string(element) + " is already given on line " +
-                std::to_string(list.header_lines[element]));
+  int element =
+      reader.Number(1, HeaderStringCount, "the header element", "header N = TEXT, N from 1 to 18");
+  std::string name = "header " + std::to_string(element);
+  reader.Expect("=", "the header element", name + " = TEXT");
+  if (list.HeaderLines[element] != 0) {
+    reader.Fail(name + " is already given on line " + std::to_string(list.HeaderLines[element]) +
+                ": keep one of the two lines");
   }
-  list.header[element] = reader.RestOfLine();
-  list.header_lines[element] = line;
+  list.Header[element] = reader.RestOfLine();
+  list.HeaderLines[element] = line;
 }
 
 void ParseDate(LineReader& reader, int line, RouteList& list) {
   reader.SkipSpace();
-  int issue = reader.Number(0, 255, "the issue of a date");
-  reader.Expect("=", "the issue");
-  if (list.date_lines.contains(issue)) {
+  int issue = reader.Number(0, 255, "the issue of a date", "date N = DATE, N from 0 to 255");
+  std::string name = "date " + std::to_string(issue);
+  reader.Expect("=", "the issue", name + " = DATE");
+  if (list.DateLines.contains(issue)) {
     reader.Fail("the date of issue " + std::to_string(issue) + " is already given on line " +
-                std::to_string(list.date_lines[issue]));
+                std::to_string(list.DateLines[issue]) + ": keep one of the two lines");
   }
   std::string date = reader.RestOfLine();
+  // Kept even when too long, so that the routes of the issue are not reported undated too.
+  list.Dates[issue] = date;
+  list.DateLines[issue] = line;
   if (date.size() > CallRecordLength) {
     reader.Fail("a date has at most 9 characters; \"" + date + "\" has " +
-                std::to_string(date.size()));
+                std::to_string(date.size()) + ": shorten it, as in " + name + " = 15 DEC 26");
   }
-  list.dates[issue] = date;
-  list.date_lines[issue] = line;
+}
+
+// The fault of a route line whose kind word is missing or misspelt, with the line as it should
+// read: the nearest kind word for a misspelt one, "via" before a route text.
+[[noreturn]] void FailOnKindWord(const std::string& key, const std::string& word) {
+  std::string message = "expected \"via\", \"not\" or \"file\" after the key " + key;
+  if (word.empty()) {
+    LineReader::Fail(message + ", found nothing: write " + key + " via ROUTE");
+  }
+  message += ", found \"" + word + "\"";
+  std::string nearest = NearestWord(word, kKindWords);
+  if (EditDistance(word, nearest) <= 2 && word.size() > 1) {
+    LineReader::Fail(message + ": write \"" + nearest + "\" (" + key + " " + nearest + " ...)");
+  }
+  LineReader::Fail(message + ": write " + key + " via " + word + " if that is the route");
 }
 
 void ParseRoute(LineReader& reader, int line, RouteList& list) {
   Route route;
-  route.line = line;
-  route.key = reader.Item();
+  route.Line = line;
+  route.Key = reader.Item();
   reader.SkipSpace();
   std::string word(reader.Word());
   if (word == "issue") {
     reader.SkipSpace();
-    route.issue = reader.Number(0, 255, "the issue of a route");
+    route.Issue = reader.Number(0, 255, "the issue of a route",
+                                route.Key + " issue N via ROUTE, N from 0 to 255");
     reader.SkipSpace();
     word = reader.Word();
   }
   if (word == "via") {
-    route.kind = Route::Kind::kVia;
+    route.Kind = RouteKind::kVia;
   } else if (word == "not") {
-    route.kind = Route::Kind::kNotVia;
+    route.Kind = RouteKind::kNotVia;
   } else if (word == "file") {
-    route.kind = Route::Kind::kTextFile;
+    route.Kind = RouteKind::kTextFile;
   } else {
-    reader.Fail("expected \"via\", \"not\" or \"file\" after the key " + route.key + ", found \"" +
-                word + "\"");
+    FailOnKindWord(route.Key, word);
   }
   reader.SkipSpace();
-  if (reader.AtEnd())
-    reader.Fail("the route of " + route.key + " has no text (write \"\" for none)");
-  route.text = reader.RestOfLine();
-  list.routes.push_back(std::move(route));
+  if (reader.AtEnd()) {
+    reader.Fail("the route of " + route.Key + " has no text: write it after \"" + word +
+                "\", or \"\" for an empty one");
+  }
+  route.Text = reader.RestOfLine();
+  list.Routes.push_back(std::move(route));
 }
 
 // A text as the parser reads it back: bare when that is unambiguous, else quoted.
@@ -202,13 +237,13 @@ std::string Printed(const std::string& text, bool is_key) {
   return quoted + "\"";
 }
 
-std::string KindWord(Route::Kind kind) {
+std::string KindWord(RouteKind kind) {
   switch (kind) {
-    case Route::Kind::kVia:
+    case RouteKind::kVia:
       return "via";
-    case Route::Kind::kNotVia:
+    case RouteKind::kNotVia:
       return "not";
-    case Route::Kind::kTextFile:
+    case RouteKind::kTextFile:
       return "file";
   }
   return "";
@@ -226,7 +261,8 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 ListError::ListError(const std::string& file, int line, const std::string& message)
     : std::runtime_error(Located(file, line, message)) {}
 
-ListError::ListError(const std::vector<std::string>& lines) : std::runtime_error(Joined(lines)) {}
+ListError::ListError(const std::string& file, std::vector<ListFault> faults)
+    : std::runtime_error(Joined(file, faults)), count_(faults.size()) {}
 
 HeaderStrings DefaultHeader() {
   return {"",
@@ -263,8 +299,8 @@ std::optional<int> CurrentIssueOf(const HeaderStrings& header) {
 
 RouteList ParseRouteList(std::string_view text, const std::string& file_name) {
   RouteList list;
-  list.file_name = file_name;
-  list.header = DefaultHeader();
+  list.FileName = file_name;
+  list.Header = DefaultHeader();
   int number = 0;
   while (!text.empty()) {
     size_t end = text.find('\n');
@@ -272,40 +308,44 @@ RouteList ParseRouteList(std::string_view text, const std::string& file_name) {
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    LineReader reader(line, file_name, number);
+    LineReader reader(line);
     reader.SkipSpace();
     if (reader.AtEnd() || line.find_first_not_of(" \t") == line.find('#')) continue;
     std::string_view rest = line.substr(line.find_first_not_of(" \t"));
-    if (rest.starts_with("header ") || rest.starts_with("header\t")) {
-      reader.Word();
-      ParseHeader(reader, number, list);
-    } else if (rest.starts_with("date ") || rest.starts_with("date\t")) {
-      reader.Word();
-      ParseDate(reader, number, list);
-    } else {
-      ParseRoute(reader, number, list);
+    try {
+      if (rest.starts_with("header ") || rest.starts_with("header\t")) {
+        reader.Word();
+        ParseHeader(reader, number, list);
+      } else if (rest.starts_with("date ") || rest.starts_with("date\t")) {
+        reader.Word();
+        ParseDate(reader, number, list);
+      } else {
+        ParseRoute(reader, number, list);
+      }
+    } catch (const LineFault& fault) {
+      list.Faults.push_back({number, fault.what()});
     }
   }
-  if (list.header_lines[17] == 0) list.header[17] = list.header[2];
+  if (list.HeaderLines[17] == 0) list.Header[17] = list.Header[2];
   return list;
 }
 
 std::string PrintRouteList(const RouteList& list) {
   std::string text;
   for (int e = 1; e <= HeaderStringCount; ++e) {
-    text += "header " + std::to_string(e) + " = " + Printed(list.header[e], false) + "\n";
+    text += "header " + std::to_string(e) + " = " + Printed(list.Header[e], false) + "\n";
   }
   text += "\n";
-  for (const auto& [issue, date] : list.dates) {
+  for (const auto& [issue, date] : list.Dates) {
     text += "date " + std::to_string(issue) + " = " + Printed(date, false) + "\n";
   }
   text += "\n";
-  for (const Route& route : list.routes) {
-    std::string key = Printed(route.key, true);
+  for (const Route& route : list.Routes) {
+    std::string key = Printed(route.Key, true);
     if (key.size() < 12) key.resize(12, ' ');
     text += key + " ";
-    if (route.issue) text += "issue " + std::to_string(*route.issue) + " ";
-    text += KindWord(route.kind) + " " + Printed(route.text, false) + "\n";
+    if (route.Issue) text += "issue " + std::to_string(*route.Issue) + " ";
+    text += KindWord(route.Kind) + " " + Printed(route.Text, false) + "\n";
   }
   return text;
 }

@@ -19,91 +19,95 @@ TEST(RouteListTest, ReadsHeaderDatesAndRoutes) {
       "HELP    file QMHELP.TXT   \n"
       "K2AAA via \"\\x01\\\\ \"\n",
       "test.qml");
-  EXPECT_EQ(list.header[1], "Route List of the Test");
-  EXPECT_EQ(list.header[4], " two \"quoted\" words ");
-  EXPECT_EQ(list.header[2], "170");
-  EXPECT_EQ(list.header[17], "170");
-  EXPECT_EQ(list.header[15], "32");
-  EXPECT_EQ(list.header_lines[1], 2);
-  EXPECT_EQ(list.header_lines[3], 0);
-  EXPECT_EQ(list.dates.at(170), "15 DEC 26");
-  EXPECT_EQ(list.dates.at(160), "01 JAN 26");
-  ASSERT_EQ(list.routes.size(), 5U);
-  EXPECT_EQ(list.routes[0].key, "K1ABC");
-  EXPECT_EQ(list.routes[0].text, "W2XYZ");
-  EXPECT_FALSE(list.routes[0].issue);
-  EXPECT_EQ(list.routes[0].line, 7);
-  EXPECT_EQ(list.routes[1].issue, 160);
-  EXPECT_EQ(list.routes[1].text, "*W3ABC issue 150");
-  EXPECT_EQ(list.routes[2].key, "K1 #X");
-  EXPECT_EQ(list.routes[2].kind, Route::Kind::kNotVia);
-  EXPECT_EQ(list.routes[3].kind, Route::Kind::kTextFile);
-  EXPECT_EQ(list.routes[3].text, "QMHELP.TXT");
-  EXPECT_EQ(list.routes[4].text, "\x01\\ ");
+  EXPECT_EQ(list.Header[1], "Route List of the Test");
+  EXPECT_EQ(list.Header[4], " two \"quoted\" words ");
+  EXPECT_EQ(list.Header[2], "170");
+  EXPECT_EQ(list.Header[17], "170");
+  EXPECT_EQ(list.Header[15], "32");
+  EXPECT_EQ(list.HeaderLines[1], 2);
+  EXPECT_EQ(list.HeaderLines[3], 0);
+  EXPECT_EQ(list.Dates.at(170), "15 DEC 26");
+  EXPECT_EQ(list.Dates.at(160), "01 JAN 26");
+  ASSERT_EQ(list.Routes.size(), 5U);
+  EXPECT_EQ(list.Routes[0].Key, "K1ABC");
+  EXPECT_EQ(list.Routes[0].Text, "W2XYZ");
+  EXPECT_FALSE(list.Routes[0].Issue);
+  EXPECT_EQ(list.Routes[0].Line, 7);
+  EXPECT_EQ(list.Routes[1].Issue, 160);
+  EXPECT_EQ(list.Routes[1].Text, "*W3ABC issue 150");
+  EXPECT_EQ(list.Routes[2].Key, "K1 #X");
+  EXPECT_EQ(list.Routes[2].Kind, RouteKind::kNotVia);
+  EXPECT_EQ(list.Routes[3].Kind, RouteKind::kTextFile);
+  EXPECT_EQ(list.Routes[3].Text, "QMHELP.TXT");
+  EXPECT_EQ(list.Routes[4].Text, "\x01\\ ");
 }
 
 TEST(RouteListTest, IssueOfTheCheckCopyFollowsElementTwo) {
-  EXPECT_EQ(ParseRouteList("header 2 = 171\n", "a").header[17], "171");
-  EXPECT_EQ(ParseRouteList("header 2 = 171\nheader 17 = 170\n", "a").header[17], "170");
+  EXPECT_EQ(ParseRouteList("header 2 = 171\n", "a").Header[17], "171");
+  EXPECT_EQ(ParseRouteList("header 2 = 171\nheader 17 = 170\n", "a").Header[17], "170");
 }
 
 TEST(RouteListTest, PrintedListReadsBackUnchanged) {
   RouteList list = ParseRouteList("date 170 = 15 DEC 26\n", "a");
-  list.header[16] = "";
-  list.header[18] = "\t lead and trail ";
-  list.dates[3] = std::string("\0\x7f\xff  x", 6);
+  list.Header[16] = "";
+  list.Header[18] = "\t lead and trail ";
+  list.Dates[3] = std::string("\0\x7f\xff  x", 6);
   for (const std::string& text :
        std::vector<std::string>{"plain", "", " lead", "trail ", "\"starts", "back\\slash", "#hash",
                                 "tab\there", std::string("nul\0", 4)}) {
-    list.routes.push_back(
-        {"K" + std::to_string(list.routes.size()), Route::Kind::kVia, text, std::nullopt, 0});
+    list.Routes.push_back(
+        {"K" + std::to_string(list.Routes.size()), RouteKind::kVia, text, std::nullopt, 0});
   }
-  list.routes.push_back({"#KEY", Route::Kind::kNotVia, "X", 160, 0});
-  list.routes.push_back({"K 1", Route::Kind::kTextFile, "F.TXT", std::nullopt, 0});
-  list.routes.push_back({"\"Q", Route::Kind::kVia, "Y", std::nullopt, 0});
+  list.Routes.push_back({"#KEY", RouteKind::kNotVia, "X", 160, 0});
+  list.Routes.push_back({"K 1", RouteKind::kTextFile, "F.TXT", std::nullopt, 0});
+  list.Routes.push_back({"\"Q", RouteKind::kVia, "Y", std::nullopt, 0});
   RouteList again = ParseRouteList(PrintRouteList(list), "b");
-  EXPECT_EQ(again.header, list.header);
-  EXPECT_EQ(again.dates, list.dates);
-  ASSERT_EQ(again.routes.size(), list.routes.size());
-  for (size_t k = 0; k < list.routes.size(); ++k) {
-    EXPECT_EQ(again.routes[k].key, list.routes[k].key);
-    EXPECT_EQ(again.routes[k].kind, list.routes[k].kind);
-    EXPECT_EQ(again.routes[k].text, list.routes[k].text) << k;
-    EXPECT_EQ(again.routes[k].issue, list.routes[k].issue);
+  EXPECT_EQ(again.Header, list.Header);
+  EXPECT_EQ(again.Dates, list.Dates);
+  ASSERT_EQ(again.Routes.size(), list.Routes.size());
+  for (size_t k = 0; k < list.Routes.size(); ++k) {
+    EXPECT_EQ(again.Routes[k].Key, list.Routes[k].Key);
+    EXPECT_EQ(again.Routes[k].Kind, list.Routes[k].Kind);
+    EXPECT_EQ(again.Routes[k].Text, list.Routes[k].Text) << k;
+    EXPECT_EQ(again.Routes[k].Issue, list.Routes[k].Issue);
   }
 }
 
-TEST(RouteListTest, ErrorsNameFileLineAndFault) {
+TEST(RouteListTest, LinesThatCannotBeReadAreFaultsThatSayWhatToWrite) {
   struct Case {
     std::string line;
     std::string message;
   };
   const Case cases[] = {
-      {"header 19 = x", "the header element must be a number from 1 to 18"},
-      {"header 3 x", "expected \"=\" after the header element"},
-      {"header 1 = a\nheader 1 = b", "header 1 is already given on line 2"},
+      {"header 19 = x", "the header element must be a number from 1 to 18, not \"19\": write"},
+      {"header 3 x", "expected \"=\" after the header element, found \"x\": write header 3 = TEXT"},
+      {"header 1 = a\nheader 1 = b", "header 1 is already given on line 2: keep one"},
       {"date 256 = 1 JAN 26", "the issue of a date must be a number from 0 to 255"},
-      {"date 170 = 15 DECEMBER 26", "a date has at most 9 characters"},
-      {"date 1 = a\ndate 1 = b", "the date of issue 1 is already given on line 2"},
-      {"K1ABC W2XYZ", "expected \"via\", \"not\" or \"file\" after the key K1ABC"},
+      {"date 170 = 15 DECEMBER 26",
+       "a date has at most 9 characters; \"15 DECEMBER 26\" has 14: "
+       "shorten it, as in date 170 = 15 DEC 26"},
+      {"date 1 = a\ndate 1 = b", "the date of issue 1 is already given on line 2: keep one"},
+      {"K1ABC W2XYZ", "after the key K1ABC, found \"W2XYZ\": write K1ABC via W2XYZ"},
+      {"K1ABC vai W2XYZ", "found \"vai\": write \"via\""},
+      {"K1ABC fiel HELP.TXT", "found \"fiel\": write \"file\""},
+      {"K1ABC", "found nothing: write K1ABC via ROUTE"},
       {"K1ABC issue x via W2XYZ", "the issue of a route must be a number from 0 to 255"},
-      {"K1ABC via", "the route of K1ABC has no text"},
-      {"K1ABC via \"W2XYZ", "quoted text has no closing quote"},
-      {"K1ABC via \"W2\" XYZ", "unexpected \"XYZ\" after the closing quote"},
-      {"K1ABC via \"\\q\"", "unknown escape \\q"},
+      {"K1ABC via", "the route of K1ABC has no text: write it after \"via\""},
+      {"K1ABC via \"W2XYZ", "quoted text has no closing quote: end it with \""},
+      {"K1ABC via \"W2\" XYZ", "unexpected \"XYZ\" after the closing quote: put the whole text"},
+      {"K1ABC via \"\\q\"", "unknown escape \\q in quoted text: write \\\" for a quote"},
       {"K1ABC via \"\\x4\"", "\\x needs two hex digits"},
   };
   for (const Case& c : cases) {
-    std::string text = "# first line\n" + c.line + "\n";
-    int line = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-    try {
-      ParseRouteList(text, "list.qml");
-      ADD_FAILURE() << c.line;
-    } catch (const ListError& error) {
-      std::string what = error.what();
-      EXPECT_TRUE(what.starts_with("list.qml:" + std::to_string(line) + ": ")) << what;
-      EXPECT_NE(what.find(c.message), std::string::npos) << what;
-    }
+    std::string text = "# first line\n" + c.line + "\nK2AAA via W2XYZ\n";
+    int line = static_cast<int>(std::count(c.line.begin(), c.line.end(), '\n')) + 2;
+    RouteList list = ParseRouteList(text, "list.qml");
+    ASSERT_EQ(list.Faults.size(), 1U) << c.line;
+    EXPECT_EQ(list.Faults[0].Line, line) << c.line;
+    EXPECT_NE(list.Faults[0].Message.find(c.message), std::string::npos) << list.Faults[0].Message;
+    // The lines after a bad one are still read.
+    ASSERT_FALSE(list.Routes.empty()) << c.line;
+    EXPECT_EQ(list.Routes.back().Key, "K2AAA") << c.line;
   }
 }
 

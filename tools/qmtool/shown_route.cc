@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/code_page.h"
+#include "manager_list.h"
 
 namespace qm::tool {
 
@@ -34,15 +35,6 @@ ShownKind KindOf(bool not_via, bool text_file, std::string_view shown_text) {
   // What the "H" rewrite makes of a route.
   if (shown_text == "Home Call") return ShownKind::kHome;
   return IsCallsign(shown_text) ? ShownKind::kVia : ShownKind::kText;
-}
-
-bool IsCallsign(std::string_view text) {
-  auto is = [&text](auto predicate) { return std::any_of(text.begin(), text.end(), predicate); };
-  bool letter = is([](char c) { return c >= 'A' && c <= 'Z'; });
-  bool digit = is([](char c) { return c >= '0' && c <= '9'; });
-  bool other =
-      is([](char c) { return !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9') && c != '/'; });
-  return letter && digit && !other;
 }
 
 std::string HomeCallOf(std::string_view key) {

@@ -30,11 +30,9 @@ struct ShownRoute {
 std::string IssueColumns(const ShownRoute& route);
 
 // The kind of a route from what qm170 knows of it: a NOT-via entry, a text file entry, and the
-// text it shows (after the rewrites, without its leading "*").
+// text it shows (after the rewrites, without its leading "*"); a text that is one callsign, as
+// manager lists hold them, is a route to that call.
 ShownKind KindOf(bool not_via, bool text_file, std::string_view shown_text);
-
-// Whether `text` reads as one callsign: letters, digits and "/", with a letter and a digit.
-bool IsCallsign(std::string_view text);
 
 // The home call a "Home Call" route of `key` names: the key without a portable prefix or
 // suffix, i.e. its longest part between "/" (the first of equal ones).

@@ -1,0 +1,62 @@
+#ifndef QM170_TOOLS_QMTOOL_MANAGER_LIST_H_
+#define QM170_TOOLS_QMTOOL_MANAGER_LIST_H_
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "route_list.h"
+
+namespace qm::tool {
+
+// The common QSL-manager list: text lines "DXCALL;MANAGER;YYYY-MM", the station, its manager's
+// call and the month from which that route holds.
+
+// A month as a count of months since year 0: 12 × year + month − 1.
+using Month = int;
+
+// The month of "YYYY-MM", or nothing when the text is not one.
+std::optional<Month> ParseMonth(std::string_view text);
+std::string MonthText(Month month);  // "YYYY-MM"
+
+// The date line text of the issue of `month`: its first day, as in "01 DEC 26".
+std::string IssueDateText(Month month);
+
+// A callsign as manager lists and route lists hold it: 3 to 11 upper-case letters, digits and
+// "/", with at least one letter and one digit, no "/" at either end and no two in a row.
+bool IsCallsign(std::string_view text);
+
+// A manager list turned into a route list.
+struct ImportedList {
+  std::string ListText;           // the route list, ready to build
+  std::vector<ListFault> Faults;  // lines left out, and why
+  int LinesRead = 0;              // lines that are not blank
+  int LinesUsed = 0;
+  int LinesLeftOut = 0;
+  int DuplicatesMerged = 0;  // lines that repeat an earlier line exactly
+  int Calls = 0;
+  int Routes = 0;
+};
+
+// The issue month is the month of issue 170 (default: the newest month of the list); a route of
+// an earlier month belongs to the issue as many months before. Each call's newest routes are its
+// current ones, its older routes follow as older issues, newest first.
+ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue_month);
+
+// The routes of a route list that name a manager's call, as manager list lines.
+struct ExportedList {
+  std::string Text;
+  int Written = 0;
+  std::map<std::string, int> NotExportable;  // how many routes, by reason
+};
+
+// Every route to a call (a "*" reference counts as the call it names), with the month of its
+// issue, sorted by call and then month, newest first. The month of an issue comes from its
+// date line ("01 DEC 26", "DEC 2026"), or else from the current issue's, as many months back.
+ExportedList ExportManagerList(const RouteList& list);
+
+}  // namespace qm::tool
+
+#endif  // QM170_TOOLS_QMTOOL_MANAGER_LIST_H_

@@ -1,0 +1,87 @@
+#include "text_files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "base/fatal_error.h"
+#include "base/text.h"
+#include "datafile/file_system.h"
+#include "viewer/text_file.h"
+
+namespace qm::tool {
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return UpperCase(a) == UpperCase(b);
+}
+
+// The path under which qm170 opens `name` in `directory`: the exact name, or else the entry of
+// the directory that differs from it only in letter case (the first in byte order). Empty when
+// there is neither.
+std::string FoundPath(const std::string& directory, const std::string& name) {
+  std::string exact = directory + "/" + name;
+  struct stat info;
+  if (lstat(exact.c_str(), &info) == 0) return exact;
+  std::string folder = directory;
+  std::string last = name;
+  if (size_t slash = name.rfind('/'); slash != std::string::npos) {
+    folder += "/" + name.substr(0, slash);
+    last = name.substr(slash + 1);
+  }
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return "";
+  std::string best;
+  while (dirent* item = readdir(dir)) {
+    std::string candidate = item->d_name;
+    if (SameIgnoringCase(candidate, last) && (best.empty() || candidate < best)) best = candidate;
+  }
+  closedir(dir);
+  return best.empty() ? "" : folder + "/" + best;
+}
+
+}  // namespace
+
+std::string TextDirectoryOf(const std::string& data_file_path) {
+  size_t slash = data_file_path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return data_file_path.substr(0, slash);
+}
+
+std::optional<std::string> TextFileProblem(const std::string& directory,
+                                           const TextFileEntry& entry) {
+  const std::string named = entry.Key + " names the text file " + entry.FileName;
+  const std::string ends = ", and qm170 ends with \"";
+  if (entry.FileName.find_first_of("*?") != std::string::npos) {
+    return named + ", a name with a wildcard" + ends + kBadFileName +
+           "\" when it is looked up: rename the file";
+  }
+  std::string path = FoundPath(directory, entry.FileName);
+  if (path.empty()) {
+    return named + ", which is not in " + directory + ends + kFileNotFound +
+           "\" when it is looked up: put " + entry.FileName +
+           " there (or name its directory with --text-dir)";
+  }
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return named + ", but " + path + " is not a regular file: put the text itself there";
+  }
+  try {
+    DiskFileSystem files;
+    TextFileReader reader(files.Open(path, MissingFile::kFatal));
+    for (int line = 1; !reader.AtEnd(); ++line) {
+      size_t length = reader.ReadLine().size();
+      if (length > LongestTextLine) {
+        return named + ", whose line " + std::to_string(line) + " has " + std::to_string(length) +
+               " characters; qm170 keeps " + std::to_string(LongestTextLine) +
+               ": break the line, with CR LF as line ends";
+      }
+    }
+  } catch (const FatalError& error) {
+    return named + ", but " + path + " cannot be read" + ends + error.what() +
+           "\" when it is looked up: make it readable";
+  }
+  return std::nullopt;
+}
+
+}  // namespace qm::tool
