@@ -349,7 +349,8 @@ int Main(int argc, char** argv) {
   // Set after the commands, which would otherwise inherit it.
   app.footer(
       "Run qmtool COMMAND --help for what a command does.\n\nExit status: 0 done (check: the "
-      "file is sound), 1 failed (check: problems found), 2 wrong command line.\n");
+      "file is sound), 1 failed (check: problems found), 2 wrong command line; lookup, "
+      "managed-by and find: see their own help.\n");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
