@@ -8,6 +8,9 @@
 // each block only. Elements 1 to 18 are its first 18 pieces, each ending before a NUL; what
 // follows the 18th NUL is dropped. Fewer than 18 NULs: "Illegal function call".
 //
+// Worked example: a header text that begins "QSL List", NUL, "170", NUL, NUL, "Issue 170", NUL
+// gives element 1 "QSL List", element 2 "170", element 3 empty and element 4 "Issue 170".
+//
 // Element 2 is the issue and 17 its check copy, 15 the CharBias; the others are the wording of
 // the banner (1, 3, 4, 5) and of the route headings (1, 3, 6, 7 for the current issue, 8 to 14
 // for older ones).
