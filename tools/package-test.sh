@@ -70,7 +70,7 @@ grep -q '^C6AXX is NOT via K2FAKE\. *$' <<<"$answer" || fail "one-shot lookup of
 grep -q '^N4DXM: Box 44, Sample Falls, ZZ 30911 *$' <<<"$answer" ||
   fail "the follow-up of C6AXX is missing: $answer"
 qmtool check /usr/share/qm170/sample/QM170.OVL || fail "qmtool check of the installed sample"
-answer=$(QSLMAP=/usr/share/qm170/sample/ qmtool lookup c6axx)
+answer=$(QSLMAP=/usr/share/qm170/sample/ qmtool lookup c6axx) || fail "qmtool lookup C6AXX ended with $?"
 grep -q '^\*N4DXM  170  15 DEC 26  current  first  text     Box 44, Sample Falls, ZZ 30911$' \
   <<<"$answer" || fail "qmtool lookup of C6AXX in the installed sample: $answer"
 
