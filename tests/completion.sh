@@ -41,18 +41,22 @@ for command in $commands; do
   done
 done
 
-# File names where a file goes: the argument of build, dump and check and the file of -o.
+# File names where a file goes: the argument of build, dump and check, the file of -o and of
+# --data; none where a call, a pattern or a seed goes.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 touch sample.routes
 for line in "qmtool build s" "qmtool dump s" "qmtool check s" "qmtool build x -o s" \
             "qmtool generate --output s" "qmtool import s" "qmtool export s" \
-            "qmtool import x -o s"; do
+            "qmtool import x -o s" "qmtool lookup --data s" "qmtool find --json --data s"; do
   read -ra words <<<"$line"
   [ "$(offered "${words[@]}")" = sample.routes ] || fail "'$line' does not offer sample.routes"
 done
-[ -z "$(offered qmtool generate --seed s)" ] || fail "'qmtool generate --seed' offers file names"
+for line in "qmtool generate --seed s" "qmtool lookup s" "qmtool managed-by s" "qmtool find s"; do
+  read -ra words <<<"$line"
+  [ -z "$(offered "${words[@]}")" ] || fail "'$line' offers file names"
+done
 
 [ "$failures" -eq 0 ] || exit 1
 echo "qmtool completion: $(wc -w <<<"$commands") sub-commands and their options offered"

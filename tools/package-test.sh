@@ -70,6 +70,9 @@ grep -q '^C6AXX is NOT via K2FAKE\. *$' <<<"$answer" || fail "one-shot lookup of
 grep -q '^N4DXM: Box 44, Sample Falls, ZZ 30911 *$' <<<"$answer" ||
   fail "the follow-up of C6AXX is missing: $answer"
 qmtool check /usr/share/qm170/sample/QM170.OVL || fail "qmtool check of the installed sample"
+answer=$(QSLMAP=/usr/share/qm170/sample/ qmtool lookup c6axx) || fail "qmtool lookup C6AXX ended with $?"
+grep -q '^\*N4DXM  170  15 DEC 26  current  first  text     Box 44, Sample Falls, ZZ 30911$' \
+  <<<"$answer" || fail "qmtool lookup of C6AXX in the installed sample: $answer"
 
 pages=$(man -w qm170 qmtool 5 qm170-routes) || fail "man -w found no page"
 for page in man1/qm170.1 man1/qmtool.1 man5/qm170-routes.5; do

@@ -1,8 +1,9 @@
-// qmtool: builds, dumps and checks the route data files of qm170, and turns manager lists into
-// route lists and back.
+// qmtool: builds, dumps and checks the route data files of qm170, turns manager lists into
+// route lists and back, and looks routes up for scripts.
 //
 // Exit status: 0 when the command did its work (and check found the file sound), 1 when it
-// failed or check found problems, 2 when the command line is wrong.
+// failed or check found problems, 2 when the command line is wrong. The readers (lookup,
+// managed-by, find) tell found from not found: read_commands.h.
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -16,6 +17,7 @@
 #include "generator.h"
 #include "manager_list.h"
 #include "nearest.h"
+#include "read_commands.h"
 #include "text_files.h"
 
 namespace qm::tool {
@@ -32,6 +34,7 @@ struct Arguments {
   bool Quiet = false;
   std::string IssueMonth;  // YYYY-MM; empty: the newest month of the list
   uint32_t Seed = 1;
+  ReaderArguments Reader;  // lookup, managed-by, find
 };
 
 // The file's bytes through the same file system interface the program reads with; a file that
@@ -289,6 +292,15 @@ const Command kCommands[] = {
      ImportOptions, Import},
     {"export", "write the manager routes of a data file as DXCALL;MANAGER;YYYY-MM lines",
      kExportDetails, ExportOptions, Export},
+    {"lookup", "show every route of each call as qm170 would, and its follow-ups", kLookupDetails,
+     [](CLI::App& c, Arguments& a) { LookupOptions(c, a.Reader); },
+     [](const Arguments& a) { return LookupCommand(a.Reader); }},
+    {"managed-by", "list the keys whose routes name a call as their manager or home call",
+     kManagedByDetails, [](CLI::App& c, Arguments& a) { ManagedByOptions(c, a.Reader); },
+     [](const Arguments& a) { return ManagedByCommand(a.Reader); }},
+    {"find", "list the keys that match a pattern with * and ?", kFindDetails,
+     [](CLI::App& c, Arguments& a) { FindOptions(c, a.Reader); },
+     [](const Arguments& a) { return FindCommand(a.Reader); }},
 };
 
 // Says so when the first word is no command, with the list and the nearest one; CLI11 would
@@ -317,10 +329,12 @@ void ReportFailure(const std::exception& error) {
 }
 
 int Main(int argc, char** argv) {
+  if (std::optional<ReaderArguments> lookup = PlainLookupArguments(argc, argv))
+    return LookupCommand(*lookup);
   if (IsUnknownCommand(argc, argv)) return kUsage;
   CLI::App app(
-      "qmtool builds, dumps and checks the route data files of qm170, and turns manager lists "
-      "into route lists and back.",
+      "qmtool builds, dumps and checks the route data files of qm170, turns manager lists into "
+      "route lists and back, and looks routes up for scripts.",
       "qmtool");
   app.set_version_flag("--version", "qmtool " QMTOOL_VERSION);
   app.require_subcommand(1);
@@ -335,7 +349,8 @@ int Main(int argc, char** argv) {
   // Set after the commands, which would otherwise inherit it.
   app.footer(
       "Run qmtool COMMAND --help for what a command does.\n\nExit status: 0 done (check: the "
-      "file is sound), 1 failed (check: problems found), 2 wrong command line.\n");
+      "file is sound), 1 failed (check: problems found), 2 wrong command line; lookup, "
+      "managed-by and find: see their own help.\n");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

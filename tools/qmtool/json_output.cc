@@ -1,0 +1,84 @@
+#include "json_output.h"
+
+#include <nlohmann/json.hpp>
+
+#include "console/code_page.h"
+
+namespace qm::tool {
+namespace {
+
+using nlohmann::ordered_json;
+
+ordered_json RouteJson(const ShownRoute& route) {
+  ordered_json json;
+  json["issue"] = route.Issue;
+  json["date"] = Cp437ToUtf8(route.Date);
+  json["current"] = route.Current;
+  json["continuation"] = route.Continuation;
+  json["kind"] = KindName(route.Kind);
+  json["text"] = Cp437ToUtf8(route.Text);
+  json["reference"] =
+      route.Reference.empty() ? ordered_json(nullptr) : ordered_json(Cp437ToUtf8(route.Reference));
+  return json;
+}
+
+ordered_json KeyRoutesJson(const CallAnswer& answer) {
+  ordered_json routes = ordered_json::array();
+  for (const ShownRoute& route : answer.Routes) routes.push_back(RouteJson(route));
+  return routes;
+}
+
+ordered_json ManagedKeysJson(const std::vector<ManagedKey>& keys) {
+  ordered_json json = ordered_json::array();
+  for (const ManagedKey& key : keys) {
+    ordered_json routes = ordered_json::array();
+    for (const NamingRoute& naming : key.Routes) {
+      ordered_json route = RouteJson(naming.Route);
+      route["names_as"] = NamingName(naming.How);
+      routes.push_back(std::move(route));
+    }
+    json.push_back({{"key", Cp437ToUtf8(key.Key)}, {"routes", std::move(routes)}});
+  }
+  return json;
+}
+
+// A text that is not UTF-8 (a pattern as typed) cannot break the document.
+std::string Document(const ordered_json& json) {
+  return json.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace
+
+std::string LookupJson(const std::vector<CallAnswer>& answers) {
+  ordered_json calls = ordered_json::array();
+  for (const CallAnswer& answer : answers) {
+    ordered_json call;
+    call["call"] = Cp437ToUtf8(answer.Key);
+    call["found"] = answer.Found;
+    call["routes"] = KeyRoutesJson(answer);
+    ordered_json follow_ups = ordered_json::array();
+    for (const CallAnswer& follow_up : answer.FollowUps) {
+      follow_ups.push_back({{"reference", Cp437ToUtf8(follow_up.Key)},
+                            {"call", Cp437ToUtf8(follow_up.Key.substr(1))},
+                            {"found", follow_up.Found},
+                            {"routes", KeyRoutesJson(follow_up)}});
+    }
+    call["follow_ups"] = std::move(follow_ups);
+    calls.push_back(std::move(call));
+  }
+  return Document({{"calls", std::move(calls)}});
+}
+
+std::string ManagedByJson(const ManagedBy& managed) {
+  return Document({{"call", Cp437ToUtf8(managed.Call)},
+                   {"keys", ManagedKeysJson(managed.Keys)},
+                   {"not_via", ManagedKeysJson(managed.NotVia)}});
+}
+
+std::string FindJson(const std::string& pattern, const std::vector<std::string>& keys) {
+  ordered_json found = ordered_json::array();
+  for (const std::string& key : keys) found.push_back(Cp437ToUtf8(key));
+  return Document({{"pattern", pattern}, {"keys", std::move(found)}});
+}
+
+}  // namespace qm::tool

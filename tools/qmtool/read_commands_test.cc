@@ -1,0 +1,143 @@
+#include "read_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "builder.h"
+#include "raw_image.h"
+#include "temp_directory.h"
+
+namespace qm::tool {
+namespace {
+
+constexpr const char* kList =
+    "date 170 = 15 DEC 26\n"
+    "K1ABC    via W2XYZ\n"
+    "K2ABC    not W2XYZ\n"
+    "K3ABC    not W7NOT\n"
+    "W2XYZ/P  via H\n";
+
+std::vector<uint8_t> DataFile(const std::string& list) {
+  return BuildDataFile(ParseRouteList(list, "list"));
+}
+
+test::RawImage OtherIssue() {
+  test::RawImage image;
+  image.header[2] = image.header[17] = "171";
+  image.Entry("K1ABC=W2XYZ");
+  return image;
+}
+
+using Runner =
+    std::function<int(const ReaderArguments&, const std::string&, std::ostream&, std::ostream&)>;
+
+TEST(ReadCommandsTest, ExitStatuses) {
+  enum class Data { kSound, kMissing, kOtherIssue, kNoHeader };
+  struct Case {
+    const char* name;
+    Runner run;
+    ReaderArguments arguments;
+    Data data;
+    int status;
+    const char* error;  // a part of the message on standard error; "" for none
+  };
+  auto calls = [](std::vector<std::string> calls) {
+    ReaderArguments arguments;
+    arguments.Calls = std::move(calls);
+    return arguments;
+  };
+  auto call = [](std::string call) {
+    ReaderArguments arguments;
+    arguments.Call = std::move(call);
+    return arguments;
+  };
+  auto pattern = [](std::string pattern) {
+    ReaderArguments arguments;
+    arguments.Pattern = std::move(pattern);
+    return arguments;
+  };
+  const std::vector<Case> cases = {
+      {"LookupAllFound", RunLookup, calls({"K1ABC", "K2ABC"}), Data::kSound, 0, ""},
+      {"LookupOneMissing", RunLookup, calls({"K1ABC", "K9ZZZ"}), Data::kSound, 1, ""},
+      {"LookupNoDataFile", RunLookup, calls({"K1ABC"}), Data::kMissing, 2, "QM170.OVL"},
+      {"LookupOtherIssue", RunLookup, calls({"K1ABC"}), Data::kOtherIssue, 2, "issue 170"},
+      {"LookupNoHeader", RunLookup, calls({"K1ABC"}), Data::kNoHeader, 2, "not a data file"},
+      {"ManagedByFound", RunManagedBy, call("W2XYZ"), Data::kSound, 0, ""},
+      {"ManagedByOnlyWarnings", RunManagedBy, call("w7not"), Data::kSound, 0, ""},
+      {"ManagedByNone", RunManagedBy, call("K9ZZZ"), Data::kSound, 1, ""},
+      {"ManagedByNoDataFile", RunManagedBy, call("W2XYZ"), Data::kMissing, 2, "QM170.OVL"},
+      {"FindMatches", RunFind, pattern("K?ABC"), Data::kSound, 0, ""},
+      {"FindNothing", RunFind, pattern("ZZ*"), Data::kSound, 1, ""},
+      {"FindTooShort", RunFind, pattern("K*"), Data::kSound, 2, "at least 2 characters"},
+      {"FindNoDataFile", RunFind, pattern("K1*"), Data::kMissing, 2, "QM170.OVL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDirectory directory;
+    if (c.data == Data::kSound) directory.Write("QM170.OVL", DataFile(kList));
+    if (c.data == Data::kOtherIssue) directory.Write("QM170.OVL", OtherIssue().Bytes());
+    if (c.data == Data::kNoHeader) directory.Write("QM170.OVL", std::string(1000, 'x'));
+    std::ostringstream out, errors;
+    EXPECT_EQ(c.run(c.arguments, directory.prefix(), out, errors), c.status);
+    if (*c.error) {
+      EXPECT_NE(errors.str().find(c.error), std::string::npos) << errors.str();
+      EXPECT_EQ(out.str(), "");
+    } else {
+      EXPECT_EQ(errors.str(), "");
+    }
+  }
+}
+
+TEST(ReadCommandsTest, DataOptionComesBeforeQslmap) {
+  test::TempDirectory directory;
+  directory.Write("routes.ovl", DataFile(kList));
+  ReaderArguments arguments;
+  arguments.Calls = {"K1ABC"};
+  arguments.DataFile = (directory.path() / "routes.ovl").string();
+  std::ostringstream out, errors;
+  EXPECT_EQ(RunLookup(arguments, "/nonexistent/", out, errors), 0);
+  EXPECT_EQ(out.str(), "K1ABC  170  15 DEC 26  current  first  via      W2XYZ\n");
+}
+
+// The quick reading of a plain lookup command line gives what the parser gives, and leaves every
+// other form to the parser.
+TEST(ReadCommandsTest, PlainLookupArgumentsAsTheParserReadsThem) {
+  struct Case {
+    std::vector<const char*> argv;
+    bool plain;
+  };
+  const std::vector<Case> cases = {
+      {{"qmtool", "lookup", "K1ABC"}, true},
+      {{"qmtool", "lookup", "k1abc", "W2XYZ", "*W3ABC"}, true},
+      {{"qmtool", "lookup", "--json", "K1ABC"}, true},
+      {{"qmtool", "lookup", "K1ABC", "--json", "--data", "x.ovl", "W2XYZ"}, true},
+      {{"qmtool", "lookup"}, false},
+      {{"qmtool", "lookup", "--json"}, false},
+      {{"qmtool", "lookup", "--data=x.ovl", "K1ABC"}, false},
+      {{"qmtool", "lookup", "--data", "--json", "K1ABC"}, false},
+      {{"qmtool", "lookup", "--help"}, false},
+      {{"qmtool", "lookup", "-", "K1ABC"}, false},
+      {{"qmtool", "lookup", "--", "K1ABC"}, false},
+      {{"qmtool", "find", "K1ABC"}, false},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const char* argument : c.argv) line += std::string(argument) + " ";
+    std::optional<ReaderArguments> quick =
+        PlainLookupArguments(static_cast<int>(c.argv.size()), c.argv.data());
+    ASSERT_EQ(quick.has_value(), c.plain) << line;
+    if (!quick) continue;
+    CLI::App app;
+    ReaderArguments parsed;
+    LookupOptions(*app.add_subcommand("lookup"), parsed);
+    app.parse(static_cast<int>(c.argv.size()), c.argv.data());
+    EXPECT_EQ(quick->Calls, parsed.Calls) << line;
+    EXPECT_EQ(quick->Json, parsed.Json) << line;
+    EXPECT_EQ(quick->DataFile, parsed.DataFile) << line;
+  }
+}
+
+}  // namespace
+}  // namespace qm::tool
