@@ -7,13 +7,14 @@ namespace qm {
 
 HeaderStrings DecodeHeaderBlocks(std::span<const TextRecordBytes> records) {
   std::string text;
+  text.reserve(records.size() * TextBlockLength);
   for (const TextRecordBytes& record : records) text += DecodeTextBlock(record);
   HeaderStrings strings;
   size_t start = 0;
   for (int e = 1; e <= HeaderStringCount; ++e) {
     size_t nul = text.find('\0', start);
     if (nul == std::string::npos) throw FatalError(kIllegalFunctionCall);
-    strings[e] = text.substr(start, nul - start);
+    strings[e].assign(text, start, nul - start);
     start = nul + 1;
   }
   return strings;

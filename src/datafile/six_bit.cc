@@ -22,16 +22,12 @@ int HighValue(uint8_t b1, uint8_t b2, uint8_t b3) {
 
 // Unpacks `groups` three-byte groups: first the low six bits of every byte, then one
 // character from the top bits of each group.
-std::string Unpack(std::span<const uint8_t> bytes, CharBias bias, auto&& on_character) {
-  std::string text;
-  for (uint8_t byte : bytes) {
-    text.push_back(CharacterFor(LowValue(byte), bias));
-    on_character(text);
-  }
-  for (size_t g = 0; g + 2 < bytes.size(); g += 3) {
-    text.push_back(CharacterFor(HighValue(bytes[g], bytes[g + 1], bytes[g + 2]), bias));
-    on_character(text);
-  }
+std::string Unpack(std::span<const uint8_t> bytes, CharBias bias) {
+  std::string text(bytes.size() + bytes.size() / 3, '\0');
+  size_t length = 0;
+  for (uint8_t byte : bytes) text[length++] = CharacterFor(LowValue(byte), bias);
+  for (size_t g = 0; g + 2 < bytes.size(); g += 3)
+    text[length++] = CharacterFor(HighValue(bytes[g], bytes[g + 1], bytes[g + 2]), bias);
   return text;
 }
 
@@ -75,19 +71,18 @@ void Pack(std::string_view text, CharBias bias, std::span<uint8_t> bytes) {
 
 IndexEntry DecodeIndexRecord(std::span<const uint8_t, IndexRecordLength> record, CharBias bias) {
   IndexEntry entry;
-  entry.EntryText = Unpack(record.first<12>(), bias, [&entry](const std::string& text) {
-    if (entry.MarkerPosition != 0) return;
-    entry.EntryKind = RouteKindOfMarker(text.back());
-    if (entry.EntryKind) entry.MarkerPosition = static_cast<int>(text.size());
-  });
+  entry.EntryText = Unpack(record.first<12>(), bias);
   entry.EntryIssue = record[12];
-  if (entry.MarkerPosition == 0) throw FatalError(kIllegalFunctionCall);
-  entry.EntryKey = entry.EntryText.substr(0, entry.MarkerPosition - 1);
+  size_t marker = entry.EntryText.find_first_of(RouteKindMarkers);
+  if (marker == std::string::npos) throw FatalError(kIllegalFunctionCall);
+  entry.EntryKind = RouteKindOfMarker(entry.EntryText[marker]);
+  entry.MarkerPosition = static_cast<int>(marker) + 1;
+  entry.EntryKey.assign(entry.EntryText, 0, marker);
   return entry;
 }
 
 std::string DecodeCallCell(std::span<const uint8_t, CallRecordLength> record, CharBias bias) {
-  return Unpack(record, bias, [](const std::string&) {});
+  return Unpack(record, bias);
 }
 
 int DecodeBlockRef(std::string_view digits, CharBias bias) {

@@ -1,27 +1,32 @@
 #include "datafile/text_block.h"
 
+#include <array>
+
 #include "base/fatal_error.h"
 
 namespace qm {
 
 std::string ShrinkBlankRuns(std::string_view text) {
-  std::string result;
+  // Sized once and filled by index: this runs for every text block a lookup shows.
+  std::string result(text.size(), '\0');
+  size_t length = 0;
   for (char c : text) {
-    if (c == ' ' && !result.empty() && result.back() == ' ') continue;
-    result.push_back(c);
+    if (c == ' ' && length > 0 && result[length - 1] == ' ') continue;
+    result[length++] = c;
   }
+  result.resize(length);
   return result;
 }
 
 std::string DecodeTextBlock(std::span<const uint8_t, TextRecordLength> record) {
-  std::string text;
-  for (uint8_t byte : record) text.push_back(static_cast<char>(byte >> 1));
-  for (int g = 0; g < 8; ++g) {
+  std::array<char, TextBlockLength> text;
+  for (size_t k = 0; k < TextRecordLength; ++k) text[k] = static_cast<char>(record[k] >> 1);
+  for (size_t g = 0; g < 8; ++g) {
     int code = 0;
-    for (int j = 0; j < 7; ++j) code |= (record[7 * g + j] & 1) << j;
-    text.push_back(static_cast<char>(code));
+    for (size_t j = 0; j < 7; ++j) code |= (record[7 * g + j] & 1) << j;
+    text[TextRecordLength + g] = static_cast<char>(code);
   }
-  return ShrinkBlankRuns(text);
+  return ShrinkBlankRuns(std::string_view(text.data(), text.size()));
 }
 
 TextRecordBytes EncodeTextBlock(std::string_view text) {
