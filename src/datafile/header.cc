@@ -8,7 +8,7 @@ namespace qm {
 HeaderStrings DecodeHeaderBlocks(std::span<const TextRecordBytes> records) {
   std::string text;
   text.reserve(records.size() * TextBlockLength);
-  for (const TextRecordBytes& record : records) text += DecodeTextBlock(record);
+  for (const TextRecordBytes& record : records) AppendTextBlock(record, text);
   HeaderStrings strings;
   size_t start = 0;
   for (int e = 1; e <= HeaderStringCount; ++e) {

@@ -6,27 +6,46 @@
 
 namespace qm {
 
-std::string ShrinkBlankRuns(std::string_view text) {
-  // Sized once and filled by index: this runs for every text block a lookup shows.
-  std::string result(text.size(), '\0');
-  size_t length = 0;
+namespace {
+
+// Appends `text` to `out` with every run of blanks shrunk to one. Sized once and filled through
+// a pointer: this runs for every text block that start-up and a lookup decode.
+void AppendShrunk(std::string_view text, std::string& out) {
+  size_t start = out.size();
+  out.resize(start + text.size());
+  char* next = out.data() + start;
+  bool after_blank = false;
   for (char c : text) {
-    if (c == ' ' && length > 0 && result[length - 1] == ' ') continue;
-    result[length++] = c;
+    if (c == ' ' && after_blank) continue;
+    after_blank = c == ' ';
+    *next++ = c;
   }
-  result.resize(length);
+  out.resize(static_cast<size_t>(next - out.data()));
+}
+
+}  // namespace
+
+std::string ShrinkBlankRuns(std::string_view text) {
+  std::string result;
+  AppendShrunk(text, result);
   return result;
 }
 
-std::string DecodeTextBlock(std::span<const uint8_t, TextRecordLength> record) {
-  std::array<char, TextBlockLength> text;
-  for (size_t k = 0; k < TextRecordLength; ++k) text[k] = static_cast<char>(record[k] >> 1);
+void AppendTextBlock(std::span<const uint8_t, TextRecordLength> record, std::string& text) {
+  std::array<char, TextBlockLength> characters;
+  for (size_t k = 0; k < TextRecordLength; ++k) characters[k] = static_cast<char>(record[k] >> 1);
   for (size_t g = 0; g < 8; ++g) {
     int code = 0;
     for (size_t j = 0; j < 7; ++j) code |= (record[7 * g + j] & 1) << j;
-    text[TextRecordLength + g] = static_cast<char>(code);
+    characters[TextRecordLength + g] = static_cast<char>(code);
   }
-  return ShrinkBlankRuns(std::string_view(text.data(), text.size()));
+  AppendShrunk(std::string_view(characters.data(), characters.size()), text);
+}
+
+std::string DecodeTextBlock(std::span<const uint8_t, TextRecordLength> record) {
+  std::string text;
+  AppendTextBlock(record, text);
+  return text;
 }
 
 TextRecordBytes EncodeTextBlock(std::string_view text) {

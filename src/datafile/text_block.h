@@ -26,6 +26,8 @@
 namespace qm {
 
 std::string DecodeTextBlock(std::span<const uint8_t, TextRecordLength> record);
+// Appends what DecodeTextBlock gives to `text`, blank runs shrunk inside this block only.
+void AppendTextBlock(std::span<const uint8_t, TextRecordLength> record, std::string& text);
 // Packs 64 characters; fewer are padded with blanks.
 TextRecordBytes EncodeTextBlock(std::string_view text);
 

@@ -30,6 +30,12 @@ TEST(TextBlockTest, ShrinksBlankRunsOnly) {
   EXPECT_EQ(DecodeTextBlock(EncodeTextBlock(controls)), controls);
 }
 
+TEST(TextBlockTest, AppendingKeepsWhatCameBeforeAndItsBlanks) {
+  std::string text = "QSL  ";
+  AppendTextBlock(EncodeTextBlock("  via   bureau"), text);
+  EXPECT_EQ(text, "QSL   via bureau ");
+}
+
 TEST(TextBlockTest, EncodeRejectsWhatDoesNotFit) {
   EXPECT_THROW(EncodeTextBlock(std::string(65, 'A')), FatalError);
   EXPECT_THROW(EncodeTextBlock("\x80"), FatalError);
