@@ -54,8 +54,8 @@ std::string DescribeCode(char c) {
 
 // One index record to be written.
 struct Entry {
-  std::string Key;                // as stored: continuation entries end in ":"
-  const Route* Source = nullptr;  // the route it shows
+  std::string Key;                      // as stored: continuation entries end in ":"
+  const ListedRoute* Source = nullptr;  // the route it shows
   int Issue = 0;
   char Marker = '=';
   std::string Text;  // the "=" text, or the text of the block or cell
@@ -69,7 +69,7 @@ class Builder {
   std::vector<uint8_t> Build(BuildCounts* counts) {
     errors_ = list_.Faults;
     ReadHeader();
-    std::vector<std::vector<const Route*>> groups = SortedGroups();
+    std::vector<std::vector<const ListedRoute*>> groups = SortedGroups();
     FindAdjacencyConflicts(groups);
     std::vector<Entry> entries;
     for (const auto& group : groups) {
@@ -151,14 +151,14 @@ class Builder {
   }
 
   // The routes of each key in the order written, the keys in index order.
-  std::vector<std::vector<const Route*>> SortedGroups() {
-    std::map<std::string, std::vector<const Route*>> by_key;
-    for (const Route& route : list_.Routes) by_key[route.Key].push_back(&route);
-    std::vector<std::vector<const Route*>> groups;
+  std::vector<std::vector<const ListedRoute*>> SortedGroups() {
+    std::map<std::string, std::vector<const ListedRoute*>> by_key;
+    for (const ListedRoute& route : list_.Routes) by_key[route.Key].push_back(&route);
+    std::vector<std::vector<const ListedRoute*>> groups;
     for (auto& [key, routes] : by_key) {
       CheckKey(key, *routes.front());
-      auto file_route = std::find_if(routes.begin(), routes.end(), [](const Route* route) {
-        return route->Kind == RouteKind::kTextFile;
+      auto file_route = std::find_if(routes.begin(), routes.end(), [](const ListedRoute* route) {
+        return route->Kind == ListedRouteKind::kTextFile;
       });
       if (file_route != routes.end() && routes.size() > 1) {
         Error(routes[routes.front() == *file_route ? 1 : 0]->Line,
@@ -172,7 +172,7 @@ class Builder {
     return groups;
   }
 
-  void CheckKey(const std::string& key, const Route& route) {
+  void CheckKey(const std::string& key, const ListedRoute& route) {
     if (key.empty()) return Error(route.Line, "a key may not be empty: write the callsign");
     std::string upper = UpperCase(key);
     if (upper != key && InAlphabet(upper, bias_)) {
@@ -212,9 +212,9 @@ class Builder {
   }
 
   // A route that repeats an earlier one of its key would show twice.
-  void FindDuplicates(const std::vector<const Route*>& group) {
-    std::map<std::tuple<int, RouteKind, std::string>, int> seen;
-    for (const Route* route : group) {
+  void FindDuplicates(const std::vector<const ListedRoute*>& group) {
+    std::map<std::tuple<int, ListedRouteKind, std::string>, int> seen;
+    for (const ListedRoute* route : group) {
       std::string text(TrimTrailingBlanks(route->Text));
       auto [first, added] = seen.emplace(
           std::tuple(route->Issue.value_or(current_issue_), route->Kind, text), route->Line);
@@ -228,7 +228,7 @@ class Builder {
 
   // A key with continuation entries K: needs every record between K and K: to be its own; a
   // key such as K/P or K0 sorts in there ("/" and the digits come before ":").
-  void FindAdjacencyConflicts(const std::vector<std::vector<const Route*>>& groups) {
+  void FindAdjacencyConflicts(const std::vector<std::vector<const ListedRoute*>>& groups) {
     for (size_t i = 0; i < groups.size(); ++i) {
       const std::string& key = groups[i].front()->Key;
       if (groups[i].size() < 2) continue;
@@ -246,7 +246,7 @@ class Builder {
     }
   }
 
-  int IssueOf(const Route& route) {
+  int IssueOf(const ListedRoute& route) {
     int issue = route.Issue.value_or(current_issue_);
     if ((route.Issue || has_current_issue_) && !list_.Dates.contains(issue) &&
         undated_issues_.insert(issue).second) {
@@ -259,7 +259,7 @@ class Builder {
 
   // Picks the most compact kind that holds the route: the text inside the entry, a call cell,
   // or a text block.
-  Entry Place(const std::string& stored_key, const Route& route) {
+  Entry Place(const std::string& stored_key, const ListedRoute& route) {
     Entry entry{stored_key, &route, IssueOf(route), '=', "", 0};
     std::string text(TrimTrailingBlanks(route.Text));
     auto fits_entry = [&](const std::string& t) {
@@ -279,8 +279,8 @@ class Builder {
       entry.Text = t;
       return entry;
     };
-    if (route.Kind != RouteKind::kVia) {
-      bool file = route.Kind == RouteKind::kTextFile;
+    if (route.Kind != ListedRouteKind::kVia) {
+      bool file = route.Kind == ListedRouteKind::kTextFile;
       std::string upper = UpperCase(text);
       std::string what = std::string(file ? "the file name " : "the NOT-via route ") + Quoted(text);
       if (!fits_cell(text) && upper != text && fits_cell(upper)) {
@@ -295,7 +295,7 @@ class Builder {
                               "alphabet: shorten it" +
                               (file ? "" : ", or write it as a via route"));
       }
-      return referenced(route.Kind == RouteKind::kNotVia ? '@' : '?', text);
+      return referenced(route.Kind == ListedRouteKind::kNotVia ? '@' : '?', text);
     }
     for (char c : text) {
       if (static_cast<uint8_t>(c) > 127) {
@@ -357,7 +357,7 @@ class Builder {
   }
 
   // The index records in order, padded to the full index with the list's ends.
-  std::vector<IndexRecordBytes> Lay(const std::vector<std::vector<const Route*>>& groups,
+  std::vector<IndexRecordBytes> Lay(const std::vector<std::vector<const ListedRoute*>>& groups,
                                     const std::vector<Entry>& entries) {
     auto count = static_cast<RecordNumber>(entries.size());
     if (count > IndexRecordCount) {

@@ -121,7 +121,7 @@ TEST(BuilderTest, KeysSortAsUnsignedBytesWithContinuationsAfterTheirKey) {
             (std::vector<std::string>{"*W3ABC", "K1AB", "K1ABC", "K1ABC:", "K1ABC:", "K1ABCD"}));
   EXPECT_EQ(issues, (std::vector<int>{170, 170, 170, 160, 170, 170}));
   EXPECT_EQ(file.RouteText(first + 3).substr(0, 6), "*W3ABC");
-  EXPECT_EQ(file.Record(first + 4).EntryKind, qm::RouteKind::kNotVia);
+  EXPECT_EQ(file.Record(first + 4).EntryKind, RouteKind::kNotVia);
   for (std::string key : {"*W3ABC", "K1AB", "K1ABC", "K1ABCD"}) {
     RecordNumber record = file.Find(key);
     EXPECT_EQ(record, first + (std::find(keys.begin(), keys.end(), key) - keys.begin())) << key;

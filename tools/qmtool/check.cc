@@ -143,7 +143,7 @@ class Checker {
     RouteWalk walk({files_, issue_});
     std::set<std::string> seen;
     for (const Record& record : records_) {
-      if (!record.Entry || record.Entry->EntryKind != qm::RouteKind::kTextFile ||
+      if (!record.Entry || record.Entry->EntryKind != RouteKind::kTextFile ||
           record.Entry->MarkerPosition > IndexTextLength - 3) {
         continue;
       }
@@ -250,7 +250,7 @@ class Checker {
       auto record = std::find_if(records_.begin(), records_.end(),
                                  [end](const Record& r) { return r.Number == end; });
       if (record == records_.end() || !record->Entry) continue;
-      bool text_file = record->Entry->EntryKind == qm::RouteKind::kTextFile;
+      bool text_file = record->Entry->EntryKind == RouteKind::kTextFile;
       if (text_file || record->Entry->EntryKey.empty()) {
         Problem(end, *record->Entry,
                 std::string(text_file ? "a text-file entry" : "an empty key") + " on the " +

@@ -65,11 +65,10 @@ RouteList DumpDataFile(FileSystem& files, const std::string& path) {
       last -= 2;
     }
   }
-  // Route texts are read as the program reads them, a record at a time. (qm::Route is a route
-  // as the walk yields it, Route one line of the list.)
+  // Route texts are read as the program reads them, a record at a time.
   RouteWalk walk(data);
   for (; record <= last; ++record) {
-    qm::Route walked;
+    Route walked;
     try {
       walked = walk.RouteAt(record);
       const IndexEntry& entry = walk.cursor().CurrentEntry;
@@ -78,11 +77,11 @@ RouteList DumpDataFile(FileSystem& files, const std::string& path) {
     } catch (const FatalError&) {
       fail(record, "no route marker, or a BlockRef without its three digits");
     }
-    Route route;
+    ListedRoute route;
     route.Text = TrimTrailingBlanks(walked.StoredText);
-    route.Kind = walked.Kind == qm::RouteKind::kNotVia     ? RouteKind::kNotVia
-                 : walked.Kind == qm::RouteKind::kTextFile ? RouteKind::kTextFile
-                                                           : RouteKind::kVia;
+    route.Kind = walked.Kind == RouteKind::kNotVia     ? ListedRouteKind::kNotVia
+                 : walked.Kind == RouteKind::kTextFile ? ListedRouteKind::kTextFile
+                                                       : ListedRouteKind::kVia;
     // A continuation entry joins the route before it when that route has its key.
     route.Key = walked.Key;
     if (walked.ContinuesEntryBefore && (list.Routes.empty() || list.Routes.back().Key != route.Key))

@@ -96,8 +96,8 @@ TEST_F(SampleTest, ShowsEveryKindAndNamesTextFilesThatExist) {
     kinds.insert(std::string(1, MarkerOf(*DecodeIndexRecord(view.Read(r), 32).EntryKind)));
   }
   EXPECT_EQ(kinds, (std::set<std::string>{"<", "=", ">", "?", "@"}));
-  for (const Route& route : list_.Routes) {
-    if (route.Kind != RouteKind::kTextFile) continue;
+  for (const ListedRoute& route : list_.Routes) {
+    if (route.Kind != ListedRouteKind::kTextFile) continue;
     std::string text = ReadWholeFile(DataPath(route.Text));
     EXPECT_NE(text.find("\r\n"), std::string::npos) << route.Text;
     EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << route.Text;

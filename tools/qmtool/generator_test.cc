@@ -42,13 +42,13 @@ TEST(GeneratorTest, HoldsOlderIssuesAndReferencesThatLeadSomewhere) {
   std::set<std::string> keys;
   std::set<std::string> prefixes;
   int older = 0;
-  for (const Route& route : list.Routes) {
+  for (const ListedRoute& route : list.Routes) {
     keys.insert(route.Key);
     prefixes.insert(route.Key.substr(0, 2));
     older += route.Issue.has_value();
   }
   int references = 0;
-  for (const Route& route : list.Routes) {
+  for (const ListedRoute& route : list.Routes) {
     size_t star = route.Text.find('*');
     if (star == std::string::npos) continue;
     ++references;

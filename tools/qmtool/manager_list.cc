@@ -236,14 +236,14 @@ ExportedList ExportManagerList(const RouteList& list) {
     return std::nullopt;
   };
   std::vector<ManagerLine> lines;
-  for (const Route& route : list.Routes) {
+  for (const ListedRoute& route : list.Routes) {
     std::string text(TrimTrailingBlanks(route.Text));
     std::string manager = text.starts_with('*') ? text.substr(1) : text;
     std::optional<Month> month = month_of(route.Issue.value_or(current));
     const char* reason = nullptr;
-    if (route.Kind == RouteKind::kNotVia) {
+    if (route.Kind == ListedRouteKind::kNotVia) {
       reason = "NOT-via routes";
-    } else if (route.Kind == RouteKind::kTextFile) {
+    } else if (route.Kind == ListedRouteKind::kTextFile) {
       reason = "text files";
     } else if (!IsCallsign(route.Key)) {
       reason = "routes of keys that are no callsign";

@@ -88,8 +88,8 @@ std::string ErrorCount(size_t count) {
 // The faults of the text files that the list's file routes name, at the lines of those routes.
 std::vector<ListFault> TextFileFaults(const RouteList& list, const std::string& directory) {
   std::vector<ListFault> faults;
-  for (const Route& route : list.Routes) {
-    if (route.Kind != RouteKind::kTextFile) continue;
+  for (const ListedRoute& route : list.Routes) {
+    if (route.Kind != ListedRouteKind::kTextFile) continue;
     std::optional<std::string> problem =
         TextFileProblem(directory, {route.Key, std::string(TrimTrailingBlanks(route.Text))});
     if (problem) faults.push_back({route.Line, *problem});
@@ -102,7 +102,8 @@ int Build(const Arguments& arguments) {
   RouteList list = ParseRouteList(ReadWholeFile(arguments.Input), arguments.Input);
   size_t text_files = 0;
   if (!arguments.TextDirectory.empty()) {
-    for (const Route& route : list.Routes) text_files += route.Kind == RouteKind::kTextFile;
+    for (const ListedRoute& route : list.Routes)
+      text_files += route.Kind == ListedRouteKind::kTextFile;
     for (ListFault& fault : TextFileFaults(list, arguments.TextDirectory))
       list.Faults.push_back(std::move(fault));
   }

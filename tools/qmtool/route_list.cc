@@ -187,7 +187,7 @@ void ParseDate(LineReader& reader, int line, RouteList& list) {
 }
 
 void ParseRoute(LineReader& reader, int line, RouteList& list) {
-  Route route;
+  ListedRoute route;
   route.Line = line;
   route.Key = reader.Item();
   reader.SkipSpace();
@@ -200,11 +200,11 @@ void ParseRoute(LineReader& reader, int line, RouteList& list) {
     word = reader.Word();
   }
   if (word == "via") {
-    route.Kind = RouteKind::kVia;
+    route.Kind = ListedRouteKind::kVia;
   } else if (word == "not") {
-    route.Kind = RouteKind::kNotVia;
+    route.Kind = ListedRouteKind::kNotVia;
   } else if (word == "file") {
-    route.Kind = RouteKind::kTextFile;
+    route.Kind = ListedRouteKind::kTextFile;
   } else {
     FailOnKindWord(route.Key, word);
   }
@@ -241,13 +241,13 @@ std::string Printed(const std::string& text, bool is_key) {
   return quoted + "\"";
 }
 
-std::string KindWord(RouteKind kind) {
+std::string KindWord(ListedRouteKind kind) {
   switch (kind) {
-    case RouteKind::kVia:
+    case ListedRouteKind::kVia:
       return "via";
-    case RouteKind::kNotVia:
+    case ListedRouteKind::kNotVia:
       return "not";
-    case RouteKind::kTextFile:
+    case ListedRouteKind::kTextFile:
       return "file";
   }
   return "";
@@ -344,7 +344,7 @@ std::string PrintRouteList(const RouteList& list) {
     text += "date " + std::to_string(issue) + " = " + Printed(date, false) + "\n";
   }
   text += "\n";
-  for (const Route& route : list.Routes) {
+  for (const ListedRoute& route : list.Routes) {
     std::string key = Printed(route.Key, true);
     if (key.size() < 12) key.resize(12, ' ');
     text += key + " ";

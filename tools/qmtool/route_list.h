@@ -41,12 +41,12 @@ std::string Located(const std::string& file, int line, const std::string& messag
 std::string Quoted(const std::string& text);
 
 // How a route is shown: a route via its text, a route NOT via it, or a text file to view.
-enum class RouteKind { kVia, kNotVia, kTextFile };
+enum class ListedRouteKind { kVia, kNotVia, kTextFile };
 
 // One route of a callsign, as written on one line of the list.
-struct Route {
+struct ListedRoute {
   std::string Key;
-  RouteKind Kind = RouteKind::kVia;
+  ListedRouteKind Kind = ListedRouteKind::kVia;
   std::string Text;
   std::optional<int> Issue;  // empty: the current issue (header element 2)
   int Line = 0;
@@ -59,7 +59,7 @@ struct RouteList {
   std::array<int, HeaderStringCount + 1> HeaderLines{};  // 0 where the default stands
   std::map<int, std::string> Dates;                      // the DateCell text of each issue
   std::map<int, int> DateLines;
-  std::vector<Route> Routes;
+  std::vector<ListedRoute> Routes;
   std::vector<ListFault> Faults;  // lines that could not be read, which are left out above
 };
 

@@ -36,8 +36,8 @@ TEST(RouteListTest, ReadsHeaderDatesAndRoutes) {
   EXPECT_EQ(list.Routes[1].Issue, 160);
   EXPECT_EQ(list.Routes[1].Text, "*W3ABC issue 150");
   EXPECT_EQ(list.Routes[2].Key, "K1 #X");
-  EXPECT_EQ(list.Routes[2].Kind, RouteKind::kNotVia);
-  EXPECT_EQ(list.Routes[3].Kind, RouteKind::kTextFile);
+  EXPECT_EQ(list.Routes[2].Kind, ListedRouteKind::kNotVia);
+  EXPECT_EQ(list.Routes[3].Kind, ListedRouteKind::kTextFile);
   EXPECT_EQ(list.Routes[3].Text, "QMHELP.TXT");
   EXPECT_EQ(list.Routes[4].Text, "\x01\\ ");
 }
@@ -56,11 +56,11 @@ TEST(RouteListTest, PrintedListReadsBackUnchanged) {
        std::vector<std::string>{"plain", "", " lead", "trail ", "\"starts", "back\\slash", "#hash",
                                 "tab\there", std::string("nul\0", 4)}) {
     list.Routes.push_back(
-        {"K" + std::to_string(list.Routes.size()), RouteKind::kVia, text, std::nullopt, 0});
+        {"K" + std::to_string(list.Routes.size()), ListedRouteKind::kVia, text, std::nullopt, 0});
   }
-  list.Routes.push_back({"#KEY", RouteKind::kNotVia, "X", 160, 0});
-  list.Routes.push_back({"K 1", RouteKind::kTextFile, "F.TXT", std::nullopt, 0});
-  list.Routes.push_back({"\"Q", RouteKind::kVia, "Y", std::nullopt, 0});
+  list.Routes.push_back({"#KEY", ListedRouteKind::kNotVia, "X", 160, 0});
+  list.Routes.push_back({"K 1", ListedRouteKind::kTextFile, "F.TXT", std::nullopt, 0});
+  list.Routes.push_back({"\"Q", ListedRouteKind::kVia, "Y", std::nullopt, 0});
   RouteList again = ParseRouteList(PrintRouteList(list), "b");
   EXPECT_EQ(again.Header, list.Header);
   EXPECT_EQ(again.Dates, list.Dates);

@@ -5,7 +5,7 @@
 namespace qm::tool {
 namespace {
 
-ShownRoute Shown(const qm::Route& route, const IssueState& issue) {
+ShownRoute Shown(const Route& route, const IssueState& issue) {
   ShownRoute shown;
   shown.Issue = route.Issue;
   shown.Date = route.Date;
@@ -22,7 +22,7 @@ ShownRoute Shown(const qm::Route& route, const IssueState& issue) {
 
 // Whether qm170's walk goes on after `route`: not after a text file, nor from the first or
 // the last index record.
-bool WalkGoesOn(const qm::Route& route) {
+bool WalkGoesOn(const Route& route) {
   return route.Kind != RouteKind::kTextFile && route.Record > FirstIndexRecord &&
          route.Record < LastIndexRecord;
 }
@@ -33,13 +33,13 @@ std::optional<std::vector<ShownRoute>> RoutesOfKey(RouteWalk& walk, const IssueS
                                                    const std::string& key) {
   if (!walk.Search(key)) return std::nullopt;
   std::vector<ShownRoute> routes;
-  while (std::optional<qm::Route> route = walk.Next()) routes.push_back(Shown(*route, issue));
+  while (std::optional<Route> route = walk.Next()) routes.push_back(Shown(*route, issue));
   return routes;
 }
 
 void ForEachKey(const RouteData& data, const KeyVisitor& visit) {
   RouteWalk walk(data);
-  qm::Route route = walk.RouteAt(FirstIndexRecord);
+  Route route = walk.RouteAt(FirstIndexRecord);
   for (;;) {
     std::string key = route.Key;
     std::vector<ShownRoute> routes = {Shown(route, data.Issue)};
