@@ -1,24 +1,11 @@
-#include "base/numbers.h"
 #include "base/text.h"
-#include "datafile/date_cell.h"
-#include "datafile/header_load.h"
+#include "lookup/issue_load.h"
 #include "main/session.h"
 
 namespace qm {
 namespace {
 
 constexpr const char* kMissingOrCorrupt = " missing or corrupt. Program terminated.";
-
-// The bias of header element 15. A bias beyond the range where it could still give a
-// character code (0 to 255 from six-bit values 0 to 63) is held as the nearest value outside
-// it, which the first decode refuses just the same: no text can overflow the conversion.
-CharBias BiasOf(const std::string& text) {
-  constexpr double Farthest = 1024;
-  double bias = NumericValue(text);
-  if (!(bias >= -Farthest)) return -Farthest;
-  if (bias > Farthest) return Farthest;
-  return static_cast<CharBias>(bias);
-}
 
 }  // namespace
 
@@ -53,21 +40,14 @@ bool StartUp(Session& session, const std::string& arguments) {
   IssueState& issue = session.Issue;
   std::string command_line = UpperCase(TrimLeadingBlanks(arguments));
   if (command_line.empty()) console.ClearScreen();
-  std::string issue_number = std::to_string(issue.IssueNumber);
-  issue.DataFilePath = session.QslMap + "QM" + issue_number + ".OVL";
-  issue.IssueDate = ReadDateCell(session.Files, issue.DataFilePath, issue.IssueNumber);
+  issue.DataFilePath = DataFilePathIn(session.QslMap, issue.IssueNumber);
   session.Command = PrepareCommandLine(command_line);
-  {
-    TextView view(session.Files, issue.DataFilePath);
-    issue.Header = LoadHeaderStrings(view);
-  }
-  const HeaderStrings& h = issue.Header;
-  if (h[2] != h[17] || h[2] != issue_number) {
+  if (!LoadIssue(session.Files, issue)) {
     console.Print(issue.DataFilePath);
     console.PrintLine(kMissingOrCorrupt);
     return false;
   }
-  issue.Bias = BiasOf(h[15]);
+  const HeaderStrings& h = issue.Header;
   console.PrintLine(
       {"***", h[1], ", Issue ", TrimLeadingBlanks(h[2]), ", ", issue.IssueDate, "***"});
   console.PrintLine({h[3], ".  ", h[4]});

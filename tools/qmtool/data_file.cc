@@ -8,34 +8,29 @@
 
 #include "atomic_file.h"
 #include "base/fatal_error.h"
-#include "base/numbers.h"
-#include "datafile/date_cell.h"
-#include "datafile/header_load.h"
+#include "lookup/issue_load.h"
 
 namespace qm::tool {
 
 std::string DataFilePathFor(const std::string& data_option, const std::string& qslmap) {
   if (!data_option.empty()) return data_option;
-  return qslmap + "QM" + std::to_string(IssueState().IssueNumber) + ".OVL";
+  return DataFilePathIn(qslmap, IssueState().IssueNumber);
 }
 
 IssueState StartOn(FileSystem& files, const std::string& path) {
   IssueState issue;
   issue.DataFilePath = path;
-  std::string issue_number = std::to_string(issue.IssueNumber);
+  bool of_the_issue = false;
   try {
-    issue.IssueDate = ReadDateCell(files, path, issue.IssueNumber);
-    TextView view(files, path);
-    issue.Header = LoadHeaderStrings(view);
+    of_the_issue = LoadIssue(files, issue);
   } catch (const FatalError&) {
     throw std::runtime_error(path + ": not a data file: its header cannot be read");
   }
-  const HeaderStrings& h = issue.Header;
-  if (h[2] != h[17] || h[2] != issue_number) {
-    throw std::runtime_error(path + ": not a data file of issue " + issue_number +
+  if (!of_the_issue) {
+    throw std::runtime_error(path + ": not a data file of issue " +
+                             std::to_string(issue.IssueNumber) +
                              " (qm170 would call it missing or corrupt)");
   }
-  issue.Bias = static_cast<CharBias>(NumericValue(h[15]));
   return issue;
 }
 
