@@ -81,28 +81,6 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
   });
 }
 
-// The path of another entry of `path`'s directory whose name equals its last part ignoring
-// case, or "" when there is none. The exact name itself never counts: it is known to be
-// missing (a dangling link is an entry too). Several matches: the first in byte order, so the
-// choice is stable.
-std::string FindOtherCase(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  DIR* dir = opendir(DirectoryPart(path).c_str());
-  if (dir == nullptr) return "";
-  std::string best;
-  while (dirent* entry = readdir(dir)) {
-    std::string candidate = entry->d_name;
-    if (candidate != name && SameIgnoringCase(candidate, name) &&
-        (best.empty() || candidate < best)) {
-      best = candidate;
-    }
-  }
-  closedir(dir);
-  return best.empty() ? "" : prefix + best;
-}
-
 const char* MessageForErrno(int error) {
   switch (error) {
     case ENOTDIR:
@@ -140,6 +118,24 @@ std::unique_ptr<ReadableFile> OpenRegularFile(const std::string& path) {
 }
 
 }  // namespace
+
+std::string FindOtherCase(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  DIR* dir = opendir(DirectoryPart(path).c_str());
+  if (dir == nullptr) return "";
+  std::string best;
+  while (dirent* entry = readdir(dir)) {
+    std::string candidate = entry->d_name;
+    if (candidate != name && SameIgnoringCase(candidate, name) &&
+        (best.empty() || candidate < best)) {
+      best = candidate;
+    }
+  }
+  closedir(dir);
+  return best.empty() ? "" : prefix + best;
+}
 
 std::unique_ptr<ReadableFile> DiskFileSystem::Open(const std::string& path, MissingFile missing) {
   if (auto file = OpenRegularFile(path)) return file;

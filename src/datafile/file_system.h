@@ -42,6 +42,12 @@ class DiskFileSystem : public FileSystem {
   std::unique_ptr<ReadableFile> Open(const std::string& path, MissingFile missing) override;
 };
 
+// The path of another entry of `path`'s directory whose name equals its last part ignoring
+// case, or "" when there is none. The exact name itself never counts: it is known to be
+// missing (a dangling link is an entry too). Several matches: the first in byte order, so the
+// choice is stable.
+std::string FindOtherCase(const std::string& path);
+
 // Files held in memory, by exact path.
 class MemoryFileSystem : public FileSystem {
  public:

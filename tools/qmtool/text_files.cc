@@ -1,45 +1,21 @@
 #include "text_files.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include "base/fatal_error.h"
-#include "base/text.h"
 #include "datafile/file_system.h"
 #include "viewer/text_file.h"
 
 namespace qm::tool {
 namespace {
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return UpperCase(a) == UpperCase(b);
-}
-
 // The path under which qm170 opens `name` in `directory`: the exact name, or else the entry of
-// the directory that differs from it only in letter case (the first in byte order). Empty when
-// there is neither.
+// the directory that differs from it only in letter case. Empty when there is neither.
 std::string FoundPath(const std::string& directory, const std::string& name) {
   std::string exact = directory + "/" + name;
   struct stat info;
   if (lstat(exact.c_str(), &info) == 0) return exact;
-  std::string folder = directory;
-  std::string last = name;
-  if (size_t slash = name.rfind('/'); slash != std::string::npos) {
-    // Appended piece by piece: for a literal put before a string, GCC 12 at -O3 falsely warns
-    // of an overlapping copy.
-    folder += '/';
-    folder += name.substr(0, slash);
-    last = name.substr(slash + 1);
-  }
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return "";
-  std::string best;
-  while (dirent* item = readdir(dir)) {
-    std::string candidate = item->d_name;
-    if (SameIgnoringCase(candidate, last) && (best.empty() || candidate < best)) best = candidate;
-  }
-  closedir(dir);
-  return best.empty() ? "" : folder + "/" + best;
+  return FindOtherCase(exact);
 }
 
 }  // namespace
