@@ -394,6 +394,8 @@ TEST(SessionTest, EmptyOneShotQueryIsLookedUp) {
   RunResult run = RunEveryKind("sh/qsl/nopage  k1abc", "");
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.output.ends_with("\nRec type unknown.\n\n")) << run.output;
+  // Nothing was read before: the entry in the cursor has no issue to name.
+  EXPECT_NE(run.output.find("\nH12 , "), std::string::npos) << run.output;
 }
 
 TEST(SessionTest, HeadingsOfEntriesThatChangeIssue) {

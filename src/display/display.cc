@@ -8,7 +8,7 @@ namespace {
 // A NOT-via route shown without the sentence that says so must still never read as a route:
 // this piece goes right before it.
 std::string_view NotViaPiece(const Route& route) {
-  return route.Kind == RouteKind::kNotVia ? "NOT via " : "";
+  return route.Meaning == RouteMeaning::kNotVia ? "NOT via " : "";
 }
 
 }  // namespace
@@ -19,7 +19,7 @@ std::optional<std::string> RouteDisplay::ShowRoutes(RouteWalk& walk, bool found,
     return std::nullopt;
   }
   while (std::optional<Route> route = walk.Next()) {
-    if (route->Kind == RouteKind::kTextFile) return route->Text;
+    if (route->Meaning == RouteMeaning::kTextFile) return route->Text;
     const std::string& key = route->Key;
     // A follow-up's key starts with the "*" of its reference.
     std::string call = follow_mode ? key.substr(key.empty() ? 0 : 1) : key;
@@ -38,11 +38,11 @@ std::optional<std::string> RouteDisplay::ShowRoutes(RouteWalk& walk, bool found,
 void RouteDisplay::PrintNormalForm(const Route& route, const std::string& call,
                                    const std::string& shown) {
   const HeaderStrings& h = issue_.Header;
-  std::string issue = std::to_string(route.Issue);
+  std::string issue = IssueText(route);
   std::string_view shown_trimmed = TrimTrailingBlanks(shown);
   if (route.ContinuesEntryBefore && route.Issue == state_.LastShownIssue) {
     console_.PrintLine({NotViaPiece(route), shown});
-  } else if (route.Issue == issue_.IssueNumber) {
+  } else if (route.Current) {
     console_.PrintLine();
     console_.PrintLine({h[1], ", ", h[3], ", ", h[6], " ", issue, ", ", route.Date, ","});
     console_.PrintLine(h[7]);
@@ -50,8 +50,8 @@ void RouteDisplay::PrintNormalForm(const Route& route, const std::string& call,
       console_.PrintLine();
       state_.CurrentGapShown = true;
     }
-    console_.PrintLine(
-        {call, route.Kind == RouteKind::kNotVia ? " is NOT via " : " is via ", shown_trimmed, "."});
+    console_.PrintLine({call, route.Meaning == RouteMeaning::kNotVia ? " is NOT via " : " is via ",
+                        shown_trimmed, "."});
   } else {
     if (!state_.OlderPreambleShown) {
       console_.PrintLine(h[8]);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "display/follow_up_stack.h"
+#include "lookup/follow_up_stack.h"
 #include "lookup/route_walk.h"
 
 namespace qm {

@@ -1,6 +1,8 @@
 #include "lookup/key_search.h"
 
+#include "base/fatal_error.h"
 #include "datafile/record_view.h"
+#include "lookup/index_scan.h"
 
 namespace qm {
 
@@ -21,12 +23,17 @@ std::vector<std::string> FindKeysStartingWith(const RouteData& data, const std::
     }
   }
   std::vector<std::string> keys;
-  for (RecordNumber record = lower; record <= LastIndexRecord && keys.size() < limit; ++record) {
-    std::string key = key_of(record);
-    if (key.compare(0, prefix.size(), prefix) != 0) break;
-    if (key.ends_with(':') || (!keys.empty() && keys.back() == key)) continue;
-    keys.push_back(std::move(key));
-  }
+  if (limit == 0) return keys;
+  ScanIndex(
+      data, ScanDepth::kEntries,
+      [&](const ScannedRecord& record) {
+        if (!record.Fault.empty()) throw FatalError(record.Fault);
+        if (record.Entry->EntryKey.compare(0, prefix.size(), prefix) != 0) return false;
+        if (!record.Continuation && (keys.empty() || keys.back() != record.Key))
+          keys.push_back(record.Key);
+        return keys.size() < limit;
+      },
+      lower);
   return keys;
 }
 

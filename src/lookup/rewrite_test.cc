@@ -19,7 +19,7 @@ TEST(RewriteRouteTest, HomeCallPirateAndCallbook) {
       {"ABCB)", "ABCB)"},               // too little before "CB)": left as it is
       {"CB)", "CB)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(RewriteRoute(c.route), c.shown) << c.route;
+  for (const Case& c : cases) EXPECT_EQ(RewriteRoute(c.route).Text, c.shown) << c.route;
 }
 
 TEST(FollowUpReferenceTest, CutsTheReferenceAtABlankOrDashO) {
@@ -33,6 +33,52 @@ TEST(FollowUpReferenceTest, CutsTheReferenceAtABlankOrDashO) {
   for (const Case& c : cases) EXPECT_EQ(FollowUpReference(c.text), c.reference) << c.text;
   EXPECT_EQ(FollowUpReference("via *W2XYZ-o more"), "*W2XYZ");  // the first "*" on
   EXPECT_EQ(FollowUpReference("via W2XYZ"), std::nullopt);
+}
+
+// What every form of route means, as every reader takes it.
+TEST(InterpretRouteTest, EachFormOfRouteSaysWhatItMeans) {
+  using enum RouteMeaning;
+  struct Case {
+    RouteKind kind;
+    const char* key;
+    const char* stored;
+    RouteMeaning meaning;
+    const char* call;
+    bool alone;
+    const char* year;
+  } cases[] = {
+      {RouteKind::kViaCell, "9M2TZ", "N4DXM       ", kVia, "N4DXM", true, ""},
+      {RouteKind::kViaText, "C6AXX", "*N4DXM", kVia, "N4DXM", true, ""},
+      {RouteKind::kViaBlock, "*W5QRM", "*DL2BRV or direct", kVia, "DL2BRV", false, ""},
+      {RouteKind::kViaBlock, "K1ABC", "QSL via *K5REF -o more", kFreeText, "", false, ""},
+      {RouteKind::kViaText, "K1ABC", "*BUREAU or direct", kFreeText, "", false, ""},
+      {RouteKind::kViaText, "K1ABC", "BUREAU", kFreeText, "", false, ""},
+      {RouteKind::kViaBlock, "*N4DXM", "Box 44, Sample Falls, ZZ 30911", kFreeText, "", false, ""},
+      {RouteKind::kNotVia, "C6AXX", "K2FAKE      ", kNotVia, "K2FAKE", false, ""},
+      {RouteKind::kNotVia, "K1ABC", "*W9BAD", kNotVia, "W9BAD", false, ""},
+      {RouteKind::kNotVia, "K1ABC", "BUREAU", kNotVia, "BUREAU", false, ""},
+      {RouteKind::kViaText, "VP2E/K1ABC", "H", kHomeCall, "K1ABC", false, ""},
+      {RouteKind::kViaText, "K2H", "Home Call", kHomeCall, "K2H", false, ""},
+      {RouteKind::kViaText, "*3D2/PY0DUM", "H  ", kHomeCall, "PY0DUM", false, ""},
+      {RouteKind::kViaText, "K3P", "PIRATE", kPirate, "", false, ""},
+      {RouteKind::kViaCell, "K4CB", "ABCDEFGHICB)", kCallbook, "", false, "HI"},
+      {RouteKind::kTextFile, "HELP", "QMHELP.TXT  ", kTextFile, "", false, ""},
+  };
+  for (const Case& c : cases) {
+    for (bool continuation : {false, true}) {
+      Route route;
+      route.Kind = c.kind;
+      route.Key = c.key;
+      route.StoredText = c.stored;
+      route.ContinuesEntryBefore = continuation;
+      InterpretRoute(route);
+      SCOPED_TRACE(std::string(c.key) + " " + c.stored);
+      EXPECT_EQ(route.Meaning, c.meaning);
+      EXPECT_EQ(route.Call, c.call);
+      EXPECT_EQ(route.CallAlone, c.alone);
+      EXPECT_EQ(route.CallbookYear, c.year);
+    }
+  }
 }
 
 }  // namespace

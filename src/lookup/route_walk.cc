@@ -8,6 +8,11 @@
 
 namespace qm {
 
+bool WalkGoesOnAfter(const Route& route) {
+  return route.Kind != RouteKind::kTextFile && route.Record > FirstIndexRecord &&
+         route.Record < LastIndexRecord;
+}
+
 bool RouteWalk::Search(const std::string& query) {
   key_ = query;
   bool found = SearchIndex(data_, query, cursor_);
@@ -19,22 +24,14 @@ bool RouteWalk::Search(const std::string& query) {
 
 std::optional<Route> RouteWalk::Next() {
   if (ended_) return std::nullopt;
-  if (started_) {
-    // The walk goes on only from a record strictly between the first and the last.
-    if (cursor_.CurrentRecord >= LastIndexRecord || cursor_.CurrentRecord <= FirstIndexRecord) {
-      ended_ = true;
-      return std::nullopt;
-    }
-    ReadRecord(cursor_.CurrentRecord + 1);
-  }
+  if (started_) ReadRecord(cursor_.CurrentRecord + 1);
   started_ = true;
   if (key_ != cursor_.CurrentEntry.EntryKey) {
     ended_ = true;
     return std::nullopt;
   }
-  Route route = Resolve();
-  // A text file ends the lookup: no later entry of the key is shown.
-  if (route.Kind == RouteKind::kTextFile) ended_ = true;
+  Route route = ResolveEntry(data_, cursor_.CurrentRecord, cursor_.CurrentEntry, continuation_);
+  ended_ = !WalkGoesOnAfter(route);
   return route;
 }
 
@@ -46,7 +43,7 @@ void RouteWalk::Browse(BrowseDirection direction, RecordNumber anchor, std::stri
 Route RouteWalk::RouteAt(RecordNumber record) {
   ended_ = true;
   ReadRecord(record);
-  return Resolve();
+  return ResolveEntry(data_, record, cursor_.CurrentEntry, continuation_);
 }
 
 // Reads `record` into the cursor; a continuation's key loses its ":", so that the walk goes on
@@ -57,27 +54,27 @@ void RouteWalk::ReadRecord(RecordNumber record) {
     cursor_.CurrentRecord = record;
     cursor_.CurrentEntry = DecodeIndexRecord(view.Read(record), data_.Issue.Bias);
   }
-  std::string& key = cursor_.CurrentEntry.EntryKey;
-  continuation_ = key.ends_with(':');
-  if (continuation_) key.pop_back();
+  continuation_ = TakeContinuationMark(cursor_.CurrentEntry.EntryKey);
 }
 
-Route RouteWalk::Resolve() {
-  const IndexEntry& entry = cursor_.CurrentEntry;
+bool TakeContinuationMark(std::string& key) {
+  if (!key.ends_with(':')) return false;
+  key.pop_back();
+  return true;
+}
+
+Route ResolveEntry(const RouteData& data, RecordNumber record, const IndexEntry& entry,
+                   bool continuation) {
   Route route;
-  route.Record = cursor_.CurrentRecord;
+  route.Record = record;
   route.Kind = entry.EntryKind;
   route.Issue = entry.EntryIssue;
-  route.Date = ReadDateCell(data_.Files, data_.Issue.DataFilePath, entry.EntryIssue);
+  route.Date = ReadDateCell(data.Files, data.Issue.DataFilePath, entry.EntryIssue);
+  route.Current = entry.EntryIssue == data.Issue.IssueNumber;
   route.Key = entry.EntryKey;
-  route.ContinuesEntryBefore = continuation_;
-  route.StoredText = ResolveRoute(data_, entry);
-  if (route.Kind == RouteKind::kTextFile) {
-    route.Text = route.StoredText;
-  } else {
-    route.Text = RewriteRoute(route.StoredText);
-    route.FollowUp = FollowUpReference(route.Text);
-  }
+  route.ContinuesEntryBefore = continuation;
+  route.StoredText = ResolveRoute(data, entry);
+  InterpretRoute(route);
   return route;
 }
 

@@ -9,21 +9,22 @@
 
 #include "lookup/browse.h"
 #include "lookup/lookup_state.h"
+#include "lookup/route.h"
 
 namespace qm {
 
-// One entry of a key, resolved.
-struct Route {
-  RecordNumber Record = 0;              // its index record
-  std::optional<RouteKind> Kind;        // none only before the index was ever read
-  int Issue = 0;                        // the issue it comes from
-  std::string Date;                     // that issue's DateCell, 9 bytes as stored
-  std::string Key;                      // the entry's key, a continuation's ":" removed
-  bool ContinuesEntryBefore = false;    // a continuation entry of the key walked
-  std::string StoredText;               // the route text as the file holds it
-  std::string Text;                     // as shown; for a text file, its name as stored
-  std::optional<std::string> FollowUp;  // the "*" reference the route names
-};
+// Whether a walk goes on after `route` to the key's next entry: not after a text file, nor from
+// the first or the last index record. The walk and the scan of the whole index keep this rule.
+bool WalkGoesOnAfter(const Route& route);
+
+// Removes the ":" that marks a continuation entry from its key; true when there was one.
+bool TakeContinuationMark(std::string& key);
+
+// Resolves the entry read from index record `record`, its key's ":" already taken: its date,
+// its route text, and what the route means. The walk and the scan of the whole index both
+// resolve through this.
+Route ResolveEntry(const RouteData& data, RecordNumber record, const IndexEntry& entry,
+                   bool continuation);
 
 // Looks keys up and walks their entries. Every read opens its view and closes it again: a walk
 // reads one IndexView record per further entry, one CallView record per date and at most one
@@ -51,7 +52,6 @@ class RouteWalk {
 
  private:
   void ReadRecord(RecordNumber record);
-  Route Resolve();
 
   RouteData data_;
   IndexCursor cursor_;

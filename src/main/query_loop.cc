@@ -51,8 +51,8 @@ void RunQueryLoop(Session& session) {
       loop.BrowseAnchor = session.Lookup.cursor().CurrentRecord;
       loop.BrowseQuery = loop.QueryText;
     }
-    if (!session.Display.FollowUps.empty()) {
-      loop.QueryText = session.Display.FollowUps.Pop();
+    if (std::optional<std::string> reference = session.Display.FollowUps.Pop()) {
+      loop.QueryText = std::move(*reference);
       loop.FollowMode = true;
     } else {
       loop.FollowMode = false;

@@ -10,6 +10,7 @@
 #include "builder.h"
 #include "datafile/header_load.h"
 #include "datafile/six_bit.h"
+#include "lookup/index_scan.h"
 #include "lookup/route_walk.h"
 
 namespace qm::tool {
@@ -55,7 +56,8 @@ class Checker {
  private:
   struct Record {
     RecordNumber Number = 0;
-    std::optional<IndexEntry> Entry;  // empty when it cannot be decoded
+    std::optional<IndexEntry> Entry;      // empty when it cannot be decoded
+    std::optional<std::string> TextFile;  // the text file the entry names, if it names one
   };
 
   void Problem(const std::string& message) { report_.Problems.push_back(message); }
@@ -97,26 +99,33 @@ class Checker {
   }
 
   void ReadIndex() {
-    IndexView view(files_, path_);
     std::optional<ListEnds> ends = BuildersEnds();
     std::set<std::string> keys;
-    for (RecordNumber r = FirstIndexRecord; r <= LastIndexRecord && InFile(r, IndexRecordLength);
-         ++r) {
-      Record record{r, std::nullopt};
-      auto bytes = view.Read(r);
-      try {
-        record.Entry = DecodeIndexRecord(bytes, issue_.Bias);
-        dated_issues_.insert(record.Entry->EntryIssue);
-        const std::string& key = record.Entry->EntryKey;
-        bool padding = ends && (SameRecord(bytes, ends->Start) || SameRecord(bytes, ends->End) ||
-                                SameRecord(bytes, ends->StartContinuation) ||
-                                SameRecord(bytes, ends->EndContinuation));
-        if (!padding && !key.ends_with(':')) keys.insert(key);
-      } catch (const FatalError&) {
-        Problem("index record " + std::to_string(r) + " has no route marker");
-      }
-      records_.push_back(std::move(record));
-    }
+    RecordNumber last = FirstIndexRecord - 1;
+    while (last < LastIndexRecord && InFile(last + 1, IndexRecordLength)) ++last;
+    ScanIndex(
+        {files_, issue_}, ScanDepth::kRoutes,
+        [&](const ScannedRecord& scanned) {
+          Record record{scanned.Record, scanned.Entry, {}};
+          if (!scanned.Entry) {
+            Problem("index record " + std::to_string(scanned.Record) + " has no route marker");
+            records_.push_back(std::move(record));
+            return true;
+          }
+          dated_issues_.insert(scanned.Entry->EntryIssue);
+          const IndexRecordBytes& bytes = scanned.Bytes;
+          bool padding =
+              ends && (bytes == ends->Start || bytes == ends->End ||
+                       bytes == ends->StartContinuation || bytes == ends->EndContinuation);
+          if (!padding && !scanned.Continuation) keys.insert(scanned.Key);
+          if (scanned.Resolved && scanned.Resolved->Meaning == RouteMeaning::kTextFile &&
+              scanned.Entry->MarkerPosition <= IndexTextLength - 3) {
+            record.TextFile = std::string(TrimTrailingBlanks(scanned.Resolved->Text));
+          }
+          records_.push_back(std::move(record));
+          return true;
+        },
+        FirstIndexRecord, last);
     dated_issues_.insert(issue_.IssueNumber);
     report_.Records = static_cast<int>(records_.size());
     report_.Keys = static_cast<int>(keys.size());
@@ -133,22 +142,13 @@ class Checker {
     return ListEndsFor(static_cast<int>(bias), *issue);
   }
 
-  static bool SameRecord(std::span<const uint8_t, IndexRecordLength> record,
-                         const IndexRecordBytes& bytes) {
-    return std::equal(record.begin(), record.end(), bytes.begin());
-  }
-
   // The text files that entries of kind "?" name, each once, with the first key naming it.
   void ListTextFiles() {
-    RouteWalk walk({files_, issue_});
     std::set<std::string> seen;
     for (const Record& record : records_) {
-      if (!record.Entry || record.Entry->EntryKind != RouteKind::kTextFile ||
-          record.Entry->MarkerPosition > IndexTextLength - 3) {
-        continue;
-      }
-      std::string name(TrimTrailingBlanks(walk.RouteAt(record.Number).StoredText));
-      if (seen.insert(name).second) report_.TextFiles.push_back({record.Entry->EntryKey, name});
+      if (!record.TextFile) continue;
+      if (seen.insert(*record.TextFile).second)
+        report_.TextFiles.push_back({record.Entry->EntryKey, *record.TextFile});
     }
   }
 

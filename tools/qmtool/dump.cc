@@ -9,7 +9,7 @@
 #include "builder.h"
 #include "datafile/header_load.h"
 #include "datafile/six_bit.h"
-#include "lookup/route_walk.h"
+#include "lookup/index_scan.h"
 
 namespace qm::tool {
 namespace {
@@ -66,31 +66,32 @@ RouteList DumpDataFile(FileSystem& files, const std::string& path) {
     }
   }
   // Route texts are read as the program reads them, a record at a time.
-  RouteWalk walk(data);
-  for (; record <= last; ++record) {
-    Route walked;
-    try {
-      walked = walk.RouteAt(record);
-      const IndexEntry& entry = walk.cursor().CurrentEntry;
-      if (SourceOf(*entry.EntryKind) == RouteSource::kCallCell)
-        call_cells.insert(DecodeBlockRef(entry.AfterMarker(), bias));
-    } catch (const FatalError&) {
-      fail(record, "no route marker, or a BlockRef without its three digits");
-    }
-    ListedRoute route;
-    route.Text = TrimTrailingBlanks(walked.StoredText);
-    route.Kind = walked.Kind == RouteKind::kNotVia     ? ListedRouteKind::kNotVia
-                 : walked.Kind == RouteKind::kTextFile ? ListedRouteKind::kTextFile
-                                                       : ListedRouteKind::kVia;
-    // A continuation entry joins the route before it when that route has its key.
-    route.Key = walked.Key;
-    if (walked.ContinuesEntryBefore && (list.Routes.empty() || list.Routes.back().Key != route.Key))
-      route.Key += ':';
-    if (walked.Issue != current) route.Issue = walked.Issue;
-    issues.insert(walked.Issue);
-    route.Line = record;
-    list.Routes.push_back(std::move(route));
-  }
+  ScanIndex(
+      data, ScanDepth::kRoutes,
+      [&](const ScannedRecord& scanned) {
+        if (!scanned.Resolved)
+          fail(scanned.Record, "no route marker, or a BlockRef without its three digits");
+        const IndexEntry& entry = *scanned.Entry;
+        if (SourceOf(*entry.EntryKind) == RouteSource::kCallCell)
+          call_cells.insert(DecodeBlockRef(entry.AfterMarker(), bias));
+        const Route& walked = *scanned.Resolved;
+        ListedRoute route;
+        route.Text = TrimTrailingBlanks(walked.StoredText);
+        route.Kind = walked.Meaning == RouteMeaning::kNotVia     ? ListedRouteKind::kNotVia
+                     : walked.Meaning == RouteMeaning::kTextFile ? ListedRouteKind::kTextFile
+                                                                 : ListedRouteKind::kVia;
+        // A continuation entry joins the route before it when that route has its key.
+        route.Key = walked.Key;
+        if (walked.ContinuesEntryBefore &&
+            (list.Routes.empty() || list.Routes.back().Key != route.Key))
+          route.Key += ':';
+        if (walked.Issue != current) route.Issue = walked.Issue;
+        issues.insert(walked.Issue);
+        route.Line = scanned.Record;
+        list.Routes.push_back(std::move(route));
+        return true;
+      },
+      record, last);
 
   // Every issue an entry names has its date; so has any other cell below the call cells that
   // holds something and is no call cell, since only a date can put it there.

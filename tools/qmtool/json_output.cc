@@ -3,28 +3,36 @@
 #include <nlohmann/json.hpp>
 
 #include "console/code_page.h"
+#include "route_words.h"
 
 namespace qm::tool {
 namespace {
 
 using nlohmann::ordered_json;
 
-ordered_json RouteJson(const ShownRoute& route) {
+// A text the route names, or null.
+ordered_json TextOrNull(std::string_view text) {
+  return text.empty() ? ordered_json(nullptr) : ordered_json(Cp437ToUtf8(text));
+}
+
+ordered_json RouteJson(const Route& route) {
   ordered_json json;
   json["issue"] = route.Issue;
   json["date"] = Cp437ToUtf8(route.Date);
   json["current"] = route.Current;
-  json["continuation"] = route.Continuation;
-  json["kind"] = KindName(route.Kind);
-  json["text"] = Cp437ToUtf8(route.Text);
-  json["reference"] =
-      route.Reference.empty() ? ordered_json(nullptr) : ordered_json(Cp437ToUtf8(route.Reference));
+  json["continuation"] = route.ContinuesEntryBefore;
+  json["kind"] = KindName(route);
+  json["text"] = Cp437ToUtf8(ReaderText(route));
+  json["reference"] = TextOrNull(route.FollowUp.value_or(""));
+  json["meaning"] = MeaningName(route.Meaning);
+  json["call"] = TextOrNull(route.Call);
+  json["callbook_year"] = TextOrNull(route.CallbookYear);
   return json;
 }
 
 ordered_json KeyRoutesJson(const CallAnswer& answer) {
   ordered_json routes = ordered_json::array();
-  for (const ShownRoute& route : answer.Routes) routes.push_back(RouteJson(route));
+  for (const Route& route : answer.Routes) routes.push_back(RouteJson(route));
   return routes;
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "lookup/call_lookup.h"
 #include "managed_by.h"
-#include "shown_route.h"
 
 namespace qm::tool {
 

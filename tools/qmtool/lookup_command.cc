@@ -4,25 +4,10 @@
 
 #include "base/text.h"
 #include "console/code_page.h"
-#include "display/follow_up_stack.h"
-#include "route_source.h"
+#include "route_words.h"
 
 namespace qm::tool {
 namespace {
-
-CallAnswer LookUpKey(RouteWalk& walk, const IssueState& issue, const std::string& key,
-                     FollowUpStack& follow_ups) {
-  CallAnswer answer;
-  answer.Key = key;
-  std::optional<std::vector<ShownRoute>> routes = RoutesOfKey(walk, issue, key);
-  answer.Found = routes.has_value();
-  if (!routes) return answer;
-  answer.Routes = std::move(*routes);
-  for (const ShownRoute& route : answer.Routes) {
-    if (!route.Reference.empty()) follow_ups.PushFollowUp(route.Reference);
-  }
-  return answer;
-}
 
 std::string Padded(std::string text, size_t width) {
   if (text.size() < width) text.resize(width, ' ');
@@ -37,10 +22,10 @@ void PrintAnswer(const CallAnswer& answer, size_t key_width, std::string& out) {
     out += key + "  not found\n";
     return;
   }
-  for (const ShownRoute& route : answer.Routes) {
-    out += key + "  " + IssueColumns(route) + "  " + (route.Continuation ? "cont " : "first") +
-           "  " + Padded(std::string(KindName(route.Kind)), 7) + "  " + Cp437ToUtf8(route.Text) +
-           "\n";
+  for (const Route& route : answer.Routes) {
+    out += key + "  " + IssueColumns(route) + "  " +
+           (route.ContinuesEntryBefore ? "cont " : "first") + "  " +
+           Padded(std::string(KindName(route)), 7) + "  " + Cp437ToUtf8(ReaderText(route)) + "\n";
   }
 }
 
@@ -48,13 +33,7 @@ void PrintAnswer(const CallAnswer& answer, size_t key_width, std::string& out) {
 
 CallAnswer LookUpCall(const RouteData& data, const std::string& call) {
   RouteWalk walk(data);
-  FollowUpStack follow_ups;
-  CallAnswer answer = LookUpKey(walk, data.Issue, UpperCase(call), follow_ups);
-  while (!follow_ups.empty()) {
-    std::string reference = follow_ups.Pop();
-    answer.FollowUps.push_back(LookUpKey(walk, data.Issue, reference, follow_ups));
-  }
-  return answer;
+  return LookUpWithFollowUps(walk, UpperCase(call));
 }
 
 std::string PrintAnswers(const std::vector<CallAnswer>& answers) {

@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "lookup/call_lookup.h"
 #include "lookup/lookup_state.h"
-#include "shown_route.h"
 
 namespace qm::tool {
 
-// Looks `call` up as qm170 looks up a typed query: its routes, then the references they name,
-// followed as qm170 follows them (last named first, nine pending at most, each reference once
-// per call, which ends cycles of references). `call` is upper-cased first.
+// Looks `call` up as qm170 looks up a typed query, with the references its routes name (see
+// LookUpWithFollowUps). `call` is upper-cased first.
 CallAnswer LookUpCall(const RouteData& data, const std::string& call);
 
 // The answers as text for people and grep: one block per call, one route a line.

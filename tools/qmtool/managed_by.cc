@@ -4,29 +4,32 @@
 
 #include "base/text.h"
 #include "console/code_page.h"
-#include "route_source.h"
+#include "lookup/index_scan.h"
+#include "route_words.h"
 
 namespace qm::tool {
 namespace {
 
-// How `route` of `key` names `call`, if it does.
-std::optional<Naming> NamingOf(const std::string& key, const ShownRoute& route,
-                               const std::string& call) {
-  switch (route.Kind) {
-    case ShownKind::kNotVia:
-      if (route.Text == call) return Naming::kNotVia;
+// How `route` names `call`, if it does.
+std::optional<Naming> NamingOf(const Route& route, const std::string& call) {
+  switch (route.Meaning) {
+    case RouteMeaning::kNotVia:
+      if (route.Call == call) return Naming::kNotVia;
       return std::nullopt;
-    case ShownKind::kHome:
-      if (HomeCallOf(key) == call) return Naming::kHomeCall;
+    case RouteMeaning::kHomeCall:
+      if (route.Call == call) return Naming::kHomeCall;
       return std::nullopt;
-    case ShownKind::kFile:
+    case RouteMeaning::kTextFile:
       return std::nullopt;
-    case ShownKind::kVia:
-    case ShownKind::kText:
+    case RouteMeaning::kVia:
+    case RouteMeaning::kPirate:
+    case RouteMeaning::kCallbook:
+    case RouteMeaning::kFreeText:
       break;
   }
-  if (route.Reference == "*" + call) return Naming::kReference;
-  if (route.Kind == ShownKind::kVia && route.Text == call) return Naming::kManager;
+  if (route.FollowUp == "*" + call) return Naming::kReference;
+  if (route.Meaning == RouteMeaning::kVia && route.CallAlone && route.Call == call)
+    return Naming::kManager;
   return std::nullopt;
 }
 
@@ -40,7 +43,7 @@ void PrintKeys(const std::vector<ManagedKey>& keys, std::string& out) {
       std::string how(NamingName(naming.How));
       how.resize(9, ' ');
       out += name + "  " + IssueColumns(naming.Route) + "  " + how + "  " +
-             Cp437ToUtf8(naming.Route.Text) + "\n";
+             Cp437ToUtf8(ReaderText(naming.Route)) + "\n";
     }
   }
 }
@@ -64,11 +67,11 @@ std::string_view NamingName(Naming naming) {
 ManagedBy FindManagedBy(const RouteData& data, const std::string& call) {
   ManagedBy managed;
   managed.Call = UpperCase(call);
-  ForEachKey(data, [&managed](const std::string& key, const std::vector<ShownRoute>& routes) {
-    ManagedKey naming{key, {}};
-    ManagedKey warning{key, {}};
-    for (const ShownRoute& route : routes) {
-      std::optional<Naming> how = NamingOf(key, route, managed.Call);
+  ForEachKey(data, [&managed](const ScannedKey& key) {
+    ManagedKey naming{key.Key, {}};
+    ManagedKey warning{key.Key, {}};
+    for (const Route& route : key.Routes) {
+      std::optional<Naming> how = NamingOf(route, managed.Call);
       if (!how) continue;
       (*how == Naming::kNotVia ? warning : naming).Routes.push_back({*how, route});
     }

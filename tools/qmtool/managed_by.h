@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lookup/lookup_state.h"
-#include "shown_route.h"
+#include "lookup/route.h"
 
 namespace qm::tool {
 
@@ -24,7 +24,7 @@ std::string_view NamingName(Naming naming);
 // One route of a key that names the call.
 struct NamingRoute {
   Naming How;
-  ShownRoute Route;
+  qm::Route Route;
 };
 
 // A key with the routes that name the call, in qm170's order.

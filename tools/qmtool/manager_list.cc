@@ -15,7 +15,6 @@ constexpr std::array<std::string_view, 12> kMonthNames = {"JAN", "FEB", "MAR", "
                                                           "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -89,21 +88,6 @@ std::string IssueDateText(Month month) {
   std::string year = std::to_string(month / 12 % 100);
   return "01 " + std::string(kMonthNames[static_cast<size_t>(month % 12)]) + " " +
          (year.size() == 1 ? "0" : "") + year;
-}
-
-bool IsCallsign(std::string_view text) {
-  if (text.size() < 3 || text.size() > 11 || text.front() == '/' || text.back() == '/' ||
-      text.find("//") != std::string_view::npos) {
-    return false;
-  }
-  bool letter = false;
-  bool digit = false;
-  for (char c : text) {
-    if (!IsLetter(c) && !IsDigit(c) && c != '/') return false;
-    letter = letter || IsLetter(c);
-    digit = digit || IsDigit(c);
-  }
-  return letter && digit;
 }
 
 ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue_month) {

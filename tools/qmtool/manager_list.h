@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/callsign.h"
 #include "route_list.h"
 
 namespace qm::tool {
@@ -23,10 +24,6 @@ std::string MonthText(Month month);  // "YYYY-MM"
 
 // The date line text of the issue of `month`: its first day, as in "01 DEC 26".
 std::string IssueDateText(Month month);
-
-// A callsign as manager lists and route lists hold it: 3 to 11 upper-case letters, digits and
-// "/", with at least one letter and one digit, no "/" at either end and no two in a row.
-bool IsCallsign(std::string_view text);
 
 // A manager list turned into a route list.
 struct ImportedList {

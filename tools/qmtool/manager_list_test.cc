@@ -134,7 +134,7 @@ TEST(ManagerListTest, ImportThenExportThenImportGivesTheSameList) {
   EXPECT_EQ(again.DuplicatesMerged, 0);
 }
 
-TEST(ManagerListTest, MonthsAndCallsigns) {
+TEST(ManagerListTest, Months) {
   EXPECT_EQ(ParseMonth("2026-12"), 2026 * 12 + 11);
   EXPECT_EQ(ParseMonth("0999-01"), 999 * 12);
   for (const char* bad : {"2026-00", "2026-1", "26-12", "2026/12", "", "2026-12-01"})
@@ -142,11 +142,6 @@ TEST(ManagerListTest, MonthsAndCallsigns) {
   EXPECT_EQ(MonthText(2026 * 12 + 11), "2026-12");
   EXPECT_EQ(IssueDateText(2026 * 12 + 11), "01 DEC 26");
   EXPECT_EQ(IssueDateText(2005 * 12), "01 JAN 05");
-  for (const char* call : {"K1ABC", "VP2E/W1ABC", "9M2TZ", "DL/K1A/P", "3D2"})
-    EXPECT_TRUE(IsCallsign(call)) << call;
-  for (const char* text : {"K1", "KABC", "12345", "K1ABC/", "/K1ABC", "K1//A", "k1abc", "*K1ABC",
-                           "K1ABCDEFGHIJ", "K1 A"})
-    EXPECT_FALSE(IsCallsign(text)) << text;
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-#ifndef QM170_DISPLAY_FOLLOW_UP_STACK_H_
-#define QM170_DISPLAY_FOLLOW_UP_STACK_H_
+#ifndef QM170_LOOKUP_FOLLOW_UP_STACK_H_
+#define QM170_LOOKUP_FOLLOW_UP_STACK_H_
 
 // The references to further keys that routes name, waiting to be looked up.
 
 #include <array>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -18,8 +19,8 @@ class FollowUpStack {
   // up since the last typed query is not pushed again, so cycles of references end.
   void PushFollowUp(const std::string& reference);
   bool empty() const { return count_ == 0; }
-  // Takes the top reference and remembers it as looked up.
-  std::string Pop();
+  // Takes the top reference and remembers it as looked up; none when nothing is pending.
+  std::optional<std::string> Pop();
   // A lookup outside the follow-ups starts a new round of references.
   void ForgetLookedUp() { looked_up_.clear(); }
 
@@ -31,4 +32,4 @@ class FollowUpStack {
 
 }  // namespace qm
 
-#endif  // QM170_DISPLAY_FOLLOW_UP_STACK_H_
+#endif  // QM170_LOOKUP_FOLLOW_UP_STACK_H_

@@ -1,4 +1,4 @@
-#include "display/follow_up_stack.h"
+#include "lookup/follow_up_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,8 @@ namespace {
 
 std::vector<std::string> Drain(FollowUpStack& stack) {
   std::vector<std::string> popped;
-  while (!stack.empty()) popped.push_back(stack.Pop());
+  while (std::optional<std::string> reference = stack.Pop()) popped.push_back(*reference);
+  EXPECT_TRUE(stack.empty());
   return popped;
 }
 
@@ -28,6 +29,15 @@ TEST(FollowUpStackTest, ReferencesLookedUpAreNotPushedAgainUntilForgotten) {
   stack.ForgetLookedUp();
   stack.PushFollowUp("*A");
   EXPECT_FALSE(stack.empty());
+}
+
+TEST(FollowUpStackTest, PopOnAnEmptyStackGivesNothing) {
+  FollowUpStack stack;
+  EXPECT_EQ(stack.Pop(), std::nullopt);
+  stack.PushFollowUp("*A");
+  EXPECT_EQ(stack.Pop(), "*A");
+  EXPECT_EQ(stack.Pop(), std::nullopt);
+  EXPECT_TRUE(stack.empty());
 }
 
 }  // namespace

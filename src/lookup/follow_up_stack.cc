@@ -1,4 +1,4 @@
-#include "display/follow_up_stack.h"
+#include "lookup/follow_up_stack.h"
 
 namespace qm {
 
@@ -8,7 +8,8 @@ void FollowUpStack::PushFollowUp(const std::string& reference) {
   slots_[count_ - 1] = reference;
 }
 
-std::string FollowUpStack::Pop() {
+std::optional<std::string> FollowUpStack::Pop() {
+  if (count_ == 0) return std::nullopt;
   std::string reference = slots_[count_ - 1];
   --count_;
   looked_up_.insert(reference);
