@@ -40,12 +40,6 @@ void RouteWalk::Browse(BrowseDirection direction, RecordNumber anchor, std::stri
   BrowseStep(data_, direction, anchor, query, cursor_);
 }
 
-Route RouteWalk::RouteAt(RecordNumber record) {
-  ended_ = true;
-  ReadRecord(record);
-  return ResolveEntry(data_, record, cursor_.CurrentEntry, continuation_);
-}
-
 // Reads `record` into the cursor; a continuation's key loses its ":", so that the walk goes on
 // while it equals the key searched.
 void RouteWalk::ReadRecord(RecordNumber record) {

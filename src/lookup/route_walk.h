@@ -43,10 +43,6 @@ class RouteWalk {
   // A browse step from `anchor` (see BrowseStep); the walk is over.
   void Browse(BrowseDirection direction, RecordNumber anchor, std::string& query);
 
-  // Reads index record `record` on its own and resolves it; a key ending in ":" counts as a
-  // continuation. For readers of a whole file.
-  Route RouteAt(RecordNumber record);
-
   const std::string& key() const { return key_; }
   const IndexCursor& cursor() const { return cursor_; }
 

@@ -117,13 +117,5 @@ TEST_F(RouteWalkTest, StopsAfterTheFirstIndexRecord) {
   EXPECT_TRUE(steps[1].second.empty());
 }
 
-TEST_F(RouteWalkTest, RouteAtReadsOneRecordAlone) {
-  Route route = walk_.RouteAt(kK1abc + 2);
-  EXPECT_EQ(route.Key, "K1ABC");
-  EXPECT_TRUE(route.ContinuesEntryBefore);
-  EXPECT_EQ(route.Kind, RouteKind::kViaBlock);
-  EXPECT_EQ(walk_.Next(), std::nullopt);
-}
-
 }  // namespace
 }  // namespace qm

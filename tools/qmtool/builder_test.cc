@@ -8,6 +8,7 @@
 #include "datafile/record_view.h"
 #include "datafile/six_bit.h"
 #include "dump.h"
+#include "lookup/index_scan.h"
 #include "lookup/route_walk.h"
 
 namespace qm::tool {
@@ -42,7 +43,15 @@ class BuiltFile {
 
   // The route text of index record `record` as the program resolves it.
   std::string RouteText(RecordNumber record) {
-    return RouteWalk({files_, issue_}).RouteAt(record).StoredText;
+    std::string text;
+    ScanIndex(
+        {files_, issue_}, ScanDepth::kRoutes,
+        [&text](const ScannedRecord& scanned) {
+          text = scanned.Resolved->StoredText;
+          return false;
+        },
+        record, record);
+    return text;
   }
 
   std::string Date(int issue) {
