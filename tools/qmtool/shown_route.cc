@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/code_page.h"
+#include "base/code_page.h"
 #include "manager_list.h"
 
 namespace qm::tool {
