@@ -1,28 +1,30 @@
 #!/bin/sh
-# Checks that the parts of src/ include only the parts below them:
+# Checks that each part of the tree includes only the parts it may use:
 #   main -> display, viewer -> lookup -> datafile -> base; console beside them, used by main,
-#   display and viewer only. Unit tests (*_test.cc) may include anything.
-# Usage: tools/check-layering.sh [source directory]; prints each offending include, fails if any.
-src="${1:-$(dirname "$0")/..}/src"
+#   display and viewer only. qmtool (tools/qmtool) uses base, datafile and lookup alone.
+#   Unit tests (*_test.cc) may include anything.
+# Usage: tools/check-layering.sh [top of the tree]; prints each offending include, fails if any.
+top="${1:-$(dirname "$0")/..}"
 
 allowed() {
   case "$1" in
-    base) echo "base" ;;
-    datafile) echo "base datafile" ;;
-    lookup) echo "base datafile lookup" ;;
-    console) echo "base console" ;;
-    viewer) echo "base datafile console viewer" ;;
-    display) echo "base datafile lookup console display" ;;
-    main) echo "base datafile lookup console viewer display main" ;;
+    src/base) echo "base" ;;
+    src/datafile) echo "base datafile" ;;
+    src/lookup) echo "base datafile lookup" ;;
+    src/console) echo "base console" ;;
+    src/viewer) echo "base datafile console viewer" ;;
+    src/display) echo "base datafile lookup console display" ;;
+    src/main) echo "base datafile lookup console viewer display main" ;;
+    tools/qmtool) echo "base datafile lookup" ;;
   esac
 }
 
 status=0
-for dir in "$src"/*/; do
-  part=$(basename "$dir")
+for dir in "$top"/src/*/ "$top"/tools/*/; do
+  part=$(basename "$(dirname "$dir")")/$(basename "$dir")
   parts=$(allowed "$part")
   if [ -z "$parts" ]; then
-    echo "src/$part: a part of the tree this check does not know"
+    echo "$part: a part of the tree this check does not know"
     status=1
     continue
   fi
@@ -33,7 +35,7 @@ for dir in "$src"/*/; do
       case " $parts " in
         *" $included "*) ;;
         *)
-          echo "src/$part/$(basename "$file") includes $included/, which $part may not use"
+          echo "$part/$(basename "$file") includes $included/, which $(basename "$part") may not use"
           status=1
           ;;
       esac

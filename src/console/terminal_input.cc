@@ -7,8 +7,8 @@
 #include <cwchar>
 #include <utility>
 
+#include "base/code_page.h"
 #include "base/fatal_error.h"
-#include "console/code_page.h"
 #include "console/signals.h"
 #include "console/stream_devices.h"
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "console/code_page.h"
+#include "base/code_page.h"
 #include "console/stream_devices.h"
 
 namespace qm {

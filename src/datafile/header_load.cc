@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include "base/fatal_error.h"
+#include "base/numbers.h"
+
 namespace qm {
 
-HeaderStrings LoadHeaderStrings(TextView& view) {
+namespace {
+
+// TextView records 4732 to 4741, in one read.
+std::array<TextRecordBytes, HeaderBlockCount + 1> ReadHeaderRecords(TextView& view) {
   constexpr int BlockCount = HeaderBlockCount + 1;
   auto bytes = view.ReadConsecutive<BlockCount>(HeaderBlockBase + 1);
   std::array<TextRecordBytes, BlockCount> records;
@@ -12,7 +18,49 @@ HeaderStrings LoadHeaderStrings(TextView& view) {
     auto from = bytes.begin() + static_cast<std::ptrdiff_t>(k) * TextRecordLength;
     std::copy(from, from + TextRecordLength, records[static_cast<size_t>(k)].begin());
   }
-  return DecodeHeaderBlocks(records);
+  return records;
+}
+
+}  // namespace
+
+HeaderStrings LoadHeaderStrings(TextView& view) {
+  return DecodeHeaderBlocks(ReadHeaderRecords(view));
+}
+
+LoadedHeader LoadHeader(FileSystem& files, const std::string& path, int issue) {
+  LoadedHeader header;
+  {
+    TextView view(files, path);
+    auto records = ReadHeaderRecords(view);
+    try {
+      header.Strings = DecodeHeaderBlocks(records);
+    } catch (const FatalError&) {
+      header.Faults.insert(HeaderFault::kUnreadable);
+      return header;
+    }
+  }
+  const HeaderStrings& h = header.Strings;
+  if (h[2] != h[17]) header.Faults.insert(HeaderFault::kIssueCopyDiffers);
+  if (h[2] != std::to_string(issue)) header.Faults.insert(HeaderFault::kOtherIssue);
+  double bias = NumericValue(h[15]);
+  if (bias < 0 || bias > MaxCharBias) header.Faults.insert(HeaderFault::kBiasOutOfRange);
+  if (bias != RoundHalfEven(bias)) header.Faults.insert(HeaderFault::kBiasNotWhole);
+  header.Bias = BiasOf(h[15]);
+  return header;
+}
+
+bool ServesIssue(const HeaderFaults& faults) {
+  return !faults.contains(HeaderFault::kUnreadable) &&
+         !faults.contains(HeaderFault::kIssueCopyDiffers) &&
+         !faults.contains(HeaderFault::kOtherIssue);
+}
+
+CharBias BiasOf(const std::string& text) {
+  constexpr double Farthest = 1024;
+  double bias = NumericValue(text);
+  if (!(bias >= -Farthest)) return -Farthest;
+  if (bias > Farthest) return Farthest;
+  return static_cast<CharBias>(bias);
 }
 
 }  // namespace qm

@@ -70,6 +70,71 @@ TEST(HeaderTest, BlanksMeetingAtABlockBoundaryStay) {
   EXPECT_EQ(strings[1], std::string(63, 'a') + "  b");
 }
 
+// Loads the header of a file whose header blocks hold `strings`, for issue 170.
+LoadedHeader LoadWith(const HeaderStrings& strings) {
+  DataFileImage image;
+  std::vector<TextRecordBytes> blocks = EncodeHeaderBlocks(strings);
+  for (int k = 0; k < HeaderBlockCount; ++k)
+    image.PutTextRecord(HeaderBlockBase + 1 + k, blocks[k]);
+  MemoryFileSystem files;
+  files.Add(kPath, image.bytes());
+  return LoadHeader(files, kPath, 170);
+}
+
+TEST(HeaderTest, LoaderNamesEachFaultOfTheHeader) {
+  using enum HeaderFault;
+  struct Case {
+    std::string issue, check_copy, bias;
+    HeaderFaults faults;
+    CharBias loaded_bias;
+  } cases[] = {
+      {"170", "170", "32", {}, 32},
+      {"170", "171", "32", {kIssueCopyDiffers}, 32},
+      {"171", "171", "32", {kOtherIssue}, 32},
+      {"171", "170", "32", {kIssueCopyDiffers, kOtherIssue}, 32},
+      {" 170", " 170", "32", {kOtherIssue}, 32},  // compared as text, not as a number
+      {"170", "170", "0", {}, 0},
+      {"170", "170", "192", {}, 192},
+      {"170", "170", "", {}, 0},  // no number reads as 0
+      {"170", "170", "193", {kBiasOutOfRange}, 193},
+      {"170", "170", "-1", {kBiasOutOfRange}, -1},
+      {"170", "170", "32.5", {kBiasNotWhole}, 32.5},
+      {"170", "170", "-0.5", {kBiasOutOfRange, kBiasNotWhole}, -0.5},
+      // Far out of range, the bias is held where no code can overflow the conversion.
+      {"170", "170", "1E9", {kBiasOutOfRange}, 1024},
+      {"170", "170", "-1E9", {kBiasOutOfRange}, -1024},
+      {"171", "170", "193", {kIssueCopyDiffers, kOtherIssue, kBiasOutOfRange}, 193},
+  };
+  for (const Case& c : cases) {
+    HeaderStrings strings;
+    strings[1] = "Title";
+    strings[2] = c.issue;
+    strings[17] = c.check_copy;
+    strings[15] = c.bias;
+    LoadedHeader header = LoadWith(strings);
+    SCOPED_TRACE(c.issue + "/" + c.check_copy + " bias " + c.bias);
+    EXPECT_EQ(header.Faults, c.faults);
+    EXPECT_EQ(header.Bias, c.loaded_bias);
+    EXPECT_EQ(header.Strings, strings);
+    // qm170 refuses only a header that does not name the issue in both copies.
+    bool names_issue = !c.faults.contains(kIssueCopyDiffers) && !c.faults.contains(kOtherIssue);
+    EXPECT_EQ(ServesIssue(header.Faults), names_issue);
+  }
+}
+
+TEST(HeaderTest, LoaderFindsAHeaderWithoutItsNulsUnreadable) {
+  DataFileImage image;
+  for (int k = 0; k < HeaderBlockCount + 1; ++k) {
+    image.PutTextRecord(HeaderBlockBase + 1 + k,
+                        EncodeTextBlock(k == 0 ? "170" + Nuls(17) : std::string(64, 'x')));
+  }
+  MemoryFileSystem files;
+  files.Add(kPath, image.bytes());
+  LoadedHeader header = LoadHeader(files, kPath, 170);
+  EXPECT_EQ(header.Faults, HeaderFaults{HeaderFault::kUnreadable});
+  EXPECT_FALSE(ServesIssue(header.Faults));
+}
+
 TEST(HeaderTest, EncoderRefusesWhatWouldNotLoadBack) {
   HeaderStrings strings;
   strings[3] = "two  blanks";

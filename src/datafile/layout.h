@@ -19,6 +19,10 @@
 
 namespace qm {
 
+// The issue of the route list that the program reads: its data file is QM170.OVL, and header
+// 2 names it.
+inline constexpr int ServedIssue = 170;
+
 // A record number of one of the data file's views; counts from 1.
 using RecordNumber = int32_t;
 

@@ -33,8 +33,9 @@ std::string Unpack(std::span<const uint8_t> bytes, CharBias bias) {
 
 // An encoder's bias: a whole number, so that every code stands for one six-bit value.
 int WholeBias(CharBias bias) {
-  if (bias != RoundHalfEven(bias) || bias < 0 || bias > 192) {
-    throw FatalError("CharBias " + std::to_string(bias) + " is not a whole number from 0 to 192");
+  if (bias != RoundHalfEven(bias) || bias < 0 || bias > MaxCharBias) {
+    throw FatalError("CharBias " + std::to_string(bias) + " is not a whole number from 0 to " +
+                     std::to_string(MaxCharBias));
   }
   return static_cast<int>(bias);
 }

@@ -39,6 +39,8 @@ namespace qm {
 
 // The bias added to every six-bit value to give a character code; a file's header gives it.
 using CharBias = float;
+// The highest CharBias at which every six-bit value gives a character code: 63 + 192 = 255.
+inline constexpr int MaxCharBias = 192;
 
 IndexEntry DecodeIndexRecord(std::span<const uint8_t, IndexRecordLength> record, CharBias bias);
 // `text` is the 16 characters, `issue` 0 to 255; the bias must be whole.

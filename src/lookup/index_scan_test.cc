@@ -78,7 +78,7 @@ TEST_F(IndexScanTest, MeetsEveryRecordAndMarksWhatALookupDoesNotShow) {
 TEST_F(IndexScanTest, ForEachKeyAgreesWithTheWalkOnAFullSizeList) {
   tool::RouteList list = tool::ParseRouteList(tool::GenerateRouteList(1), "generated.routes");
   files_.Add(issue_.DataFilePath, tool::BuildDataFile(list));
-  ASSERT_TRUE(LoadIssue(files_, issue_));
+  ASSERT_TRUE(ServesIssue(LoadIssue(files_, issue_)));
   RouteData data{files_, issue_};
   RouteWalk walk(data);
   size_t keys = 0;

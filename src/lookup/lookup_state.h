@@ -15,7 +15,7 @@ namespace qm {
 
 // The issue the program serves and the data file that holds it; fixed after start-up.
 struct IssueState {
-  int IssueNumber = 170;
+  int IssueNumber = ServedIssue;
   std::string IssueDate;
   std::string DataFilePath;
   HeaderStrings Header;

@@ -1,3 +1,4 @@
+#include "base/fatal_error.h"
 #include "base/text.h"
 #include "lookup/issue_load.h"
 #include "main/session.h"
@@ -42,7 +43,9 @@ bool StartUp(Session& session, const std::string& arguments) {
   if (command_line.empty()) console.ClearScreen();
   issue.DataFilePath = DataFilePathIn(session.QslMap, issue.IssueNumber);
   session.Command = PrepareCommandLine(command_line);
-  if (!LoadIssue(session.Files, issue)) {
+  HeaderFaults faults = LoadIssue(session.Files, issue);
+  if (faults.contains(HeaderFault::kUnreadable)) throw FatalError(kIllegalFunctionCall);
+  if (!ServesIssue(faults)) {
     console.Print(issue.DataFilePath);
     console.PrintLine(kMissingOrCorrupt);
     return false;

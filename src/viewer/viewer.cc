@@ -13,7 +13,7 @@ constexpr int PageLength = 23;
 
 TextFileReader TextFileViewer::Open(const std::string& name) {
   if (name.find_first_of("*?") != std::string::npos) throw FatalError(kBadFileName);
-  return TextFileReader(files_.Open(prefix_ + name, MissingFile::kFatal));
+  return TextFileReader(files_.Open(prefix_ + name, MissingFile::kFatal), ThrowIfSignalled);
 }
 
 void TextFileViewer::ViewTextFile(const std::string& file_name) {

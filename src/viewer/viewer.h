@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "datafile/file_system.h"
-#include "viewer/text_file.h"
+#include "datafile/text_file.h"
 
 namespace qm {
 

@@ -110,7 +110,7 @@ class Builder {
                   " holds two blanks in a row, which the file shrinks to one: write one blank");
       }
     }
-    const std::string served = std::to_string(IssueState().IssueNumber);
+    const std::string served = std::to_string(ServedIssue);
     std::optional<int> issue = CurrentIssueOf(header);
     if (header[2] != served) {
       Error(list_.HeaderLines[2], "header 2, the issue, is " + Quoted(header[2]) +
@@ -442,6 +442,15 @@ ListEnds ListEndsFor(int bias, int current_issue) {
   return {record(start + "=" + std::string(kStartText)),
           record(start + ":=" + std::string(kStartText)),
           record(EndKey(bias) + "=" + std::string(kEndText)), record(EndKey(bias) + ":=")};
+}
+
+std::optional<ListEnds> BuildersEndsIn(const LoadedHeader& header) {
+  std::optional<int> issue = CurrentIssueOf(header.Strings);
+  if (!issue || header.Faults.contains(HeaderFault::kBiasNotWhole) ||
+      header.Bias < LowestBuildBias || header.Bias > HighestBuildBias) {
+    return std::nullopt;
+  }
+  return ListEndsFor(static_cast<int>(header.Bias), *issue);
 }
 
 std::vector<uint8_t> BuildDataFile(const RouteList& list, BuildCounts* counts) {

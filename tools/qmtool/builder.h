@@ -2,8 +2,10 @@
 #define QM170_TOOLS_QMTOOL_BUILDER_H_
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "datafile/header_load.h"
 #include "datafile/layout.h"
 #include "route_list.h"
 
@@ -41,6 +43,9 @@ struct ListEnds {
   IndexRecordBytes EndContinuation;
 };
 ListEnds ListEndsFor(int bias, int current_issue);
+// The ends in a file of `header`, when the builder could have written it: header 2 gives the
+// current issue and the CharBias is one the builder takes.
+std::optional<ListEnds> BuildersEndsIn(const LoadedHeader& header);
 
 }  // namespace qm::tool
 

@@ -36,12 +36,15 @@ class Checker {
 
   CheckReport Check() {
     length_ = FileLength(files_, path_);
-    if (length_ < RecordOffset(LastIndexRecord + 1, IndexRecordLength)) {
+    const int64_t index_end = RecordOffset(LastIndexRecord + 1, IndexRecordLength);
+    const int64_t header_end = RecordOffset(TextBlockBase + 1, TextRecordLength);
+    // The messages name the last byte of each region.
+    if (length_ < index_end) {
       Problem("the file ends at byte " + std::to_string(length_) +
-              ", inside the index, which ends at byte 264887");
-    } else if (length_ < RecordOffset(TextBlockBase + 1, TextRecordLength)) {
+              ", inside the index, which ends at byte " + std::to_string(index_end - 1));
+    } else if (length_ < header_end) {
       Problem("the file ends at byte " + std::to_string(length_) +
-              ", inside the header blocks, which end at byte 265439");
+              ", inside the header blocks, which end at byte " + std::to_string(header_end - 1));
     }
     if (!CheckHeader()) return std::move(report_);
     ReadIndex();
@@ -72,34 +75,35 @@ class Checker {
 
   // False when the rest of the file cannot be decoded.
   bool CheckHeader() {
-    HeaderStrings& header = issue_.Header;
-    try {
-      TextView view(files_, path_);
-      header = LoadHeaderStrings(view);
-    } catch (const FatalError&) {
+    header_ = LoadHeader(files_, path_, issue_.IssueNumber);
+    const HeaderStrings& header = header_.Strings;
+    issue_.Header = header;
+    auto has = [this](HeaderFault fault) { return header_.Faults.contains(fault); };
+    if (has(HeaderFault::kUnreadable)) {
       Problem("the header text holds fewer than 18 NULs, so the program stops at start-up");
       return false;
     }
-    if (header[2] != header[17]) {
+    if (has(HeaderFault::kIssueCopyDiffers)) {
       Problem("header 2, the issue " + Quoted(header[2]) +
               ", differs from its check copy, header 17 " + Quoted(header[17]));
     }
-    if (header[2] != std::to_string(issue_.IssueNumber)) {
+    if (has(HeaderFault::kOtherIssue)) {
       Problem("header 2 names issue " + Quoted(header[2]) + "; qm170 serves issue " +
               std::to_string(issue_.IssueNumber));
     }
-    double bias = NumericValue(header[15]);
-    if (bias < 0 || bias > 192) {
-      Problem("CharBias " + Quoted(header[15]) + " lies outside 0 to 192");
+    if (has(HeaderFault::kBiasOutOfRange)) {
+      Problem("CharBias " + Quoted(header[15]) + " lies outside 0 to " +
+              std::to_string(MaxCharBias));
       return false;
     }
-    if (bias != RoundHalfEven(bias)) Problem("CharBias " + Quoted(header[15]) + " is not whole");
-    issue_.Bias = static_cast<CharBias>(bias);
+    if (has(HeaderFault::kBiasNotWhole))
+      Problem("CharBias " + Quoted(header[15]) + " is not whole");
+    issue_.Bias = header_.Bias;
     return true;
   }
 
   void ReadIndex() {
-    std::optional<ListEnds> ends = BuildersEnds();
+    std::optional<ListEnds> ends = BuildersEndsIn(header_);
     std::set<std::string> keys;
     RecordNumber last = FirstIndexRecord - 1;
     while (last < LastIndexRecord && InFile(last + 1, IndexRecordLength)) ++last;
@@ -131,17 +135,6 @@ class Checker {
     report_.Keys = static_cast<int>(keys.size());
   }
 
-  // The start and end entries the builder pads a short list with, when the file can hold them.
-  std::optional<ListEnds> BuildersEnds() const {
-    std::optional<int> issue = CurrentIssueOf(issue_.Header);
-    double bias = NumericValue(issue_.Header[15]);
-    if (!issue || bias != RoundHalfEven(bias) || bias < LowestBuildBias ||
-        bias > HighestBuildBias) {
-      return std::nullopt;
-    }
-    return ListEndsFor(static_cast<int>(bias), *issue);
-  }
-
   // The text files that entries of kind "?" name, each once, with the first key naming it.
   void ListTextFiles() {
     std::set<std::string> seen;
@@ -171,7 +164,7 @@ class Checker {
       }
       int ref = DecodeBlockRef(entry.AfterMarker(), issue_.Bias);
       std::string digits = entry.EntryText.substr(static_cast<size_t>(entry.MarkerPosition), 3);
-      if (ref == 0 && bias >= 0 && bias <= 192 && digits != EncodeBlockRef(0, bias)) {
+      if (ref == 0 && bias >= 0 && bias <= MaxCharBias && digits != EncodeBlockRef(0, bias)) {
         Problem(record.Number, entry, "the BlockRef exceeds 32767 and reads as 0");
         continue;
       }
@@ -264,6 +257,7 @@ class Checker {
   std::string path_;
   int64_t length_ = 0;
   IssueState issue_;
+  LoadedHeader header_;
   std::vector<Record> records_;
   std::set<int> dated_issues_;
   CheckReport report_;

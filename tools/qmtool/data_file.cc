@@ -14,19 +14,21 @@ namespace qm::tool {
 
 std::string DataFilePathFor(const std::string& data_option, const std::string& qslmap) {
   if (!data_option.empty()) return data_option;
-  return DataFilePathIn(qslmap, IssueState().IssueNumber);
+  return DataFilePathIn(qslmap, ServedIssue);
 }
 
 IssueState StartOn(FileSystem& files, const std::string& path) {
   IssueState issue;
   issue.DataFilePath = path;
-  bool of_the_issue = false;
+  HeaderFaults faults;
   try {
-    of_the_issue = LoadIssue(files, issue);
+    faults = LoadIssue(files, issue);
   } catch (const FatalError&) {
-    throw std::runtime_error(path + ": not a data file: its header cannot be read");
+    faults.insert(HeaderFault::kUnreadable);
   }
-  if (!of_the_issue) {
+  if (faults.contains(HeaderFault::kUnreadable))
+    throw std::runtime_error(path + ": not a data file: its header cannot be read");
+  if (!ServesIssue(faults)) {
     throw std::runtime_error(path + ": not a data file of issue " +
                              std::to_string(issue.IssueNumber) +
                              " (qm170 would call it missing or corrupt)");

@@ -27,22 +27,15 @@ RouteList DumpDataFile(FileSystem& files, const std::string& path) {
     throw ListError(path, 0,
                     (record ? "index record " + std::to_string(record) + ": " : "") + message);
   };
-  try {
-    TextView view(files, path);
-    list.Header = LoadHeaderStrings(view);
-  } catch (const FatalError&) {
+  LoadedHeader header = LoadHeader(files, path, ServedIssue);
+  if (header.Faults.contains(HeaderFault::kUnreadable))
     fail(0, "the header text holds fewer than 18 NULs");
-  }
-  double bias_value = NumericValue(list.Header[15]);
-  if (bias_value < 0 || bias_value > 192)
+  list.Header = header.Strings;
+  if (header.Faults.contains(HeaderFault::kBiasOutOfRange))
     fail(0, "CharBias " + list.Header[15] + " is out of range");
-  auto bias = static_cast<CharBias>(bias_value);
+  CharBias bias = header.Bias;
   std::optional<int> current = CurrentIssueOf(list.Header);
-  std::optional<ListEnds> ends;
-  if (current && bias_value == RoundHalfEven(bias_value) && bias_value >= LowestBuildBias &&
-      bias_value <= HighestBuildBias) {
-    ends = ListEndsFor(static_cast<int>(bias_value), *current);
-  }
+  std::optional<ListEnds> ends = BuildersEndsIn(header);
 
   std::set<int> issues;
   std::set<int> call_cells;

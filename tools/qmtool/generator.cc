@@ -61,7 +61,6 @@ constexpr std::array<std::string_view, 12> kTowns = {
     "NORTHVILLE", "EASTON",   "WESTBURY",  "SOUTHPORT", "MIDDLETON", "NEWFIELD",
     "OLDHAM",     "FAIRVIEW", "BROOKSIDE", "KINGSTON",  "ASHFORD",   "GREENWOOD"};
 
-constexpr int kCurrentIssue = 170;
 constexpr int kOldestIssue = 150;
 constexpr int kManagerCount = 420;
 constexpr int kAddressCount = 700;
@@ -93,7 +92,7 @@ std::string Address(Random& random) {
 std::string Date(int issue) {
   static constexpr std::array<std::string_view, 12> kMonths = {
       "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-  int months = 26 * 12 + 11 - (kCurrentIssue - issue);
+  int months = 26 * 12 + 11 - (ServedIssue - issue);
   return "15 " + std::string(kMonths[static_cast<size_t>(months % 12)]) + " " +
          std::to_string(months / 12);
 }
@@ -118,7 +117,7 @@ class Generator {
 
  private:
   std::string Issue() {
-    return " issue " + std::to_string(kOldestIssue + random_.Below(kCurrentIssue - kOldestIssue));
+    return " issue " + std::to_string(kOldestIssue + random_.Below(ServedIssue - kOldestIssue));
   }
 
   // The route of a station: a manager, a reference to one, its home call, a plain word, an
@@ -215,7 +214,7 @@ class Generator {
         "# in it is invented.\n"
         "header 1 = QSL Route List (generated)\n"
         "header 3 = Synthetic routes\n";
-    for (int issue = kCurrentIssue; issue >= kOldestIssue; --issue) {
+    for (int issue = ServedIssue; issue >= kOldestIssue; --issue) {
       text += "date " + std::to_string(issue) + " = " + Date(issue) + "\n";
     }
     for (const auto& [key, routes] : keys_) {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "console/code_page.h"
+#include "base/code_page.h"
 #include "route_words.h"
 
 namespace qm::tool {

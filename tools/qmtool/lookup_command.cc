@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/code_page.h"
 #include "base/text.h"
-#include "console/code_page.h"
 #include "route_words.h"
 
 namespace qm::tool {

@@ -6,11 +6,11 @@
 #include <tuple>
 
 #include "base/text.h"
+#include "datafile/layout.h"
 
 namespace qm::tool {
 namespace {
 
-constexpr int kCurrentIssue = 170;
 constexpr std::array<std::string_view, 12> kMonthNames = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                           "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
@@ -173,32 +173,32 @@ ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue
                                   " sorts between " + call + " and its further routes");
         continue;
       }
-      int route_issue = route.From == newest ? kCurrentIssue : kCurrentIssue - (issue - route.From);
+      int route_issue = route.From == newest ? ServedIssue : ServedIssue - (issue - route.From);
       if (route_issue < 0) {
         leave_out(route.Line, "the month " + MonthText(route.From) + " lies " +
                                   std::to_string(issue - route.From) +
-                                  " months before the issue month, and the oldest issue, 0, "
-                                  "lies 170 months before");
+                                  " months before the issue month, and the oldest issue, 0, lies " +
+                                  std::to_string(ServedIssue) + " months before");
         continue;
       }
-      issues[route_issue] = issue - (kCurrentIssue - route_issue);
+      issues[route_issue] = issue - (ServedIssue - route_issue);
       routes_text +=
           Padded(call) + " " +
-          (route_issue == kCurrentIssue ? "" : "issue " + std::to_string(route_issue) + " ") +
+          (route_issue == ServedIssue ? "" : "issue " + std::to_string(route_issue) + " ") +
           "via " + route.Manager + "\n";
       ++result.Routes;
     }
   }
   // The newest route of a call is always kept.
   result.Calls = static_cast<int>(calls.size());
-  issues[kCurrentIssue] = issue;
+  issues[ServedIssue] = issue;
   result.LinesUsed = result.Routes;
   result.LinesLeftOut = static_cast<int>(result.Faults.size());
   std::stable_sort(result.Faults.begin(), result.Faults.end(),
                    [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
 
-  result.ListText = "# Made by qmtool import: issue 170 is " + MonthText(issue) +
-                    ", each earlier month an issue further back.\n";
+  result.ListText = "# Made by qmtool import: issue " + std::to_string(ServedIssue) + " is " +
+                    MonthText(issue) + ", each earlier month an issue further back.\n";
   for (auto it = issues.rbegin(); it != issues.rend(); ++it)
     result.ListText +=
         "date " + std::to_string(it->first) + " = " + IssueDateText(it->second) + "\n";
@@ -208,7 +208,7 @@ ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue
 
 ExportedList ExportManagerList(const RouteList& list) {
   ExportedList result;
-  int current = CurrentIssueOf(list.Header).value_or(kCurrentIssue);
+  int current = CurrentIssueOf(list.Header).value_or(ServedIssue);
   std::optional<Month> current_month;
   if (auto date = list.Dates.find(current); date != list.Dates.end())
     current_month = MonthOfDate(date->second);

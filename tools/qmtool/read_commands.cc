@@ -4,8 +4,8 @@
 #include <iostream>
 #include <optional>
 
+#include "base/code_page.h"
 #include "base/fatal_error.h"
-#include "console/code_page.h"
 #include "data_file.h"
 #include "find.h"
 #include "json_output.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "datafile/layout.h"
 #include "nearest.h"
 
 namespace qm::tool {
@@ -271,7 +272,7 @@ ListError::ListError(const std::string& file, std::vector<ListFault> faults)
 HeaderStrings DefaultHeader() {
   return {"",
           "QSL Route List",
-          "170",
+          std::to_string(ServedIssue),
           "Routes for radio amateurs",
           "Synthetic data, not for real QSL traffic",
           "QSL route lookup",
@@ -286,7 +287,7 @@ HeaderStrings DefaultHeader() {
           "was",
           "32",
           "",
-          "170",
+          std::to_string(ServedIssue),
           ""};
 }
 

@@ -1,6 +1,6 @@
 #include "route_words.h"
 
-#include "console/code_page.h"
+#include "base/code_page.h"
 
 namespace qm::tool {
 

@@ -4,7 +4,7 @@
 
 #include "base/fatal_error.h"
 #include "datafile/file_system.h"
-#include "viewer/text_file.h"
+#include "datafile/text_file.h"
 
 namespace qm::tool {
 namespace {

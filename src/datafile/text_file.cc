@@ -1,7 +1,6 @@
-#include "viewer/text_file.h"
+#include "datafile/text_file.h"
 
 #include "base/text.h"
-#include "console/signals.h"
 
 namespace qm {
 
@@ -14,8 +13,7 @@ int TextFileReader::Peek() {
       return static_cast<unsigned char>(buffer_[position_]);
     }
     if (ended_) return -1;
-    // A file of NULs alone, or one long line, reads on without printing.
-    ThrowIfSignalled();
+    if (check_interrupt_) check_interrupt_();
     char chunk[4096];
     size_t n = file_->ReadAt(file_offset_, reinterpret_cast<uint8_t*>(chunk), sizeof chunk);
     file_offset_ += static_cast<int64_t>(n);

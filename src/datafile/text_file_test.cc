@@ -1,4 +1,4 @@
-#include "viewer/text_file.h"
+#include "datafile/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +80,23 @@ TEST(TextFileReaderTest, LongLinesKeepTheirFirstCharacters) {
   EXPECT_EQ(reader.FullLength(), MaxTextLength + 2);
   EXPECT_EQ(reader.ReadLine(), "next");
   EXPECT_EQ(reader.FullLength(), 4U);
+}
+
+TEST(TextFileReaderTest, AsksItsInterruptCheckBeforeEachPiece) {
+  // Three pieces of NULs and no line: only the check can end the read early.
+  MemoryFileSystem files;
+  files.Add("f", std::string(3 * 4096, '\0') + "late");
+  int checks = 0;
+  struct Interrupted {};
+  TextFileReader reader(files.Open("f", MissingFile::kFatal), [&checks] {
+    if (++checks == 2) throw Interrupted{};
+  });
+  EXPECT_THROW(reader.AtEnd(), Interrupted);
+  EXPECT_EQ(checks, 2);
+
+  // Without a check the same file reads through to its text.
+  TextFileReader unchecked(files.Open("f", MissingFile::kFatal));
+  EXPECT_EQ(unchecked.ReadLine(), "late");
 }
 
 TEST(TextFileReaderTest, AHugeLineTakesBoundedMemory) {

@@ -1,13 +1,13 @@
-#ifndef QM170_CONSOLE_CODE_PAGE_H_
-#define QM170_CONSOLE_CODE_PAGE_H_
+#ifndef QM170_BASE_CODE_PAGE_H_
+#define QM170_BASE_CODE_PAGE_H_
 
-// Code page 437 on a UTF-8 screen and keyboard.
+// Code page 437 on a UTF-8 screen and keyboard, and in the readers' UTF-8 output.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "console/utf8.h"
+#include "base/utf8.h"
 
 namespace qm {
 
@@ -27,4 +27,4 @@ std::string Cp437ToUtf8(std::string_view bytes);
 
 }  // namespace qm
 
-#endif  // QM170_CONSOLE_CODE_PAGE_H_
+#endif  // QM170_BASE_CODE_PAGE_H_

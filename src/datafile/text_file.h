@@ -1,8 +1,9 @@
-#ifndef QM170_VIEWER_TEXT_FILE_H_
-#define QM170_VIEWER_TEXT_FILE_H_
+#ifndef QM170_DATAFILE_TEXT_FILE_H_
+#define QM170_DATAFILE_TEXT_FILE_H_
 
 // Reading the text files that entries name, line by line.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,7 +16,12 @@ namespace qm {
 // keeps at most MaxTextLength characters. The file is read in pieces of a fixed size.
 class TextFileReader {
  public:
-  explicit TextFileReader(std::unique_ptr<ReadableFile> file) : file_(std::move(file)) {}
+  // Called before each piece is read: a file of NULs alone, or one long line, reads on without
+  // giving back a line, so a caller that must stay interruptible throws from here.
+  using InterruptCheck = std::function<void()>;
+
+  explicit TextFileReader(std::unique_ptr<ReadableFile> file, InterruptCheck check_interrupt = {})
+      : file_(std::move(file)), check_interrupt_(std::move(check_interrupt)) {}
 
   bool AtEnd();
   std::string ReadLine();
@@ -28,6 +34,7 @@ class TextFileReader {
   void Advance() { ++position_; }
 
   std::unique_ptr<ReadableFile> file_;
+  InterruptCheck check_interrupt_;
   std::string buffer_;
   size_t position_ = 0;
   int64_t file_offset_ = 0;
@@ -37,4 +44,4 @@ class TextFileReader {
 
 }  // namespace qm
 
-#endif  // QM170_VIEWER_TEXT_FILE_H_
+#endif  // QM170_DATAFILE_TEXT_FILE_H_

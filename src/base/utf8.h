@@ -1,7 +1,7 @@
-#ifndef QM170_CONSOLE_UTF8_H_
-#define QM170_CONSOLE_UTF8_H_
+#ifndef QM170_BASE_UTF8_H_
+#define QM170_BASE_UTF8_H_
 
-// UTF-8, both directions, for the terminal's screen and keyboard.
+// UTF-8, both directions: the terminal's screen and keyboard, and the readers' output.
 
 #include <string>
 
@@ -35,4 +35,4 @@ class Utf8Decoder {
 
 }  // namespace qm
 
-#endif  // QM170_CONSOLE_UTF8_H_
+#endif  // QM170_BASE_UTF8_H_
