@@ -23,6 +23,7 @@ use POSIX ();
 use Time::HiRes ();
 use Encode ();
 use JSON::PP ();
+use feature 'current_sub';
 
 # The node compiles each command file into a package named after the file, so the copy
 # installed as show/qsl/full.pl knows itself by its package.
@@ -238,9 +239,9 @@ my $route_says = sub {
 	return ($says, "(issue $route->{issue}, $date)");
 };
 
-# A call's routes, each followed by the routes of the reference it names, indented.
-my $routes_lines;
-$routes_lines = sub {
+# A call's routes, each followed by the routes of the reference it names, indented. (It calls
+# itself by __SUB__: a closure holding itself would never be freed by the node.)
+my $routes_lines = sub {
 	my ($key, $routes, $follow_ups, $indent) = @_;
 	my @lines;
 	for my $route (@$routes) {
@@ -250,7 +251,7 @@ $routes_lines = sub {
 		my ($index) = grep { $follow_ups->[$_]{reference} eq $reference } 0 .. $#$follow_ups;
 		next unless defined $index;
 		my $follow_up = splice @$follow_ups, $index, 1;
-		push @lines, $routes_lines->($follow_up->{call}, $follow_up->{routes} // [], $follow_ups,
+		push @lines, __SUB__->($follow_up->{call}, $follow_up->{routes} // [], $follow_ups,
 			$indent + 2);
 	}
 	return @lines;
