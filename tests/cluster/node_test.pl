@@ -319,7 +319,7 @@ subtest 'the node serves others while lookups hang' => sub {
   use_program('cluster', hanging_program());
   my $start = time;
   $node->session->send_line('sh/qsl K1ABC');
-  is_deeply([$node->session->answer_after_prompt], [], 'the prompt comes back at once');
+  is_deeply([$node->session->answer_after_prompt], [], 'the prompt comes first, the answer after it');
   my @time = $other->command('sh/time');
   ok(time - $start < 1, 'another user\'s sh/time is answered before the deadline');
   like(join("\n", @time), qr/UTC \d{4}Z/, 'it tells the time');

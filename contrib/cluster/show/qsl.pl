@@ -59,6 +59,8 @@ my $to_node = sub {
 my $wrapped = sub {
 	my ($indent, $text, $suffix) = @_;
 	my @lines;
+	# A chain of references deeper than this stays at this depth, with room left for its text.
+	$indent = $width / 2 if $indent > $width / 2;
 	my $lead = ' ' x $indent;
 	my $more = ' ' x ($indent + 4);
 	while (length($lead) + length($text) > $width) {
