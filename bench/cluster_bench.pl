@@ -1,8 +1,14 @@
 #!/usr/bin/env perl
-# What one sh/qsl costs a DX cluster node: the round trip of `sh/qsl CALL` (command sent to
-# prompt back) with qm170 as the program, against the same command with /bin/true, which
-# prints nothing and so measures the node's own share: the command, the fork of the node's
-# large process, the exec and the wait. Two nodes side by side, the rounds interleaved.
+# What sh/qsl costs a DX cluster node, on nodes on 127.0.0.1:
+#
+# - the round trip of `sh/qsl CALL` (command sent to the prompt after the answer) with qmtool
+#   as the program, against the same command with /bin/true, which prints nothing and so
+#   measures the node's own share: the command, the node's subprocess, the fork and exec of
+#   the program and the wait. Two nodes side by side, the rounds interleaved.
+# - the round trip of a built-in command (sh/time) for another user while ten users' lookups
+#   run (started, their program taking 0.25 s), against the same on the idle node, the rounds
+#   interleaved; and, apart, the same just after the ten commands are sent, when the node is
+#   still starting their subprocesses.
 #
 #   bench/cluster_bench.pl [BUILD_DIR [ROUNDS [CALL]]]   (default build/release, 300, C6AXX)
 #
@@ -11,8 +17,9 @@ use strict;
 use warnings;
 use Cwd qw(abs_path);
 use File::Basename qw(dirname);
-use List::Util qw(sum);
-use Time::HiRes qw(time);
+use File::Temp qw(tempdir);
+use List::Util qw(max sum);
+use Time::HiRes qw(sleep time);
 
 use lib dirname(abs_path(__FILE__)) . '/../tests/cluster';
 use DxNode;
@@ -21,38 +28,80 @@ my $repo_root = abs_path(dirname(__FILE__) . '/..');
 my $build = abs_path($ARGV[0] // "$repo_root/build/release");
 my $rounds = $ARGV[1] // 300;
 my $call = $ARGV[2] // 'C6AXX';
-my $qm170 = "$build/src/qm170";
+my $qmtool = "$build/tools/qmtool/qmtool";
 my $data = "$build/data/";
-die "no qm170 in $build; build it first\n" unless -x $qm170 && -f "${data}QM170.OVL";
+die "no qmtool in $build; build it first\n" unless -x $qmtool && -f "${data}QM170.OVL";
+my $warm_up = 20;
 
 DxNode::install_packages();
+# A program that answers as qmtool does, after 0.25 s: the lookups that run while sh/time is
+# timed.
+my $dir = tempdir('cluster-bench-XXXXXX', TMPDIR => 1, CLEANUP => 1);
+my $slow = "$dir/slow-qmtool";
+DxNode::write_file($slow, "#!/bin/sh\nsleep 0.25\nexec '$qmtool' \"\$@\"\n");
+chmod 0755, $slow;
 my %nodes = map {
-  $_->[0] => DxNode->start(env => {QM170 => $_->[1], QSLMAP => $data}, lifetime => 3600)
-} ['qm170', $qm170], ['true', '/bin/true'];
+  $_->[0] => DxNode->start(env => {QMTOOL => $_->[1], QSLMAP => $data}, lifetime => 3600)
+} ['qmtool', $qmtool], ['true', '/bin/true'], ['slow', $slow];
 END { $_->stop for grep { defined } values %nodes }
 
-my @answer = $nodes{qm170}->command("sh/qsl $call");
-die "qm170 does not answer for $call:\n@answer\n" unless grep { /\Q$call\E/ } @answer;
-
-my %times = (qm170 => [], true => []);
-for my $round (1 .. $rounds + 20) {
-  for my $name (sort keys %nodes) {
-    my $start = time;
-    $nodes{$name}->command("sh/qsl $call");
-    push @{$times{$name}}, time - $start if $round > 20;    # the first ones warm up
-  }
-}
+my @answer = $nodes{qmtool}->lookup("sh/qsl $call");
+die "qmtool does not answer for $call:\n@answer\n" unless grep { /\A\Q$call\E/ } @answer;
 
 sub median {
   my @sorted = sort { $a <=> $b } @_;
   return $sorted[@sorted / 2];
 }
-my %median = map { $_ => median(@{$times{$_}}) } keys %times;
-my %mean = map { $_ => sum(@{$times{$_}}) / @{$times{$_}} } keys %times;
-printf "sh/qsl %s, %d rounds on each node (%d lines of answer from qm170)\n", $call, $rounds,
-  scalar @answer;
-printf "| program | median | mean |\n|---|---|---|\n";
-printf "| %s | %.2f ms | %.2f ms |\n", $_, 1000 * $median{$_}, 1000 * $mean{$_}
-  for qw(qm170 true);
-printf "ratio qm170 / true: %.2f (median), %.2f (mean)\n", $median{qm170} / $median{true},
-  $mean{qm170} / $mean{true};
+sub report {
+  my ($title, $names, $times) = @_;
+  print "$title\n| | median | mean |\n|---|---|---|\n";
+  for my $name (@$names) {
+    printf "| %s | %.2f ms | %.2f ms |\n", $name, 1000 * median(@{$times->{$name}}),
+      1000 * sum(@{$times->{$name}}) / @{$times->{$name}};
+  }
+  my ($a, $b) = map { $times->{$_} } @$names;
+  printf "ratio %s / %s: %.2f (median), %.2f (mean)\n\n", @$names, median(@$a) / median(@$b),
+    sum(@$a) / sum(@$b) * @$b / @$a;
+}
+
+my %lookup = (qmtool => [], true => []);
+for my $round (1 .. $rounds + $warm_up) {
+  for my $name ('qmtool', 'true') {
+    my $start = time;
+    $nodes{$name}->lookup("sh/qsl $call");
+    push @{$lookup{$name}}, time - $start if $round > $warm_up;
+  }
+}
+report(sprintf('sh/qsl %s, %d rounds on each node (%d lines of answer from qmtool)', $call,
+  $rounds, scalar @answer), ['qmtool', 'true'], \%lookup);
+
+my $node = $nodes{slow};
+my @lookup_users = map { $node->login(sprintf 'K%dLD', $_) } 10 .. 19;
+my $other = $node->login('K2TST');
+my $busy_rounds = max(20, int($rounds / 10));
+my %built_in = (running => [], idle => [], starting => []);
+for my $round (1 .. $busy_rounds + 2) {
+  sleep 0.15;    # as before the timing while they run, so that both start from the same rest
+  my $start = time;
+  $other->command('sh/time');
+  my $idle = time - $start;
+  $_->send_line("sh/qsl $call") for @lookup_users;
+  $start = time;
+  $other->command('sh/time');
+  my $starting = time - $start;
+  $_->answer_after_prompt for @lookup_users;    # the prompt that comes at once
+  sleep 0.15;    # the subprocesses and their programs are started
+  $start = time;
+  $other->command('sh/time');
+  my $running = time - $start;
+  my @answers = map { [$_->answer_after_prompt] } @lookup_users;
+  die "a lookup did not answer: @{$answers[0]}\n" if grep { $_->[0] !~ /\A\Q$call\E/ } @answers;
+  next if $round <= 2;
+  push @{$built_in{idle}}, $idle;
+  push @{$built_in{running}}, $running;
+  push @{$built_in{starting}}, $starting;
+}
+report("sh/time for another user, $busy_rounds rounds, while ten users' sh/qsl $call run and idle",
+  ['running', 'idle'], \%built_in);
+report('the same just after the ten sh/qsl are sent, their subprocesses being started',
+  ['starting', 'idle'], \%built_in);

@@ -60,17 +60,18 @@ sub write_file {
 
 # Starts a node. Options: command (the command's source file), config (a map of the command's
 # configuration variables to Perl expressions replacing their defaults), env (the node's extra
-# environment), dir (a parent directory for the node's tree), lifetime (seconds after which the
-# node is ended in any case; 120).
+# environment), commands (more local commands: a map of their paths under local_cmd/, such as
+# "show/x.pl", to their text), dir (a parent directory for the node's tree), lifetime (seconds
+# after which the node is ended in any case; 120).
 sub start {
   my ($class, %options) = @_;
   my $parent = $options{dir} // tempdir('dxnode-XXXXXX', TMPDIR => 1, CLEANUP => 1);
   my $tree = tempdir('node-XXXXXX', DIR => $parent);
   system('tar', '-xJf', source_tarball(), '-C', $tree) == 0 or die "cannot unpack the node\n";
   my $root = "$tree/dxspider";
-  my $self = bless {root => $root, user => 'K1TST', port => free_port()}, $class;
+  my $self = bless {root => $root, port => free_port()}, $class;
 
-  make_path("$root/local", "$root/local_cmd/show");
+  make_path("$root/local", "$root/local_cmd/show/qsl");
   my $port = free_port();
   open my $vars_in, '<', "$root/perl/DXVars.pm.issue" or die "DXVars.pm.issue: $!\n";
   my $vars = do { local $/; <$vars_in> };
@@ -82,6 +83,11 @@ sub start {
     "package main;\n\@listen = ([\"127.0.0.1\", $self->{port}]);\n1;\n");
   $self->install_command($options{command} // "$repo_root/contrib/cluster/show/qsl.pl",
     $options{config} // {});
+  my $commands = $options{commands} // {};
+  for my $path (keys %$commands) {
+    make_path(dirname("$root/local_cmd/$path"));
+    write_file("$root/local_cmd/$path", $commands->{$path});
+  }
 
   local %ENV = (%ENV, DXSPIDER_ROOT => $root, %{$options{env} // {}});
   system("perl '$root/perl/create_sysop.pl' </dev/null >/dev/null 2>&1") == 0
@@ -97,14 +103,15 @@ sub start {
     exec 'timeout', $options{lifetime} // 120, 'perl', 'cluster.pl' or POSIX::_exit(127);
   }
   $self->{pid} = $pid;
-  $self->login;
+  $self->{session} = $self->login('K1TST');
   # The node's own PID, under the `timeout` that bounds its life.
   open my $lock, '<', "$root/local_data/cluster.lck" or die "no cluster.lck: $!\n";
   ($self->{node_pid}) = <$lock> =~ /(\d+)/ or die "no PID in cluster.lck\n";
   return $self;
 }
 
-# Copies the command into the node, with configuration variables replaced.
+# Copies the command into the node, with configuration variables replaced: as show/qsl and as
+# show/qsl/full.
 sub install_command {
   my ($self, $source, $config) = @_;
   open my $in, '<', $source or die "$source: $!\n";
@@ -113,7 +120,7 @@ sub install_command {
     $text =~ s/^(my \$$name\s*=\s*).*?;/$1$config->{$name};/m
       or die "no configuration variable \$$name in $source\n";
   }
-  write_file("$self->{root}/local_cmd/show/qsl.pl", $text);
+  write_file("$self->{root}/local_cmd/show/$_", $text) for 'qsl.pl', 'qsl/full.pl';
 }
 
 sub connect_user {
@@ -135,50 +142,22 @@ sub log_text {
   return <$in>;
 }
 
+# Logs a user in; returns its session.
 sub login {
-  my ($self) = @_;
-  $self->{socket} = $self->connect_user;
-  $self->{buffer} = '';
-  $self->read_until(qr/login: \z/);
-  $self->{buffer} = '';
-  $self->{prompt} = qr/^\Q$self->{user}\E de GB7TST .* >\r\n/m;
-  $self->send_line($self->{user});
-  $self->read_until($self->{prompt});
-  $self->{buffer} = '';
+  my ($self, $call) = @_;
+  my $session = bless {socket => $self->connect_user, buffer => '', user => $call},
+    'DxNode::Session';
+  $session->read_until(qr/login: \z/);
+  $session->{prompt} = qr/^\Q$call\E de GB7TST .* >\r\n/m;
+  $session->send_line($call);
+  $session->read_until($session->{prompt});
+  return $session;
 }
 
-sub send_line {
-  my ($self, $line) = @_;
-  $self->{socket}->syswrite("$line\r\n") or die "cannot send to the node: $!\n";
-}
-
-# Reads until the text read matches `pattern`; returns all of it.
-sub read_until {
-  my ($self, $pattern, $timeout) = @_;
-  my $select = IO::Select->new($self->{socket});
-  my $deadline = time + ($timeout // 15);
-  until ($self->{buffer} =~ $pattern) {
-    my $left = $deadline - time;
-    die "no answer from the node matching $pattern; got:\n$self->{buffer}\n"
-      if $left <= 0 || !$select->can_read($left);
-    my $got = $self->{socket}->sysread($self->{buffer}, 65536, length $self->{buffer});
-    die "the node closed the connection; got:\n$self->{buffer}\n" unless $got;
-  }
-  my $text = $self->{buffer};
-  $self->{buffer} = '';
-  return $text;
-}
-
-# Sends a command line; returns the lines of the answer up to the next prompt (or `until`).
-sub command {
-  my ($self, $line, $until) = @_;
-  $self->send_line($line);
-  my $text = $self->read_until($until // $self->{prompt});
-  $text =~ s/\r\n\z//;
-  my @lines = split /\r\n/, $text, -1;
-  pop @lines unless $until;    # the prompt
-  return @lines;
-}
+# The first user's session.
+sub session { $_[0]{session} }
+sub command { my $self = shift; $self->{session}->command(@_) }
+sub lookup { my $self = shift; $self->{session}->lookup(@_) }
 
 sub node_pid { $_[0]{node_pid} }
 
@@ -186,7 +165,7 @@ sub node_pid { $_[0]{node_pid} }
 sub stop {
   my ($self) = @_;
   return unless $self->{pid};
-  close $self->{socket} if $self->{socket};
+  delete $self->{session};
   kill 'TERM', $self->{node_pid} // $self->{pid};
   my $deadline = time + 10;
   while (waitpid($self->{pid}, WNOHANG) == 0) {
@@ -201,5 +180,63 @@ sub stop {
 }
 
 sub DESTROY { $_[0]->stop }
+
+# A user logged in to the node.
+package DxNode::Session;
+
+use IO::Select;
+use Time::HiRes qw(time);
+
+sub send_line {
+  my ($self, $line) = @_;
+  $self->{socket}->syswrite("$line\r\n") or die "cannot send to the node: $!\n";
+}
+
+# Reads until the text read matches `pattern`; returns all of it up to the end of the match.
+sub read_until {
+  my ($self, $pattern, $timeout) = @_;
+  my $select = IO::Select->new($self->{socket});
+  my $deadline = time + ($timeout // 15);
+  until ($self->{buffer} =~ $pattern) {
+    my $left = $deadline - time;
+    die "no answer from the node matching $pattern; got:\n$self->{buffer}\n"
+      if $left <= 0 || !$select->can_read($left);
+    my $got = $self->{socket}->sysread($self->{buffer}, 65536, length $self->{buffer});
+    die "the node closed the connection; got:\n$self->{buffer}\n" unless $got;
+  }
+  $self->{buffer} =~ $pattern;
+  return substr $self->{buffer}, 0, $+[0], '';
+}
+
+sub lines_of {
+  my ($text, $until) = @_;
+  $text =~ s/\r\n\z//;
+  my @lines = split /\r\n/, $text, -1;
+  pop @lines unless $until;    # the prompt
+  return @lines;
+}
+
+# Sends a command line; returns the lines of the answer up to the next prompt (or `until`).
+sub command {
+  my ($self, $line, $until) = @_;
+  $self->send_line($line);
+  return lines_of($self->read_until($until // $self->{prompt}), $until);
+}
+
+# A command answered from a subprocess of the node: the prompt comes at once, the answer when
+# the subprocess ends, then the prompt again. An answer the command gives at once (without a
+# subprocess) comes before the first prompt, and is all.
+sub lookup {
+  my ($self, $line) = @_;
+  my @at_once = $self->command($line);
+  return @at_once if @at_once;
+  return $self->answer_after_prompt;
+}
+
+# The lines up to the prompt that ends an answer of a subprocess.
+sub answer_after_prompt {
+  my ($self, $timeout) = @_;
+  return lines_of($self->read_until($self->{prompt}, $timeout));
+}
 
 1;
