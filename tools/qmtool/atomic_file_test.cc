@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "input_file.h"
+
 namespace qm::tool {
 namespace {
 

@@ -11,26 +11,31 @@
 #include "json_output.h"
 #include "lookup_command.h"
 #include "managed_by.h"
+#include "option_values.h"
 
 namespace qm::tool {
 namespace {
 
 void CommonOptions(CLI::App& command, ReaderArguments& arguments) {
   command.add_flag("--json", arguments.Json, "write one JSON document (see docs/json.md)");
-  command.add_option("--data", arguments.DataFile,
-                     "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)");
+  command
+      .add_option("--data", arguments.DataFile,
+                  "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)")
+      ->check(NonEmptyValue());
 }
 
 // Runs `body` on the data file, turning every failure into a message and status 2.
 template <typename Body>
 int OnDataFile(const ReaderArguments& arguments, const std::string& qslmap, Reading reading,
                std::ostream& errors, Body body) {
+  const std::string path = DataFilePathFor(arguments.DataFile, qslmap);
   try {
-    OpenedDataFile file(DataFilePathFor(arguments.DataFile, qslmap), reading);
+    OpenedDataFile file(path, reading);
     return body(file.Data());
   } catch (const FatalError& error) {
     // What qm170 would have stopped with on this file.
-    errors << "qmtool: the data file cannot be read as qm170 reads it: " << error.what() << "\n";
+    errors << "qmtool: the data file " << path
+           << " cannot be read as qm170 reads it: " << error.what() << "\n";
   } catch (const std::exception& error) {
     errors << "qmtool: " << error.what() << "\n";
   }
@@ -74,7 +79,8 @@ std::optional<ReaderArguments> PlainLookupArguments(int argc, const char* const*
     std::string_view argument = argv[i];
     if (argument == "--json") {
       arguments.Json = true;
-    } else if (argument == "--data" && i + 1 < argc && argv[i + 1][0] != '-') {
+    } else if (argument == "--data" && i + 1 < argc && argv[i + 1][0] != '-' &&
+               argv[i + 1][0] != '\0') {
       arguments.DataFile = argv[++i];
     } else if (!argument.empty() && argument[0] != '-') {
       arguments.Calls.emplace_back(argument);
