@@ -129,6 +129,7 @@ TEST(QmtoolFilesTest, FailuresToReadOrWriteAreReportedOnceInBoundedMemory) {
   WriteSparse(dir / "long.routes", "date 170 = 15 DEC 26\nK1ABC via W2XYZ\n", kLongLine,
               "\nK1ABD via W2XYZ\n");
   WriteSparse(dir / "long.csv", kManagerList, kLongLine, "\n");
+  files.dir().Write("blank.routes", std::string(size_t{17} << 20, '\n'));
   for (const char* name : {"locked.OVL", "locked.routes"}) {
     fs::copy_file(dir / (std::string(name).ends_with(".OVL") ? "QM170.OVL" : "list.routes"),
                   dir / name);
@@ -225,6 +226,12 @@ TEST(QmtoolFilesTest, FailuresToReadOrWriteAreReportedOnceInBoundedMemory) {
        false,
        1,
        "long.csv:2: " + too_long + "long.csv: 1 error, nothing written\n"},
+      {{"build", "blank.routes", "-o", "new.OVL"},
+       Output::kPipe,
+       false,
+       1,
+       "blank.routes: more than 16 MiB of lines, far more than a data file holds: is this the "
+       "list you meant?\n"},
       {{"check", "locked.OVL"}, Output::kPipe, true, 1, "locked.OVL: Permission denied\n"},
       {{"dump", "locked.OVL", "-o", "new.routes"},
        Output::kPipe,

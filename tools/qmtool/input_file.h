@@ -17,7 +17,7 @@ namespace qm::tool {
 // route text of one text block written in escapes, well under this.
 inline constexpr size_t LongestListLine = 4096;
 // The most text a list may hold: many times what a data file can take.
-inline constexpr size_t LongestListText = 64 << 20;
+inline constexpr size_t LongestListText = 16 << 20;
 
 // The bytes of a data file that the program can address (the first 651402), whatever its size.
 std::string ReadDataFileBytes(const std::string& path);
