@@ -60,7 +60,10 @@ bool DescriptorOutput::Drain() {
 StandardStreams::StandardStreams()
     : output_was_closed_(HoldClosedDescriptors()),
       output_(STDOUT_FILENO),
-      cout_buffer_(std::cout.rdbuf(&output_)) {}
+      cout_buffer_(std::cout.rdbuf(&output_)) {
+  // Someone at a terminal sees each answer as it comes, as stdio would show it.
+  if (isatty(STDOUT_FILENO)) std::cout.setf(std::ios::unitbuf);
+}
 
 StandardStreams::~StandardStreams() {
   std::cout.flush();
