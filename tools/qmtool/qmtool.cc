@@ -228,7 +228,8 @@ int Import(const Arguments& arguments) {
   }
   ListText text = ReadListFile(arguments.Input);
   ImportedList imported = ImportManagerList(text.Text, issue_month);
-  // A line too long to read cannot be left out as a line that was read.
+  // A line too long to be read may hold routes that nobody has seen: rather than leave it out
+  // as a line that was read, nothing is written.
   std::vector<ListFault> faults = text.Faults;
   faults.insert(faults.end(), imported.Faults.begin(), imported.Faults.end());
   std::stable_sort(faults.begin(), faults.end(),
