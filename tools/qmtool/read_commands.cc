@@ -54,18 +54,20 @@ const char* const kLookupDetails =
     "current or older, first or continuation entry, kind, text), then the references the routes "
     "name, looked up in turn as qm170 follows them. The data file is $QSLMAP followed by "
     "QM170.OVL, as qm170 finds it, unless --data names it.\n\nExit status: 0 every call found, "
-    "1 one not found, 2 an error (a missing or bad data file, bad arguments).\n";
+    "1 one not found, 2 an error (a missing, unreadable or bad data file, bad arguments, output "
+    "that cannot be written).\n";
 const char* const kManagedByDetails =
     "Lists every key whose routes name the call as their manager (a route to the call or a "
     "\"*\" reference to it) or as their home call, with the issue of each route; NOT-via routes "
     "for the call follow apart, as warnings.\n\nExit status: 0 a route names the call, 1 none "
-    "does, 2 an error (a missing or bad data file, bad arguments).\n";
+    "does, 2 an error (a missing, unreadable or bad data file, bad arguments, output that cannot "
+    "be written).\n";
 const char* const kFindDetails =
     "Lists the keys that match the pattern, in index order: * stands for any run of characters, "
     "? for one, letter case does not count, and at least two other characters are needed. A "
     "pattern that begins with its own characters is looked up by a search of the index.\n\n"
-    "Exit status: 0 a key matches, 1 none does, 2 an error (a missing or bad data file, a "
-    "pattern with too few characters).\n";
+    "Exit status: 0 a key matches, 1 none does, 2 an error (a missing, unreadable or bad data "
+    "file, a pattern with too few characters, output that cannot be written).\n";
 
 void LookupOptions(CLI::App& command, ReaderArguments& arguments) {
   command.add_option("CALL", arguments.Calls, "the calls to look up")->required();
