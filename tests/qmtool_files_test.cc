@@ -423,7 +423,8 @@ int RunEndedMidWrite(const fs::path& directory, const std::vector<std::string>& 
     sigprocmask(SIG_SETMASK, &none, nullptr);
     if (chdir(directory.c_str()) != 0) _exit(126);
     if (signal_number != 0) {
-      ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+      // Not followed, the stop below would never be reported: end instead, and fail the test.
+      if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);
       raise(SIGSTOP);
     }
     std::vector<char*> argv = {const_cast<char*>(QMTOOL_BINARY)};
