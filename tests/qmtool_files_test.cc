@@ -37,8 +37,8 @@ struct ToolRun {
   long peak_memory_kb = 0;
 };
 
-ToolRun RunQmtool(const fs::path& directory, std::vector<std::string> arguments, Output output) {
-  std::string binary = QMTOOL_BINARY;
+ToolRun RunQmtool(const fs::path& directory, std::vector<std::string> arguments, Output output,
+                  std::string binary = QMTOOL_BINARY) {
   if (output == Output::kFull) {
     arguments.insert(arguments.begin(), {"-c", "exec \"$0\" \"$@\" >/dev/full", binary});
     binary = "/bin/sh";
@@ -53,11 +53,12 @@ ToolRun RunQmtool(const fs::path& directory, std::vector<std::string> arguments,
   return run;
 }
 
-// The same run as a user that file permissions apply to.
+// The same run as a user that file permissions apply to, of the copy of qmtool in
+// `directory`, which that user can run wherever the build lies.
 ToolRun RunQmtoolUnprivileged(const fs::path& directory, const std::vector<std::string>& arguments,
                               Output output) {
   std::string result = RunUnprivileged([&] {
-    ToolRun run = RunQmtool(directory, arguments, output);
+    ToolRun run = RunQmtool(directory, arguments, output, (directory / "qmtool").string());
     return std::to_string(run.status) + " " + std::to_string(run.peak_memory_kb) + "\n" + run.err;
   });
   ToolRun run;
@@ -130,6 +131,7 @@ TEST(QmtoolFilesTest, FailuresToReadOrWriteAreReportedOnceInBoundedMemory) {
               "\nK1ABD via W2XYZ\n");
   WriteSparse(dir / "long.csv", kManagerList, kLongLine, "\n");
   files.dir().Write("blank.routes", std::string(size_t{17} << 20, '\n'));
+  fs::copy_file(QMTOOL_BINARY, dir / "qmtool");
   for (const char* name : {"locked.OVL", "locked.routes"}) {
     fs::copy_file(dir / (std::string(name).ends_with(".OVL") ? "QM170.OVL" : "list.routes"),
                   dir / name);
