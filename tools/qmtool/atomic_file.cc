@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "input_file.h"
+
 namespace qm::tool {
 namespace {
 
@@ -85,15 +87,6 @@ bool RenamePendingFile(const std::string& path) {
   return true;
 }
 
-const char* KindOf(mode_t mode) {
-  if (S_ISLNK(mode)) return "a symbolic link";
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
-
 // The mode a new file gets, as from open(2) with 0666.
 mode_t NewFileMode() {
   mode_t mask = umask(0);
@@ -138,7 +131,7 @@ void SyncDirectory(const std::string& path) {
 void RefuseOutputThatIsNoFile(const std::string& output) {
   struct stat info;
   if (lstat(output.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return;
-  throw std::runtime_error(output + ": this is " + std::string(KindOf(info.st_mode)) +
+  throw std::runtime_error(output + ": this is " + std::string(FileKindName(info.st_mode)) +
                            ", which writing would replace with a file; nothing written: name a "
                            "regular file or a new one");
 }

@@ -17,14 +17,6 @@ namespace {
   throw std::runtime_error(path + ": " + reason);
 }
 
-const char* KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
-
 // A regular file open for reading. O_NONBLOCK keeps the open of a FIFO or device from
 // waiting; the file type is checked on the descriptor itself, so nothing can be swapped in
 // between.
@@ -41,7 +33,8 @@ class Input {
     }
     if (!S_ISREG(info.st_mode)) {
       close(fd_);
-      Fail(path, std::string("is ") + KindOf(info.st_mode) + ", not a file: name a regular file");
+      Fail(path,
+           std::string("is ") + FileKindName(info.st_mode) + ", not a file: name a regular file");
     }
   }
   ~Input() { close(fd_); }
@@ -128,6 +121,16 @@ class BoundedLines {
 constexpr size_t kChunk = 64 << 10;
 
 }  // namespace
+
+const char* FileKindName(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISREG(mode)) return "a file";
+  return "something other than a file";
+}
 
 std::string ReadDataFileBytes(const std::string& path) {
   Input input(path);

@@ -1,6 +1,8 @@
 #ifndef QM170_TOOLS_QMTOOL_INPUT_FILE_H_
 #define QM170_TOOLS_QMTOOL_INPUT_FILE_H_
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -12,6 +14,9 @@ namespace qm::tool {
 // How qmtool reads the files it is given. Only regular files are read: a directory, FIFO,
 // device or socket is refused when it is opened, without waiting on it, and so is a file that
 // cannot be read. Every failure throws std::runtime_error naming the file.
+
+// What a file of type `mode` (from stat) is, as messages name it: "a directory", "a FIFO".
+const char* FileKindName(mode_t mode);
 
 // The longest line of a route list or a manager list. The longest line either needs is a
 // route text of one text block written in escapes, well under this.
