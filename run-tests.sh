@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the machine lacks, then builds everything and runs all tests. The last line says
-# whether they passed; each skipped test is listed with its reason.
+# whether they passed; each skipped test is listed with its reason, and a line says so when the
+# cluster-node test did not run for want of the node's source.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-packages.sh
@@ -14,6 +15,13 @@ if [ -f "$log" ]; then
   awk '/^\[ RUN      \] / { test = $4 }
        skipped { print "Skipped: " test ": " $0; skipped = 0 }
        /: Skipped$/ { skipped = 1 }' "$log"
+fi
+# The cluster-node test is a CTest test only where the node's source is beside the checkout.
+shopt -s nullglob
+cluster_source=(../shared/dxspider/dxspider-*.tar.xz)
+if [ ${#cluster_source[@]} -eq 0 ]; then
+  echo "run-tests.sh: the cluster-node test did not run: the node's source" \
+    "(dxspider-*.tar.xz) is not in ../shared/dxspider beside the checkout"
 fi
 if [ "$status" -eq 0 ]; then
   echo "run-tests.sh: all tests passed"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that qmtool(1) documents what qmtool itself lists: a section for every sub-command of
-# `qmtool --help`, naming each long option of that sub-command.
+# `qmtool --help`, naming each long option of that sub-command; and that each command of its
+# EXAMPLES is a line of its own as man shows the page.
 # Usage: tests/manual.sh QMTOOL MANUAL_SOURCE
 set -euo pipefail
 qmtool=$1
@@ -32,5 +33,20 @@ for command in $commands; do
     fi
   done
 done
+# The EXAMPLES section as man renders it, blanks at the start of each line dropped.
+rendered=$(scdoc <"$manual" | LC_ALL=C MANWIDTH=200 man -l - 2>/dev/null |
+           sed -n '/^EXAMPLES/,/^SEE ALSO/s/^ *//p')
+# The examples: the lines of literal blocks and indented lines.
+examples=$(awk '/^# EXAMPLES/ { inside = 1; next } /^# / { inside = 0 }
+                inside && /^```/ { literal = !literal; next }
+                inside && (literal || sub(/^\t/, ""))' "$manual")
+[ -n "$examples" ] || { echo "FAILED: $manual has no example under EXAMPLES" >&2; exit 1; }
+while IFS= read -r example; do
+  if ! grep -qxF -e "$example" <<<"$rendered"; then
+    echo "FAILED: man does not show the example '$example' as a line of its own" >&2
+    failures=$((failures + 1))
+  fi
+done <<<"$examples"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "qmtool(1): $(wc -w <<<"$commands") sub-commands and their options documented"

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,9 +109,11 @@ class ChildProgram {
     auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (!status_) {
       int status;
-      pid_t done = waitpid(pid_, &status, WNOHANG);
+      rusage usage{};
+      pid_t done = wait4(pid_, &status, WNOHANG, &usage);
       if (done == pid_) {
         status_ = status;
+        peak_memory_kb_ = usage.ru_maxrss;
         break;
       }
       if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
@@ -127,6 +130,8 @@ class ChildProgram {
     return status_;
   }
 
+  // The most memory the program held at once (its peak resident set), once it has ended.
+  long peak_memory_kb() const { return peak_memory_kb_; }
   const std::string& stdout_text() const { return stdout_text_; }
   const std::string& stderr_text() const { return stderr_text_; }
 
@@ -167,6 +172,7 @@ class ChildProgram {
   int stdout_ = -1;
   int stderr_ = -1;
   std::optional<int> status_;
+  long peak_memory_kb_ = 0;
   std::string stdout_text_;
   std::string stderr_text_;
 };

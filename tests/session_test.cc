@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "every_kind_image.h"
-#include "qmtool/atomic_file.h"
 #include "qmtool/builder.h"
+#include "qmtool/input_file.h"
 #include "qmtool/route_list.h"
 #include "session_harness.h"
 

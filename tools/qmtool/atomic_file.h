@@ -8,15 +8,21 @@
 namespace qm::tool {
 
 // Writes `bytes` to a temporary file beside `path` and renames it over `path`, so a failure
-// leaves any old file whole. Throws std::runtime_error naming the path and the reason.
+// leaves any old file whole; file and directory are synced before it returns. The new file
+// gets the mode of the file it replaces, or else the mode the umask gives a new file. The
+// temporary file is removed when the write fails and when SIGINT, SIGTERM, SIGHUP or SIGXFSZ
+// ends the run during it. Throws std::runtime_error naming the path and the reason, before
+// anything is written when `path` is something other than a regular file.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
-// Throws std::runtime_error when `output` is the same file as one of `inputs` (the same device
-// and inode, whatever the spelling or symlinks in between), before anything is written.
-void RefuseOutputThatIsAnInput(const std::string& output, const std::vector<std::string>& inputs);
+// Throws std::runtime_error when `output` exists and is not a regular file: writing would
+// replace a device, FIFO, socket, directory or symbolic link with a file.
+void RefuseOutputThatIsNoFile(const std::string& output);
 
-// The whole content of a file; throws std::runtime_error when it cannot be read.
-std::string ReadWholeFile(const std::string& path);
+// Throws std::runtime_error when `output` is the same file as one of `inputs` (the same device
+// and inode, whatever the spelling or symlinks in between; the same path after symlinks when
+// either is not there yet), before anything is written.
+void RefuseOutputThatIsAnInput(const std::string& output, const std::vector<std::string>& inputs);
 
 }  // namespace qm::tool
 

@@ -1,8 +1,13 @@
 #include "atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
+
+#include "child_process.h"
+#include "input_file.h"
 
 namespace qm::tool {
 namespace {
@@ -43,6 +48,28 @@ TEST_F(AtomicFileTest, FailedWriteLeavesWhatWasThereAndNoTemporaryFile) {
   EXPECT_EQ(EntryCount(), 1U);
   EXPECT_THROW(WriteFileAtomically(dir_ / "missing" / "QM170.OVL", "bytes"), std::runtime_error);
   EXPECT_THROW(ReadWholeFile(dir_ / "missing"), std::runtime_error);
+}
+
+TEST_F(AtomicFileTest, AWriteThatFailsHalfWayRemovesItsTemporaryFile) {
+  const std::string path = dir_ / "QM170.OVL";
+  WriteFileAtomically(path, "old");
+  // A file size limit, with its signal ignored, fails the write past the limit.
+  std::string result = test::RunInChild(
+      [] {
+        rlimit limit{4096, 4096};
+        return signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+      },
+      [&] {
+        try {
+          WriteFileAtomically(path, std::string(10000, 'x'));
+        } catch (const std::runtime_error& error) {
+          return std::string(error.what());
+        }
+        return std::string("written");
+      });
+  EXPECT_EQ(result, path + ": File too large");
+  EXPECT_EQ(ReadWholeFile(path), "old");
+  EXPECT_EQ(EntryCount(), 1U);
 }
 
 TEST_F(AtomicFileTest, RefusesAnOutputThatIsAnInputUnderAnyName) {

@@ -1,13 +1,7 @@
 #include "data_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "atomic_file.h"
 #include "base/fatal_error.h"
+#include "input_file.h"
 #include "lookup/issue_load.h"
 
 namespace qm::tool {
@@ -38,13 +32,11 @@ IssueState StartOn(FileSystem& files, const std::string& path) {
 
 OpenedDataFile::OpenedDataFile(const std::string& path, Reading reading) {
   if (reading == Reading::kWhole) {
-    memory_.Add(path, ReadWholeFile(path));
+    memory_.Add(path, ReadDataFileBytes(path));
     files_ = &memory_;
   } else {
     // qm170 reads a missing file as empty; a reader says that it is missing.
-    int descriptor = open(path.c_str(), O_RDONLY);
-    if (descriptor < 0) throw std::runtime_error(path + ": " + std::strerror(errno));
-    close(descriptor);
+    RequireReadableFile(path);
     files_ = &disk_;
   }
   issue_ = StartOn(*files_, path);

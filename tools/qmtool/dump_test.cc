@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <set>
 
-#include "atomic_file.h"
 #include "builder.h"
 #include "check.h"
 #include "datafile/record_view.h"
 #include "datafile/six_bit.h"
+#include "input_file.h"
 
 namespace qm::tool {
 namespace {

@@ -6,6 +6,7 @@
 // managed-by, find) tell found from not found: read_commands.h.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -15,9 +16,12 @@
 #include "check.h"
 #include "dump.h"
 #include "generator.h"
+#include "input_file.h"
 #include "manager_list.h"
 #include "nearest.h"
+#include "option_values.h"
 #include "read_commands.h"
+#include "standard_streams.h"
 #include "text_files.h"
 
 namespace qm::tool {
@@ -41,7 +45,7 @@ struct Arguments {
 // is not there is an error here, not an empty data file.
 MemoryFileSystem FilesWith(const std::string& path) {
   MemoryFileSystem files;
-  files.Add(path, ReadWholeFile(path));
+  files.Add(path, ReadDataFileBytes(path));
   return files;
 }
 
@@ -58,10 +62,16 @@ void FileOption(CLI::App& command, Arguments& arguments) {
   command.add_option("FILE", arguments.Input, "the data file, e.g. QM170.OVL")->required();
 }
 
-// Refuses, before anything is read or written, an output that is the input file itself.
-void RefuseOverwritingTheInput(const Arguments& arguments) {
-  if (!arguments.Output.empty() && !arguments.Input.empty())
-    RefuseOutputThatIsAnInput(arguments.Output, {arguments.Input});
+void OutputOption(CLI::App& command, Arguments& arguments, const std::string& help) {
+  command.add_option("-o,--output", arguments.Output, help)->check(NonEmptyValue());
+}
+
+// Refuses, before anything is read or written, an output that is no file or is the input file
+// itself.
+void RefuseBadOutput(const Arguments& arguments) {
+  if (arguments.Output.empty()) return;
+  RefuseOutputThatIsNoFile(arguments.Output);
+  if (!arguments.Input.empty()) RefuseOutputThatIsAnInput(arguments.Output, {arguments.Input});
 }
 
 // The one line a command prints when it is done, unless told to be quiet.
@@ -97,13 +107,26 @@ std::vector<ListFault> TextFileFaults(const RouteList& list, const std::string& 
   return faults;
 }
 
+// The text files that the list's file routes name, where qm170 would open them.
+std::vector<std::string> TextFilePaths(const RouteList& list, const std::string& directory) {
+  std::vector<std::string> paths;
+  for (const ListedRoute& route : list.Routes) {
+    if (route.Kind == ListedRouteKind::kTextFile)
+      paths.push_back(TextFilePath(directory, std::string(TrimTrailingBlanks(route.Text))));
+  }
+  return paths;
+}
+
 int Build(const Arguments& arguments) {
-  RefuseOverwritingTheInput(arguments);
-  RouteList list = ParseRouteList(ReadWholeFile(arguments.Input), arguments.Input);
+  RefuseBadOutput(arguments);
+  ListText text = ReadListFile(arguments.Input);
+  RouteList list = ParseRouteList(text.Text, arguments.Input);
+  for (ListFault& fault : text.Faults) list.Faults.push_back(std::move(fault));
   size_t text_files = 0;
   if (!arguments.TextDirectory.empty()) {
-    for (const ListedRoute& route : list.Routes)
-      text_files += route.Kind == ListedRouteKind::kTextFile;
+    std::vector<std::string> paths = TextFilePaths(list, arguments.TextDirectory);
+    RefuseOutputThatIsAnInput(arguments.Output, paths);
+    text_files = paths.size();
     for (ListFault& fault : TextFileFaults(list, arguments.TextDirectory))
       list.Faults.push_back(std::move(fault));
   }
@@ -133,9 +156,12 @@ int Build(const Arguments& arguments) {
 void BuildOptions(CLI::App& command, Arguments& arguments) {
   command.add_option("LIST", arguments.Input, "the route list to build from")->required();
   command.add_option("-o,--output", arguments.Output, "the data file to write, e.g. QM170.OVL")
-      ->required();
-  command.add_option("--text-dir", arguments.TextDirectory,
-                     "check that the text files the list names are in DIR, as qm170 reads them");
+      ->required()
+      ->check(NonEmptyValue());
+  command
+      .add_option("--text-dir", arguments.TextDirectory,
+                  "check that the text files the list names are in DIR, as qm170 reads them")
+      ->check(NonEmptyValue());
   QuietOption(command, arguments);
 }
 
@@ -144,7 +170,7 @@ constexpr const char* kDumpDetails =
     "gives the same file.\n";
 
 int Dump(const Arguments& arguments) {
-  RefuseOverwritingTheInput(arguments);
+  RefuseBadOutput(arguments);
   MemoryFileSystem files = FilesWith(arguments.Input);
   Emit(arguments, PrintRouteList(DumpDataFile(files, arguments.Input)));
   return 0;
@@ -176,8 +202,10 @@ int Check(const Arguments& arguments) {
 
 void CheckOptions(CLI::App& command, Arguments& arguments) {
   FileOption(command, arguments);
-  command.add_option("--text-dir", arguments.TextDirectory,
-                     "look for the text files in DIR (default: beside the data file)");
+  command
+      .add_option("--text-dir", arguments.TextDirectory,
+                  "look for the text files in DIR (default: beside the data file)")
+      ->check(NonEmptyValue());
   QuietOption(command, arguments);
 }
 
@@ -188,7 +216,7 @@ constexpr const char* kImportDetails =
     "follow as older issues. Lines that cannot be used are reported and left out.\n";
 
 int Import(const Arguments& arguments) {
-  RefuseOverwritingTheInput(arguments);
+  RefuseBadOutput(arguments);
   std::optional<Month> issue_month;
   if (!arguments.IssueMonth.empty()) {
     issue_month = ParseMonth(arguments.IssueMonth);
@@ -198,9 +226,20 @@ int Import(const Arguments& arguments) {
       return kUsage;
     }
   }
-  ImportedList imported = ImportManagerList(ReadWholeFile(arguments.Input), issue_month);
-  for (const ListFault& fault : imported.Faults)
+  ListText text = ReadListFile(arguments.Input);
+  ImportedList imported = ImportManagerList(text.Text, issue_month);
+  // A line too long to be read may hold routes that nobody has seen: rather than leave it out
+  // as a line that was read, nothing is written.
+  std::vector<ListFault> faults = text.Faults;
+  faults.insert(faults.end(), imported.Faults.begin(), imported.Faults.end());
+  std::stable_sort(faults.begin(), faults.end(),
+                   [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
+  for (const ListFault& fault : faults)
     std::cerr << Located(arguments.Input, fault.Line, fault.Message) << "\n";
+  if (!text.Faults.empty()) {
+    std::cerr << arguments.Input << ": " << ErrorCount(text.Faults.size()) << ", nothing written\n";
+    return kFailed;
+  }
   WriteFileAtomically(arguments.Output, imported.ListText);
   Summary(arguments, arguments.Input + ": " + Counted(imported.LinesRead, "line", "lines") +
                          " read, " + std::to_string(imported.LinesUsed) + " used, " +
@@ -214,9 +253,13 @@ int Import(const Arguments& arguments) {
 
 void ImportOptions(CLI::App& command, Arguments& arguments) {
   command.add_option("LIST", arguments.Input, "the manager list, e.g. LIST.csv")->required();
-  command.add_option("-o,--output", arguments.Output, "the route list to write")->required();
-  command.add_option("--issue-month", arguments.IssueMonth,
-                     "the month of issue 170, YYYY-MM (default: the newest month of the list)");
+  command.add_option("-o,--output", arguments.Output, "the route list to write")
+      ->required()
+      ->check(NonEmptyValue());
+  command
+      .add_option("--issue-month", arguments.IssueMonth,
+                  "the month of issue 170, YYYY-MM (default: the newest month of the list)")
+      ->check(NonEmptyValue());
   QuietOption(command, arguments);
 }
 
@@ -227,7 +270,7 @@ constexpr const char* kExportDetails =
     "why.\n";
 
 int Export(const Arguments& arguments) {
-  RefuseOverwritingTheInput(arguments);
+  RefuseBadOutput(arguments);
   MemoryFileSystem files = FilesWith(arguments.Input);
   // The routes as dump reads them, so that both follow the program's own reading of the file.
   ExportedList exported = ExportManagerList(DumpDataFile(files, arguments.Input));
@@ -247,7 +290,8 @@ int Export(const Arguments& arguments) {
 void ExportOptions(CLI::App& command, Arguments& arguments) {
   FileOption(command, arguments);
   command.add_option("-o,--output", arguments.Output, "the manager list to write, e.g. LIST.csv")
-      ->required();
+      ->required()
+      ->check(NonEmptyValue());
   QuietOption(command, arguments);
 }
 
@@ -256,19 +300,20 @@ constexpr const char* kGenerateDetails =
     "list.\n";
 
 int Generate(const Arguments& arguments) {
+  RefuseBadOutput(arguments);
   Emit(arguments, GenerateRouteList(arguments.Seed));
   return 0;
 }
 
 void DumpOptions(CLI::App& command, Arguments& arguments) {
   FileOption(command, arguments);
-  command.add_option("-o,--output", arguments.Output, "the route list to write (default: stdout)");
+  OutputOption(command, arguments, "the route list to write (default: stdout)");
 }
 
 void GenerateOptions(CLI::App& command, Arguments& arguments) {
   command.add_option("--seed", arguments.Seed, "the seed; the same seed gives the same list")
       ->capture_default_str();
-  command.add_option("-o,--output", arguments.Output, "the route list to write (default: stdout)");
+  OutputOption(command, arguments, "the route list to write (default: stdout)");
 }
 
 // One sub-command: its name, what it does (one line for the command list, then the rest of its
@@ -329,9 +374,19 @@ void ReportFailure(const std::exception& error) {
     std::cerr << ErrorCount(list_error->Count()) << "\n";
 }
 
-int Main(int argc, char** argv) {
-  if (std::optional<ReaderArguments> lookup = PlainLookupArguments(argc, argv))
+// The readers tell not found (1) from an error (2).
+bool IsReader(const Command& command) {
+  return std::string_view(command.Name) == "lookup" ||
+         std::string_view(command.Name) == "managed-by" || std::string_view(command.Name) == "find";
+}
+
+// Runs the command line and gives its exit status; `error_status` becomes the status of a
+// failure of the command chosen.
+int RunCommandLine(int argc, char** argv, int& error_status) {
+  if (std::optional<ReaderArguments> lookup = PlainLookupArguments(argc, argv)) {
+    error_status = kReaderError;
     return LookupCommand(*lookup);
+  }
   if (IsUnknownCommand(argc, argv)) return kUsage;
   CLI::App app(
       "qmtool builds, dumps and checks the route data files of qm170, turns manager lists into "
@@ -358,12 +413,26 @@ int Main(int argc, char** argv) {
     int status = app.exit(error);
     return status == 0 ? 0 : kUsage;
   }
+  if (IsReader(*chosen)) error_status = kReaderError;
   try {
     return chosen->Run(arguments);
   } catch (const std::exception& error) {
     ReportFailure(error);
     return kFailed;
   }
+}
+
+// Output that did not arrive fails the run, whatever the command made of it.
+int Main(int argc, char** argv) {
+  StandardStreams streams;
+  int error_status = kFailed;
+  int status = RunCommandLine(argc, argv, error_status);
+  if (std::optional<std::string> fault = streams.OutputFault()) {
+    std::cerr << "qmtool: " << *fault << "\n";
+    status = std::max(status, error_status);
+  }
+  if (!streams.ErrorsArrived()) status = std::max(status, error_status);
+  return status;
 }
 
 }  // namespace

@@ -11,26 +11,31 @@
 #include "json_output.h"
 #include "lookup_command.h"
 #include "managed_by.h"
+#include "option_values.h"
 
 namespace qm::tool {
 namespace {
 
 void CommonOptions(CLI::App& command, ReaderArguments& arguments) {
   command.add_flag("--json", arguments.Json, "write one JSON document (see docs/json.md)");
-  command.add_option("--data", arguments.DataFile,
-                     "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)");
+  command
+      .add_option("--data", arguments.DataFile,
+                  "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)")
+      ->check(NonEmptyValue());
 }
 
 // Runs `body` on the data file, turning every failure into a message and status 2.
 template <typename Body>
 int OnDataFile(const ReaderArguments& arguments, const std::string& qslmap, Reading reading,
                std::ostream& errors, Body body) {
+  const std::string path = DataFilePathFor(arguments.DataFile, qslmap);
   try {
-    OpenedDataFile file(DataFilePathFor(arguments.DataFile, qslmap), reading);
+    OpenedDataFile file(path, reading);
     return body(file.Data());
   } catch (const FatalError& error) {
     // What qm170 would have stopped with on this file.
-    errors << "qmtool: the data file cannot be read as qm170 reads it: " << error.what() << "\n";
+    errors << "qmtool: the data file " << path
+           << " cannot be read as qm170 reads it: " << error.what() << "\n";
   } catch (const std::exception& error) {
     errors << "qmtool: " << error.what() << "\n";
   }
@@ -49,18 +54,20 @@ const char* const kLookupDetails =
     "current or older, first or continuation entry, kind, text), then the references the routes "
     "name, looked up in turn as qm170 follows them. The data file is $QSLMAP followed by "
     "QM170.OVL, as qm170 finds it, unless --data names it.\n\nExit status: 0 every call found, "
-    "1 one not found, 2 an error (a missing or bad data file, bad arguments).\n";
+    "1 one not found, 2 an error (a missing, unreadable or bad data file, bad arguments, output "
+    "that cannot be written).\n";
 const char* const kManagedByDetails =
     "Lists every key whose routes name the call as their manager (a route to the call or a "
     "\"*\" reference to it) or as their home call, with the issue of each route; NOT-via routes "
     "for the call follow apart, as warnings.\n\nExit status: 0 a route names the call, 1 none "
-    "does, 2 an error (a missing or bad data file, bad arguments).\n";
+    "does, 2 an error (a missing, unreadable or bad data file, bad arguments, output that cannot "
+    "be written).\n";
 const char* const kFindDetails =
     "Lists the keys that match the pattern, in index order: * stands for any run of characters, "
     "? for one, letter case does not count, and at least two other characters are needed. A "
     "pattern that begins with its own characters is looked up by a search of the index.\n\n"
-    "Exit status: 0 a key matches, 1 none does, 2 an error (a missing or bad data file, a "
-    "pattern with too few characters).\n";
+    "Exit status: 0 a key matches, 1 none does, 2 an error (a missing, unreadable or bad data "
+    "file, a pattern with too few characters, output that cannot be written).\n";
 
 void LookupOptions(CLI::App& command, ReaderArguments& arguments) {
   command.add_option("CALL", arguments.Calls, "the calls to look up")->required();
@@ -74,7 +81,8 @@ std::optional<ReaderArguments> PlainLookupArguments(int argc, const char* const*
     std::string_view argument = argv[i];
     if (argument == "--json") {
       arguments.Json = true;
-    } else if (argument == "--data" && i + 1 < argc && argv[i + 1][0] != '-') {
+    } else if (argument == "--data" && i + 1 < argc && argv[i + 1][0] != '-' &&
+               argv[i + 1][0] != '\0') {
       arguments.DataFile = argv[++i];
     } else if (!argument.empty() && argument[0] != '-') {
       arguments.Calls.emplace_back(argument);

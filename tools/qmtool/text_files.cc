@@ -20,6 +20,11 @@ std::string FoundPath(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
+std::string TextFilePath(const std::string& directory, const std::string& name) {
+  std::string found = FoundPath(directory, name);
+  return found.empty() ? directory + "/" + name : found;
+}
+
 std::string TextDirectoryOf(const std::string& data_file_path) {
   size_t slash = data_file_path.rfind('/');
   if (slash == std::string::npos) return ".";

@@ -19,6 +19,11 @@ struct TextFileEntry {
 // the data file's own, since both are QSLMAP followed by the name.
 std::string TextDirectoryOf(const std::string& data_file_path);
 
+// The path under which qm170 opens the text file `name` in `directory`: the exact name, or else
+// the entry of the directory that differs from it only in letter case; the exact name when
+// there is neither.
+std::string TextFilePath(const std::string& directory, const std::string& name);
+
 // What is wrong with the file that `entry` names when qm170 looks for it in `directory`: it
 // must be there (under its name, or under another letter case as qm170 finds it), be a regular
 // file that can be read, and hold no line longer than qm170 keeps. Empty when it is sound.
