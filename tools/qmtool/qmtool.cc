@@ -17,6 +17,7 @@
 #include "generator.h"
 #include "manager_list.h"
 #include "nearest.h"
+#include "printable_text.h"
 #include "read_commands.h"
 #include "text_files.h"
 
@@ -33,6 +34,7 @@ struct Arguments {
   std::string TextDirectory;  // empty: build checks no text file; check looks beside the file
   bool Quiet = false;
   std::string IssueMonth;  // YYYY-MM; empty: the newest month of the list
+  bool SkipBad = false;    // import: write the lines that can be used, list the others
   uint32_t Seed = 1;
   ReaderArguments Reader;  // lookup, managed-by, find
 };
@@ -183,32 +185,48 @@ void CheckOptions(CLI::App& command, Arguments& arguments) {
 
 constexpr const char* kImportDetails =
     "Turns a manager list of lines DXCALL;MANAGER;YYYY-MM into a route list that builds as it "
-    "is. The issue month (default: the newest month of the list) is issue 170, each earlier "
-    "month an issue further back; each call's newest route is its current one, older ones "
-    "follow as older issues. Lines that cannot be used are reported and left out.\n";
+    "is. A byte order mark, a header line naming the columns, CR LF, LF or CR line ends, blank "
+    "lines, \",\" or a tab as the separator of a whole file, fields in double quotes and a "
+    "trailing separator are read. The issue month (default: the newest month of the list) is "
+    "issue 170; every route belongs to the issue as many months before it as its month lies, "
+    "dated the first of its month, and each call's routes are written newest first. Months are "
+    "1970-01 to 2069-12, the years a data file's two-digit year gives back. A line that cannot "
+    "be used is an error and nothing is written, unless --skip-bad writes the other lines.\n";
 
 int Import(const Arguments& arguments) {
   RefuseOverwritingTheInput(arguments);
   std::optional<Month> issue_month;
   if (!arguments.IssueMonth.empty()) {
     issue_month = ParseMonth(arguments.IssueMonth);
-    if (!issue_month) {
-      std::cerr << "--issue-month " << arguments.IssueMonth
-                << " is not a month: write it as YYYY-MM, as in 2026-12\n";
+    if (!issue_month || !InListYears(*issue_month)) {
+      std::cerr << "--issue-month " << PrintableText(arguments.IssueMonth)
+                << " is not a month from " << FirstListYear << "-01 to " << LastListYear
+                << "-12: write it as YYYY-MM, as in 2026-12\n";
       return kUsage;
     }
   }
   ImportedList imported = ImportManagerList(ReadWholeFile(arguments.Input), issue_month);
+  bool refused = !imported.Refusal.empty() || (!imported.Faults.empty() && !arguments.SkipBad);
+  if (refused) {
+    std::vector<ListFault> errors = imported.Faults;
+    errors.insert(errors.end(), imported.Refusal.begin(), imported.Refusal.end());
+    for (const ListFault& fault : errors)
+      std::cerr << Located(arguments.Input, fault.Line, fault.Message) << "\n";
+    std::cerr << Located(arguments.Input, 0, ErrorCount(errors.size()) + ", nothing written")
+              << (imported.Refusal.empty() ? "; --skip-bad writes the other lines" : "") << "\n";
+    return kFailed;
+  }
   for (const ListFault& fault : imported.Faults)
-    std::cerr << Located(arguments.Input, fault.Line, fault.Message) << "\n";
+    std::cerr << Located(arguments.Input, fault.Line, "left out: " + fault.Message) << "\n";
   WriteFileAtomically(arguments.Output, imported.ListText);
-  Summary(arguments, arguments.Input + ": " + Counted(imported.LinesRead, "line", "lines") +
-                         " read, " + std::to_string(imported.LinesUsed) + " used, " +
-                         std::to_string(imported.LinesLeftOut) + " left out, " +
-                         Counted(imported.DuplicatesMerged, "duplicate", "duplicates") +
-                         " merged; " + arguments.Output + ": " +
-                         Counted(imported.Routes, "route", "routes") + " of " +
-                         Counted(imported.Calls, "call", "calls") + " written");
+  Summary(arguments,
+          PrintableText(arguments.Input) + ": " + Counted(imported.LinesRead, "line", "lines") +
+              " read" + (imported.HasHeader ? " after the header" : "") + ", " +
+              std::to_string(imported.LinesUsed) + " used, " +
+              std::to_string(imported.LinesLeftOut) + " left out, " +
+              Counted(imported.DuplicatesMerged, "duplicate", "duplicates") + " merged; " +
+              PrintableText(arguments.Output) + ": " + Counted(imported.Routes, "route", "routes") +
+              " of " + Counted(imported.Calls, "call", "calls") + " written");
   return 0;
 }
 
@@ -217,6 +235,8 @@ void ImportOptions(CLI::App& command, Arguments& arguments) {
   command.add_option("-o,--output", arguments.Output, "the route list to write")->required();
   command.add_option("--issue-month", arguments.IssueMonth,
                      "the month of issue 170, YYYY-MM (default: the newest month of the list)");
+  command.add_flag("--skip-bad", arguments.SkipBad,
+                   "write the lines that can be used and list the others, instead of nothing");
   QuietOption(command, arguments);
 }
 
