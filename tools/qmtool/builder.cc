@@ -12,6 +12,7 @@
 #include "datafile/text_block.h"
 #include "datafile/writer.h"
 #include "lookup/lookup_state.h"
+#include "lookup/rewrite.h"
 
 namespace qm::tool {
 namespace {
@@ -71,6 +72,7 @@ class Builder {
     ReadHeader();
     std::vector<std::vector<const ListedRoute*>> groups = SortedGroups();
     FindAdjacencyConflicts(groups);
+    FindDanglingReferences(groups);
     std::vector<Entry> entries;
     for (const auto& group : groups) {
       FindDuplicates(group);
@@ -244,6 +246,34 @@ class Builder {
                                            " a single route or rename one of the keys");
       }
     }
+  }
+
+  // qm170 looks up the "*CALL" a route names and, when the list lacks that key, shows CALL as
+  // if it were a manager's call, one nobody holds a route for.
+  void FindDanglingReferences(const std::vector<std::vector<const ListedRoute*>>& groups) {
+    std::set<std::string> keys;
+    for (const auto& group : groups) keys.insert(group.front()->Key);
+    for (const auto& group : groups) {
+      for (const ListedRoute* route : group) {
+        if (route->Kind == ListedRouteKind::kTextFile) continue;
+        std::optional<std::string> reference =
+            FollowUpReference(RewriteRoute(std::string(TrimTrailingBlanks(route->Text))));
+        if (!reference || keys.contains(*reference)) continue;
+        std::string text(TrimTrailingBlanks(route->Text));
+        std::string unstarred = text;
+        unstarred.erase(unstarred.find('*'), 1);
+        Error(route->Line, "the route names the reference " + *reference +
+                               ", which is no key of the list, so qm170 would show " +
+                               reference->substr(1) +
+                               " as a call that manages the station: add the key (" + *reference +
+                               " via ROUTE), or drop the \"*\" (" + route->Key + " " +
+                               KindWordOf(route->Kind) + " " + unstarred + ")");
+      }
+    }
+  }
+
+  static std::string KindWordOf(ListedRouteKind kind) {
+    return kind == ListedRouteKind::kNotVia ? "not" : "via";
   }
 
   int IssueOf(const ListedRoute& route) {
@@ -442,6 +472,10 @@ ListEnds ListEndsFor(int bias, int current_issue) {
   return {record(start + "=" + std::string(kStartText)),
           record(start + ":=" + std::string(kStartText)),
           record(EndKey(bias) + "=" + std::string(kEndText)), record(EndKey(bias) + ":=")};
+}
+
+bool IsListEndKey(std::string_view key, int bias) {
+  return key == std::string(1, LowestCharacter(bias)) || key == EndKey(bias);
 }
 
 std::vector<uint8_t> BuildDataFile(const RouteList& list, BuildCounts* counts) {

@@ -2,6 +2,7 @@
 #define QM170_TOOLS_QMTOOL_BUILDER_H_
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "datafile/layout.h"
@@ -41,6 +42,10 @@ struct ListEnds {
   IndexRecordBytes EndContinuation;
 };
 ListEnds ListEndsFor(int bias, int current_issue);
+
+// Whether `key` is the key of the builder's start or end entries, which no list may hold, in a
+// file of CharBias `bias`. The readers never report these entries as routes.
+bool IsListEndKey(std::string_view key, int bias);
 
 }  // namespace qm::tool
 

@@ -48,6 +48,7 @@ class Checker {
     CheckOrder();
     CheckSearch();
     CheckEnds();
+    CheckFollowUps();
     ListTextFiles();
     return std::move(report_);
   }
@@ -99,7 +100,7 @@ class Checker {
   void ReadIndex() {
     IndexView view(files_, path_);
     std::optional<ListEnds> ends = BuildersEnds();
-    std::set<std::string> keys;
+    std::set<std::string>& keys = keys_;
     for (RecordNumber r = FirstIndexRecord; r <= LastIndexRecord && InFile(r, IndexRecordLength);
          ++r) {
       Record record{r, std::nullopt};
@@ -260,8 +261,29 @@ class Checker {
     }
   }
 
+  // A reference to a key the file lacks is shown by qm170 as a manager's call.
+  void CheckFollowUps() {
+    RouteWalk walk({files_, issue_});
+    for (const Record& record : records_) {
+      if (!record.Entry || record.Entry->EntryKind == RouteKind::kTextFile) continue;
+      std::optional<std::string> reference;
+      try {
+        reference = walk.RouteAt(record.Number).FollowUp;
+      } catch (const FatalError&) {
+        continue;  // a route that cannot be resolved is reported above
+      }
+      if (reference && !keys_.contains(*reference)) {
+        Problem(record.Number, *record.Entry,
+                "the route names the reference " + Quoted(*reference) +
+                    ", which is no key of the file; qm170 shows " + Quoted(reference->substr(1)) +
+                    " as a call that manages the station");
+      }
+    }
+  }
+
   FileSystem& files_;
   std::string path_;
+  std::set<std::string> keys_;  // of the list, without the builder's own ends
   int64_t length_ = 0;
   IssueState issue_;
   std::vector<Record> records_;

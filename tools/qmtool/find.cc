@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/text.h"
+#include "builder.h"
 #include "lookup/key_search.h"
 
 namespace qm::tool {
@@ -53,7 +54,10 @@ std::vector<std::string> FindKeys(const RouteData& data, const KeyPattern& patte
   std::string prefix = lower_case_keys ? "" : pattern.LiteralPrefix();
   std::vector<std::string> keys =
       FindKeysStartingWith(data, prefix, std::numeric_limits<size_t>::max());
-  std::erase_if(keys, [&pattern](const std::string& key) { return !pattern.Matches(key); });
+  int bias = static_cast<int>(data.Issue.Bias);
+  std::erase_if(keys, [&](const std::string& key) {
+    return !pattern.Matches(key) || IsListEndKey(key, bias);
+  });
   return keys;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "builder.h"
 #include "console/code_page.h"
 #include "route_source.h"
 
@@ -64,23 +65,30 @@ std::string_view NamingName(Naming naming) {
 ManagedBy FindManagedBy(const RouteData& data, const std::string& call) {
   ManagedBy managed;
   managed.Call = UpperCase(call);
-  ForEachKey(data, [&managed](const std::string& key, const std::vector<ShownRoute>& routes) {
+  int bias = static_cast<int>(data.Issue.Bias);
+  bool referenced = false;
+  ForEachKey(data, [&](const std::string& key, const std::vector<ShownRoute>& routes) {
+    if (IsListEndKey(key, bias)) return;
     ManagedKey naming{key, {}};
     ManagedKey warning{key, {}};
     for (const ShownRoute& route : routes) {
       std::optional<Naming> how = NamingOf(key, route, managed.Call);
       if (!how) continue;
+      referenced = referenced || *how == Naming::kReference;
       (*how == Naming::kNotVia ? warning : naming).Routes.push_back({*how, route});
     }
     if (!naming.Routes.empty()) managed.Keys.push_back(std::move(naming));
     if (!warning.Routes.empty()) managed.NotVia.push_back(std::move(warning));
   });
+  if (referenced) managed.ReferenceMissing = !RouteWalk(data).Search("*" + managed.Call);
   return managed;
 }
 
 std::string PrintManagedBy(const ManagedBy& managed) {
   std::string out;
   PrintKeys(managed.Keys, out);
+  if (managed.ReferenceMissing)
+    out += "reference *" + Cp437ToUtf8(managed.Call) + " is not in the list\n";
   if (!managed.NotVia.empty()) {
     if (!out.empty()) out += "\n";
     out += "NOT via " + Cp437ToUtf8(managed.Call) + ":\n";

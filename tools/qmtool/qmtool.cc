@@ -166,7 +166,7 @@ int Check(const Arguments& arguments) {
       report.Problems.push_back(*problem);
   }
   for (const std::string& problem : report.Problems)
-    std::cout << arguments.Input << ": " << problem << "\n";
+    std::cout << Located(arguments.Input, 0, problem) << "\n";
   Summary(arguments,
           arguments.Input + ": " + Counted(report.Records, "record", "records") + ", " +
               Counted(report.Keys, "key", "keys") + ", " +

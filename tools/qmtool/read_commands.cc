@@ -1,10 +1,13 @@
 #include "read_commands.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 
 #include "base/fatal_error.h"
+#include "call_argument.h"
 #include "console/code_page.h"
 #include "data_file.h"
 #include "find.h"
@@ -63,7 +66,9 @@ const char* const kFindDetails =
     "pattern with too few characters).\n";
 
 void LookupOptions(CLI::App& command, ReaderArguments& arguments) {
-  command.add_option("CALL", arguments.Calls, "the calls to look up")->required();
+  command.add_option("CALL", arguments.Calls,
+                     "the calls to look up; - (or none, when standard input is no terminal) reads "
+                     "them from standard input, one a line");
   CommonOptions(command, arguments);
 }
 
@@ -102,6 +107,12 @@ void FindOptions(CLI::App& command, ReaderArguments& arguments) {
 
 int RunLookup(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
               std::ostream& errors) {
+  for (const std::string& call : arguments.Calls) {
+    if (std::optional<std::string> problem = CallProblem(call)) {
+      errors << "qmtool: " << *problem << "\n";
+      return kReaderError;
+    }
+  }
   // A look-up reads some 30 records from the disk, each with its own open; past a few dozen
   // calls, reading the file once costs less.
   constexpr size_t kCallsReadFromMemory = 50;
@@ -150,8 +161,38 @@ int RunFind(const ReaderArguments& arguments, const std::string& qslmap, std::os
   });
 }
 
+std::optional<std::string> ReadCallsFromInput(ReaderArguments& arguments, std::istream& in,
+                                              bool in_is_terminal) {
+  if (arguments.Calls.empty()) {
+    if (in_is_terminal) return "give the calls to look up, or - to read them from standard input";
+    arguments.Calls = CallsOfLines(in);
+    if (arguments.Calls.empty()) return "standard input holds no call to look up";
+    return std::nullopt;
+  }
+  std::vector<std::string> calls;
+  bool read = false;
+  for (const std::string& call : arguments.Calls) {
+    if (call != "-") {
+      calls.push_back(call);
+    } else if (!read) {
+      std::vector<std::string> lines = CallsOfLines(in);
+      calls.insert(calls.end(), lines.begin(), lines.end());
+      read = true;
+    }
+  }
+  arguments.Calls = std::move(calls);
+  if (arguments.Calls.empty()) return "standard input holds no call to look up";
+  return std::nullopt;
+}
+
 int LookupCommand(const ReaderArguments& arguments) {
-  return RunLookup(arguments, QslMap(), std::cout, std::cerr);
+  ReaderArguments with_input = arguments;
+  if (std::optional<std::string> problem =
+          ReadCallsFromInput(with_input, std::cin, isatty(STDIN_FILENO) != 0)) {
+    std::cerr << "qmtool: " << *problem << "\n";
+    return kReaderError;
+  }
+  return RunLookup(with_input, QslMap(), std::cout, std::cerr);
 }
 int ManagedByCommand(const ReaderArguments& arguments) {
   return RunManagedBy(arguments, QslMap(), std::cout, std::cerr);

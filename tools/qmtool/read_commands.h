@@ -2,6 +2,7 @@
 #define QM170_TOOLS_QMTOOL_READ_COMMANDS_H_
 
 #include <CLI/CLI.hpp>
+#include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -47,7 +48,12 @@ int RunManagedBy(const ReaderArguments& arguments, const std::string& qslmap, st
 int RunFind(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
             std::ostream& errors);
 
-// The same on the process's environment, standard output and standard error.
+// Replaces the calls "-" stand for, or no call when `in` is no terminal, with the calls `in`
+// holds, one a line; a message when there is no call and `in` is a terminal.
+std::optional<std::string> ReadCallsFromInput(ReaderArguments& arguments, std::istream& in,
+                                              bool in_is_terminal);
+
+// The same on the process's environment, standard input, output and error.
 int LookupCommand(const ReaderArguments& arguments);
 int ManagedByCommand(const ReaderArguments& arguments);
 int FindCommand(const ReaderArguments& arguments);
