@@ -8,6 +8,7 @@
 #include "datafile/record_view.h"
 #include "datafile/six_bit.h"
 #include "dump.h"
+#include "fnv_digest.h"
 #include "lookup/route_walk.h"
 
 namespace qm::tool {
@@ -198,6 +199,13 @@ TEST(BuilderTest, ReportsWhatTheFileCannotHold) {
       {"header 7 = \"\\x00\"", "test.qml:3: header 7 holds (code 0)"},
       {"header 8 = " + std::string(580, 'x'), "test.qml: header strings take"},
       {"", "test.qml: the list holds no routes"},
+      {"K1ABO via *NOENTRY",
+       "test.qml:3: the route names the reference *NOENTRY, which is no key of the list, so "
+       "qm170 would show NOENTRY as a call that manages the station: add the key (*NOENTRY via "
+       "ROUTE), or drop the \"*\" (K1ABO via NOENTRY)"},
+      {"K1ABO not *NOENTRY", "test.qml:3: the route names the reference *NOENTRY"},
+      {"K1ABO via QSL via *W3ABC direct\n*W3AB via Box 1",
+       "test.qml:3: the route names the reference *W3ABC, which is no key of the list"},
   };
   for (const Case& c : cases) {
     std::string error = BuildError(kDates + c.list + "\n");
@@ -319,9 +327,16 @@ TEST(BuilderTest, CallCellsKeepClearOfEveryDateCellAndShareEqualTexts) {
   EXPECT_GE(DecodeBlockRef(file.Record(file.Find("K1ABD")).AfterMarker(), 32), 256);
 }
 
+TEST(BuilderTest, AReferenceToAKeyOfTheListBuilds) {
+  BuiltFile file(kDates + "K1ABO via *W3ABC-op\n*W3ABC via P.O. Box 12, Sampletown\n");
+  EXPECT_EQ(file.Problems(), std::vector<std::string>{});
+}
+
+// The same list gives the same bytes on every machine and with every build: the digest was
+// computed once and is written here.
 TEST(BuilderTest, SameListGivesTheSameBytes) {
   std::string list = kDates + "K1ABC via a long text that needs a block\nK2ABC via W1AA\n";
-  EXPECT_EQ(BuiltFile(list).bytes(), BuiltFile(list).bytes());
+  EXPECT_EQ(test::FnvDigestOf(BuiltFile(list).bytes()), 276446944853185528ULL);
 }
 
 }  // namespace
