@@ -187,5 +187,48 @@ TEST_F(QmtoolTest, ImportedManagerListBuildsAndLooksUpInQm170AndExportsBack) {
         << month;
 }
 
+// What a message quotes from a manager list or a route list reaches the terminal escaped:
+// control characters, a NUL and a byte order mark inside a line. A byte order mark at the start
+// of either file is skipped.
+TEST_F(QmtoolTest, MessagesShowControlCharactersOfTheirFilesEscaped) {
+  dir_.Write("LIST.csv", std::string("\xEF\xBB\xBFK1ABC;W2XYZ;2026-12\n"
+                                     "K1\x1b[31mRED;W2XYZ;2026-12\n"
+                                     "K1\0AB;W2XYZ;2026-12\n"
+                                     "K1ABD;\xEF\xBB\xBFW2XYZ;2026-12\n",
+                                     91));
+  dir_.Write("LIST.routes", std::string("\xEF\xBB\xBF"
+                                        "date 170 = 15 DEC 26\n"
+                                        "K1\x1b[31mRED vai W2XYZ\n"
+                                        "K1\0AB vai W2XYZ\n",
+                                        61));
+  ToolRun import = Run({"import", "LIST.csv", "-o", "OUT.routes"});
+  ToolRun build = Run({"build", "LIST.routes", "-o", "QM170.OVL"});
+  ToolRun command = Run({"bu\x1b[2Jild"});
+  for (const ToolRun* run : {&import, &build, &command}) {
+    EXPECT_NE(run->status, 0);
+    for (char c : run->err)
+      EXPECT_TRUE(c == '\n' || (static_cast<uint8_t>(c) >= 32 && c != 127)) << run->err;
+  }
+  EXPECT_EQ(import.err,
+            "LIST.csv:2: the station \"K1\\x1b[31mRED\" is not a callsign (3 to 11 letters, "
+            "digits and \"/\", with a letter and a digit): write the call alone\n"
+            "LIST.csv:3: the station \"K1\\0AB\" is not a callsign (3 to 11 letters, digits and "
+            "\"/\", with a letter and a digit): write the call alone\n"
+            "LIST.csv:4: the manager \"<BOM>W2XYZ\" is not a callsign (3 to 11 letters, digits "
+            "and \"/\", with a letter and a digit): write the manager's call alone\n"
+            "LIST.csv: 3 errors, nothing written; --skip-bad writes the other lines\n");
+  EXPECT_NE(build.err.find("LIST.routes:2: expected \"via\", \"not\" or \"file\" after the key "
+                           "K1\\x1b[31mRED, found \"vai\""),
+            std::string::npos)
+      << build.err;
+  EXPECT_NE(build.err.find("LIST.routes:3: expected \"via\", \"not\" or \"file\" after the key "
+                           "K1\\0AB, found \"vai\""),
+            std::string::npos)
+      << build.err;
+  EXPECT_EQ(build.err.find("LIST.routes:1:"), std::string::npos) << build.err;
+  EXPECT_NE(command.err.find("there is no command \"bu\\x1b[2Jild\""), std::string::npos)
+      << command.err;
+}
+
 }  // namespace
 }  // namespace qm::test

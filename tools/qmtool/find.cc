@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "builder.h"
 #include "lookup/key_search.h"
+#include "printable_text.h"
 
 namespace qm::tool {
 namespace {
@@ -18,7 +19,7 @@ KeyPattern::KeyPattern(std::string_view pattern) : pattern_(UpperCase(pattern)) 
   size_t literals =
       std::count_if(pattern_.begin(), pattern_.end(), [](char c) { return !IsWildcard(c); });
   if (literals < MinimumLiterals) {
-    throw std::invalid_argument("pattern \"" + std::string(pattern) + "\" needs at least " +
+    throw std::invalid_argument("pattern \"" + PrintableText(pattern) + "\" needs at least " +
                                 std::to_string(MinimumLiterals) + " characters other than * and ?");
   }
   prefix_ = pattern_.substr(0, std::min(pattern_.find_first_of("*?"), pattern_.size()));

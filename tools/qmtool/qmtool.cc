@@ -336,7 +336,7 @@ bool IsUnknownCommand(int argc, char** argv) {
   }
   std::string list;
   for (std::string_view name : names) list += (list.empty() ? "" : ", ") + std::string(name);
-  std::cerr << "qmtool: there is no command \"" << word << "\"; did you mean \""
+  std::cerr << "qmtool: there is no command \"" << PrintableText(word) << "\"; did you mean \""
             << NearestWord(word, names) << "\"?\nThe commands are " << list
             << ". Run qmtool --help for what each does.\n";
   return true;

@@ -41,7 +41,10 @@ class LineReader {
  public:
   explicit LineReader(std::string_view line) : rest_(line) {}
 
-  [[noreturn]] static void Fail(const std::string& message) { throw LineFault(message); }
+  // Escaped here already: what() ends at the first NUL of a message.
+  [[noreturn]] static void Fail(const std::string& message) {
+    throw LineFault(PrintableText(message));
+  }
 
   void SkipSpace() {
     while (!rest_.empty() && IsSpace(rest_.front())) rest_.remove_prefix(1);
