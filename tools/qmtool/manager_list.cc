@@ -64,8 +64,10 @@ struct ManagerLine {
   int Line = 0;
 };
 
-// A first line whose fields hold no digit names columns: every call and month holds one.
+// A first line of several fields that hold no digit names columns: every call and month holds
+// one.
 bool IsHeader(const CsvRow& row) {
+  if (row.Fields.size() < 2) return false;
   bool letters = false;
   for (const std::string& field : row.Fields) {
     if (std::any_of(field.begin(), field.end(), IsDigit)) return false;

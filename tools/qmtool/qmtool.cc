@@ -80,8 +80,9 @@ void QuietOption(CLI::App& command, Arguments& arguments) {
 }
 
 constexpr const char* kBuildDetails =
-    "Reads the route list, reports every fault it finds (FILE:LINE: message, in line order) and "
-    "writes nothing if there is any; otherwise writes the data file and says what it holds.\n";
+    "Reads the route list, reports every fault it finds (FILE:LINE: message, in line order), a "
+    "*REF that names no key of the list among them, and writes nothing if there is any; "
+    "otherwise writes the data file and says what it holds.\n";
 
 std::string ErrorCount(size_t count) {
   return std::to_string(count) + (count == 1 ? " error" : " errors");

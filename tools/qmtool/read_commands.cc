@@ -51,12 +51,17 @@ const char* const kLookupDetails =
     "Shows every route of each call as qm170 would show it, one route a line (key, issue, date, "
     "current or older, first or continuation entry, kind, text), then the references the routes "
     "name, looked up in turn as qm170 follows them. The data file is $QSLMAP followed by "
-    "QM170.OVL, as qm170 finds it, unless --data names it.\n\nExit status: 0 every call found, "
+    "QM170.OVL, as qm170 finds it, unless --data names it. A call is taken as qm170 takes a "
+    "typed query: blanks at both ends dropped, upper-cased; one that is empty or holds a blank, "
+    "a control character or a route marker (< = > ? @) is refused. \"-\", or no call when "
+    "standard input is no terminal, reads the calls from standard input, one a line. A reference "
+    "that the file lacks is reported as not in the list.\n\nExit status: 0 every call found, "
     "1 one not found, 2 an error (a missing or bad data file, bad arguments).\n";
 const char* const kManagedByDetails =
     "Lists every key whose routes name the call as their manager (a route to the call or a "
     "\"*\" reference to it) or as their home call, with the issue of each route; NOT-via routes "
-    "for the call follow apart, as warnings.\n\nExit status: 0 a route names the call, 1 none "
+    "for the call follow apart, as warnings. When references name *CALL and the file lacks "
+    "that key, a last line says so.\n\nExit status: 0 a route names the call, 1 none "
     "does, 2 an error (a missing or bad data file, bad arguments).\n";
 const char* const kFindDetails =
     "Lists the keys that match the pattern, in index order: * stands for any run of characters, "
