@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <sstream>
 #include <tuple>
 
 #include "base/text.h"
@@ -290,11 +291,25 @@ ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue
   result.ListText += "\n" + routes_text;
   // What the checks above cannot foresee of the builder's limits stops the import here, and not
   // only the build of what it wrote.
+  // Its faults are told at the lines of the manager list that gave the routes.
+  const std::string name = "imported";
   try {
-    BuildDataFile(ParseRouteList(result.ListText, "the imported list"));
+    BuildDataFile(ParseRouteList(result.ListText, name));
   } catch (const ListError& error) {
-    result.Refusal.push_back(
-        {0, std::string("the route list made of it cannot be built: ") + error.what()});
+    int first_route_line = static_cast<int>(issues.size()) + 3;
+    std::istringstream faults(error.what());
+    for (std::string fault; std::getline(faults, fault);) {
+      int line = 0;
+      size_t colon = fault.find(": ");
+      if (fault.starts_with(name + ":") && IsDigit(fault[name.size() + 1])) {
+        size_t index =
+            static_cast<size_t>(std::stoi(fault.substr(name.size() + 1)) - first_route_line);
+        if (index < used.size()) line = used[index]->Line;
+      }
+      result.Refusal.push_back(
+          {line, "the route list cannot be built: " +
+                     (colon == std::string::npos ? fault : fault.substr(colon + 2))});
+    }
     result.ListText.clear();
   }
   return result;

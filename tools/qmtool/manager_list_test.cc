@@ -188,8 +188,14 @@ TEST(ManagerListTest, ImportRefusesAnInputThatGivesNoListToBuild) {
                        static_cast<char>('A' + k / 100 % 10) + static_cast<char>('A' + k / 10 % 10);
     too_many += call + ";W2XYZ;2026-12\n";
   }
+  // A full index has no room for the start entry, after which display would stop.
+  std::string full = "3D2AA;W2XYZ;2026-12\n3D2AA;W3XYZ;2026-12\n";
+  for (int k = 0; k < IndexRecordCount - 2; ++k)
+    full += too_many.substr(static_cast<size_t>(k) * 20, 20);
   const Case cases[] = {
       {"empty", "", "no line gives a route"},
+      {"full index", full,
+       "the route list cannot be built: 3D2AA stands on the first index record"},
       {"blank lines", "\n \r\n", "no line gives a route"},
       {"garbage", "garbage\nmore garbage\n", "no line gives a route"},
       {"header alone", "DXCALL;MANAGER;YYYY-MM\n", "no line gives a route"},
@@ -205,6 +211,8 @@ TEST(ManagerListTest, ImportRefusesAnInputThatGivesNoListToBuild) {
         << c.name << ": " << imported.Refusal[0].Message;
     EXPECT_EQ(imported.ListText, "") << c.name;
   }
+  // The fault of a route stands at the line that gave it.
+  EXPECT_EQ(ImportManagerList(full, std::nullopt).Refusal[0].Line, 2);
 }
 
 TEST(ManagerListTest, ExportWritesRoutesToCallsWithTheMonthOfTheirIssue) {
