@@ -199,7 +199,7 @@ std::string SuggestedKey(const std::string& key) {
     static constexpr std::string_view kLineWords[] = {"header", "date"};
     std::string lower = key;
     for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    std::string_view nearest = NearestWord(lower, kLineWords);
+    std::string nearest = NearestWord(lower, kLineWords);
     if (key.size() > 2 && EditDistance(lower, nearest) <= 2) {
       LineReader::Fail(message + ", found nothing: write " +
                        (nearest == "header" ? "header 1 = TEXT" : "date 170 = 15 DEC 26") +
