@@ -100,7 +100,6 @@ class Checker {
   void ReadIndex() {
     IndexView view(files_, path_);
     std::optional<ListEnds> ends = BuildersEnds();
-    std::set<std::string>& keys = keys_;
     for (RecordNumber r = FirstIndexRecord; r <= LastIndexRecord && InFile(r, IndexRecordLength);
          ++r) {
       Record record{r, std::nullopt};
@@ -112,7 +111,7 @@ class Checker {
         bool padding = ends && (SameRecord(bytes, ends->Start) || SameRecord(bytes, ends->End) ||
                                 SameRecord(bytes, ends->StartContinuation) ||
                                 SameRecord(bytes, ends->EndContinuation));
-        if (!padding && !key.ends_with(':')) keys.insert(key);
+        if (!padding && !key.ends_with(':')) keys_.insert(key);
       } catch (const FatalError&) {
         Problem("index record " + std::to_string(r) + " has no route marker");
       }
@@ -120,7 +119,7 @@ class Checker {
     }
     dated_issues_.insert(issue_.IssueNumber);
     report_.Records = static_cast<int>(records_.size());
-    report_.Keys = static_cast<int>(keys.size());
+    report_.Keys = static_cast<int>(keys_.size());
   }
 
   // The start and end entries the builder pads a short list with, when the file can hold them.
