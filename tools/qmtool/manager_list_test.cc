@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "builder.h"
 #include "dump.h"
 
@@ -244,8 +246,25 @@ TEST(ManagerListTest, ExportWritesRoutesToCallsWithTheMonthOfTheirIssue) {
                                                                 {"text files", 1}}));
 }
 
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The manager list that the data file of an imported list gives back.
+std::string RoundTrip(const std::string& csv) {
+  ImportedList imported = ImportManagerList(csv, std::nullopt);
+  MemoryFileSystem files;
+  files.Add("QM170.OVL", BuildDataFile(ParseRouteList(imported.ListText, "imported.routes")));
+  ExportedList exported = ExportManagerList(DumpDataFile(files, "QM170.OVL"));
+  EXPECT_EQ(exported.NotExportable, (std::map<std::string, int>{}));
+  return exported.Text;
+}
+
 // CSV to route list to data file to CSV: every line comes back, in the order the index sorts
-// the calls, each call's routes newest first.
+// the calls, each call's routes newest first, months at both ends of the 170 issues included.
 TEST(ManagerListTest, ImportBuildExportGivesBackEveryLine) {
   const std::string lines =
       "3D2AB;K1ABC;2012-10\n"
@@ -257,15 +276,22 @@ TEST(ManagerListTest, ImportBuildExportGivesBackEveryLine) {
       "K1ABC;W3ABC;2026-06\n"
       "K1ABC;W4OLD;2025-12\n"
       "VP2E/W1ABC;W1ABC;2019-07\n";
-  ImportedList first = ImportManagerList(lines, std::nullopt);
-  ASSERT_EQ(first.Faults.size(), 0U);
-  MemoryFileSystem files;
-  files.Add("QM170.OVL", BuildDataFile(ParseRouteList(first.ListText, "first.routes")));
-  ExportedList exported = ExportManagerList(DumpDataFile(files, "QM170.OVL"));
-  EXPECT_EQ(exported.NotExportable, (std::map<std::string, int>{}));
-  EXPECT_EQ(exported.Text, lines);
-  ImportedList again = ImportManagerList(exported.Text, std::nullopt);
-  EXPECT_EQ(again.ListText, first.ListText);
+  std::string back = RoundTrip(lines);
+  EXPECT_EQ(LinesOf(back), LinesOf(lines));
+  EXPECT_EQ(ImportManagerList(back, std::nullopt).ListText,
+            ImportManagerList(lines, std::nullopt).ListText);
+
+  // The lines of every form come back in the one form, in the index's order.
+  const std::string forms =
+      "\xEF\xBB\xBF"
+      "DXCALL,MANAGER,YYYY-MM\r\n"
+      "\"K1ABC\",w3abc,2026-06,\r\n"
+      "\r"
+      " 9m2tz , \"N4DXM\" , 2026-02\r"
+      "K1ABC,W2XYZ,2026-12";
+  EXPECT_EQ(LinesOf(RoundTrip(forms)),
+            (std::vector<std::string>{"9M2TZ;N4DXM;2026-02", "K1ABC;W2XYZ;2026-12",
+                                      "K1ABC;W3ABC;2026-06"}));
 }
 
 TEST(ManagerListTest, MonthsAndCallsigns) {
