@@ -40,16 +40,23 @@ bool InAlphabet(std::string_view text, int bias) {
   return true;
 }
 
+std::string HexDigits(uint8_t code) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string digits;
+  digits += kHex[code >> 4];
+  digits += kHex[code & 15];
+  return digits;
+}
+
 std::string DescribeCode(char c) {
   auto code = static_cast<uint8_t>(c);
   // Appended piece by piece: for a literal put before a string, GCC 12 at -O3 falsely warns
   // of an overlapping copy.
+  // A code a list can only give as \xHH is shown the way the list writes it.
   std::string shown;
-  if (code >= 32 && code < 127) {
-    shown += '"';
-    shown += c;
-    shown += "\" ";
-  }
+  shown += '"';
+  shown += code >= 32 && code < 127 ? std::string(1, c) : "\\x" + HexDigits(code);
+  shown += "\" ";
   return shown + "(code " + std::to_string(code) + ")";
 }
 
@@ -330,7 +337,8 @@ class Builder {
     for (char c : text) {
       if (static_cast<uint8_t>(c) > 127) {
         Error(route.Line, "the route text holds " + DescribeCode(c) +
-                              "; route texts are 7-bit: write it with codes 0 to 127");
+                              "; route texts are 7-bit: write it with codes 0 to 127 (\\x00 to "
+                              "\\x7F), in ASCII letters");
         return entry;
       }
     }

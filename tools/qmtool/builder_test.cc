@@ -171,7 +171,9 @@ TEST(BuilderTest, ReportsWhatTheFileCannotHold) {
       {"K1ABC via W2XYZ\nK1ABC via W1AA\nABCDEFGHIJKL via W1AA\nABCDEFGHIJKL via " +
            std::string(20, 'y'),
        "test.qml:6: key ABCDEFGHIJKL: has 13 characters"},
-      {"K1ABC via \"\\x80\"", "test.qml:3: the route text holds (code 128); route texts are 7-bit"},
+      {"K1ABC via \"\\x80\"",
+       "test.qml:3: the route text holds \"\\x80\" (code 128); route texts are 7-bit: write it "
+       "with codes 0 to 127 (\\x00 to \\x7F), in ASCII letters"},
       {"K1ABC not W9BAD/QRP/1234", "test.qml:3: the NOT-via route \"W9BAD/QRP/1234\" must fit"},
       {"HELP file help.txt",
        "test.qml:3: the file name \"help.txt\" holds lower-case letters, "
@@ -196,7 +198,7 @@ TEST(BuilderTest, ReportsWhatTheFileCannotHold) {
        "qm170 refuses a file whose copy differs: write header 17 = 170"},
       {"date 170 = 15 DEC 26", "test.qml:3: the date of issue 170 is already given on line 1"},
       {"header 7 = two  blanks", "test.qml:3: header 7 holds two blanks in a row"},
-      {"header 7 = \"\\x00\"", "test.qml:3: header 7 holds (code 0)"},
+      {"header 7 = \"\\x00\"", "test.qml:3: header 7 holds \"\\x00\" (code 0)"},
       {"header 8 = " + std::string(580, 'x'), "test.qml: header strings take"},
       {"", "test.qml: the list holds no routes"},
       {"K1ABO via *NOENTRY",
