@@ -64,7 +64,7 @@ TEST_F(QmtoolTest, BuildWritesNothingOnAFaultAndSaysWhatItWroteOtherwise) {
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err,
             "bad.routes:2: expected \"via\", \"not\" or \"file\" after the key K1ABC, found "
-            "\"vai\": write \"via\" (K1ABC via ...)\n"
+            "\"vai\": write \"via\" (K1ABC via W2XYZ)\n"
             "bad.routes:3: key \"k1abd\" holds lower-case letters, which no query matches (qm170 "
             "upper-cases what is typed): keys are upper case: write K1ABD\n"
             "bad.routes: 2 errors, nothing written\n");

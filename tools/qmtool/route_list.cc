@@ -192,7 +192,8 @@ std::string SuggestedKey(const std::string& key) {
 // The fault of a route line whose kind word is missing or misspelt, with the line as it should
 // read: the nearest kind word for a misspelt one, "via" before a route text, or the nearest of
 // "header" and "date" for a lone word that misspells one of them.
-[[noreturn]] void FailOnKindWord(const std::string& key, const std::string& word) {
+[[noreturn]] void FailOnKindWord(const std::string& key, const std::string& word,
+                                 std::string_view rest) {
   std::string message = "expected \"via\", \"not\" or \"file\" after the key " + key;
   std::string shown_key = SuggestedKey(key);
   if (word.empty()) {
@@ -210,10 +211,12 @@ std::string SuggestedKey(const std::string& key) {
   message += ", found \"" + word + "\"";
   std::string nearest = NearestWord(word, kKindWords);
   if (EditDistance(word, nearest) <= 2 && word.size() > 1) {
-    LineReader::Fail(message + ": write \"" + nearest + "\" (" + shown_key + " " + nearest +
-                     " ...)");
+    std::string text(rest.empty() ? "ROUTE" : rest);
+    LineReader::Fail(message + ": write \"" + nearest + "\" (" + shown_key + " " + nearest + " " +
+                     text + ")");
   }
-  LineReader::Fail(message + ": write " + shown_key + " via " + word + " if that is the route");
+  LineReader::Fail(message + ": write " + shown_key + " via " + word +
+                   (rest.empty() ? "" : " " + std::string(rest)) + " if that is the route");
 }
 
 void ParseRoute(LineReader& reader, int line, RouteList& list) {
@@ -236,7 +239,8 @@ void ParseRoute(LineReader& reader, int line, RouteList& list) {
   } else if (word == "file") {
     route.Kind = ListedRouteKind::kTextFile;
   } else {
-    FailOnKindWord(route.Key, word);
+    reader.SkipSpace();
+    FailOnKindWord(route.Key, word, reader.RestOfLine());
   }
   reader.SkipSpace();
   if (reader.AtEnd()) {

@@ -91,7 +91,8 @@ TEST(RouteListTest, LinesThatCannotBeReadAreFaultsThatSayWhatToWrite) {
       {"date 1 = a\ndate 1 = b", "the date of issue 1 is already given on line 2: keep one"},
       {"K1ABC W2XYZ", "after the key K1ABC, found \"W2XYZ\": write K1ABC via W2XYZ"},
       {"K1ABC vai W2XYZ", "found \"vai\": write \"via\""},
-      {"K1ABC fiel HELP.TXT", "found \"fiel\": write \"file\""},
+      {"K1ABC fiel HELP.TXT", "found \"fiel\": write \"file\" (K1ABC file HELP.TXT)"},
+      {"k1abc vai \"W2 XYZ\"", "found \"vai\": write \"via\" (K1ABC via W2 XYZ)"},
       {"K1ABC", "found nothing: write K1ABC via ROUTE"},
       {"K1ABC issue x via W2XYZ", "the issue of a route must be a number from 0 to 255"},
       {"K1ABC via", "the route of K1ABC has no text: write it after \"via\""},
@@ -146,9 +147,13 @@ TEST(RouteListTest, TheLineSuggestedForAMisspeltOneIsValid) {
     std::string suggested;
   };
   const Case cases[] = {
-      {"frobnicate", "FROBNICATE via ROUTE"}, {"k1abc", "K1ABC via ROUTE"},
-      {"k1abc w2xyz", "K1ABC via w2xyz"},     {"averyveryverylongword", "K1ABC via ROUTE"},
-      {"k1=abc w2xyz", "K1ABC via w2xyz"},    {"heder", "header 1 = TEXT"},
+      {"frobnicate", "FROBNICATE via ROUTE"},
+      {"k1abc", "K1ABC via ROUTE"},
+      {"k1abc w2xyz", "K1ABC via w2xyz"},
+      {"K1ABC QSL via W2XYZ", "K1ABC via QSL via W2XYZ"},
+      {"averyveryverylongword", "K1ABC via ROUTE"},
+      {"k1=abc w2xyz", "K1ABC via w2xyz"},
+      {"heder", "header 1 = TEXT"},
       {"dat", "date 170 = 15 DEC 26"},
   };
   for (const Case& c : cases) {
