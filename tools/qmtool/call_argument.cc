@@ -40,4 +40,28 @@ std::vector<std::string> CallsOfLines(std::istream& in) {
   return calls;
 }
 
+std::optional<std::string> ReadCallsFromInput(std::vector<std::string>& calls_given,
+                                              std::istream& in, bool in_is_terminal) {
+  if (calls_given.empty()) {
+    if (in_is_terminal) return "give the calls to look up, or - to read them from standard input";
+    calls_given = CallsOfLines(in);
+    if (calls_given.empty()) return "standard input holds no call to look up";
+    return std::nullopt;
+  }
+  std::vector<std::string> calls;
+  bool read = false;
+  for (const std::string& call : calls_given) {
+    if (call != "-") {
+      calls.push_back(call);
+    } else if (!read) {
+      std::vector<std::string> lines = CallsOfLines(in);
+      calls.insert(calls.end(), lines.begin(), lines.end());
+      read = true;
+    }
+  }
+  calls_given = std::move(calls);
+  if (calls_given.empty()) return "standard input holds no call to look up";
+  return std::nullopt;
+}
+
 }  // namespace qm::tool

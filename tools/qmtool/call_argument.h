@@ -20,6 +20,11 @@ std::optional<std::string> CallProblem(std::string_view call);
 // The calls of standard input, one a line; lines that are blank are passed over.
 std::vector<std::string> CallsOfLines(std::istream& in);
 
+// Replaces "-" among `calls_given`, or no call at all when `in` is no terminal, with the calls
+// `in` holds; a message when that leaves no call, or there is none and `in` is a terminal.
+std::optional<std::string> ReadCallsFromInput(std::vector<std::string>& calls_given,
+                                              std::istream& in, bool in_is_terminal);
+
 }  // namespace qm::tool
 
 #endif  // QM170_TOOLS_QMTOOL_CALL_ARGUMENT_H_

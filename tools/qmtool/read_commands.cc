@@ -166,34 +166,10 @@ int RunFind(const ReaderArguments& arguments, const std::string& qslmap, std::os
   });
 }
 
-std::optional<std::string> ReadCallsFromInput(ReaderArguments& arguments, std::istream& in,
-                                              bool in_is_terminal) {
-  if (arguments.Calls.empty()) {
-    if (in_is_terminal) return "give the calls to look up, or - to read them from standard input";
-    arguments.Calls = CallsOfLines(in);
-    if (arguments.Calls.empty()) return "standard input holds no call to look up";
-    return std::nullopt;
-  }
-  std::vector<std::string> calls;
-  bool read = false;
-  for (const std::string& call : arguments.Calls) {
-    if (call != "-") {
-      calls.push_back(call);
-    } else if (!read) {
-      std::vector<std::string> lines = CallsOfLines(in);
-      calls.insert(calls.end(), lines.begin(), lines.end());
-      read = true;
-    }
-  }
-  arguments.Calls = std::move(calls);
-  if (arguments.Calls.empty()) return "standard input holds no call to look up";
-  return std::nullopt;
-}
-
 int LookupCommand(const ReaderArguments& arguments) {
   ReaderArguments with_input = arguments;
   if (std::optional<std::string> problem =
-          ReadCallsFromInput(with_input, std::cin, isatty(STDIN_FILENO) != 0)) {
+          ReadCallsFromInput(with_input.Calls, std::cin, isatty(STDIN_FILENO) != 0)) {
     std::cerr << "qmtool: " << *problem << "\n";
     return kReaderError;
   }

@@ -2,7 +2,6 @@
 #define QM170_TOOLS_QMTOOL_READ_COMMANDS_H_
 
 #include <CLI/CLI.hpp>
-#include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -47,11 +46,6 @@ int RunManagedBy(const ReaderArguments& arguments, const std::string& qslmap, st
                  std::ostream& errors);
 int RunFind(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
             std::ostream& errors);
-
-// Replaces the calls "-" stand for, or no call when `in` is no terminal, with the calls `in`
-// holds, one a line; a message when there is no call and `in` is a terminal.
-std::optional<std::string> ReadCallsFromInput(ReaderArguments& arguments, std::istream& in,
-                                              bool in_is_terminal);
 
 // The same on the process's environment, standard input, output and error.
 int LookupCommand(const ReaderArguments& arguments);
