@@ -116,7 +116,8 @@ int Build(const Arguments& arguments) {
     bytes = BuildDataFile(list, &counts);
   } catch (const ListError& error) {
     std::cerr << error.what() << "\n"
-              << arguments.Input << ": " << ErrorCount(error.Count()) << ", nothing written\n";
+              << Located(arguments.Input, 0, ErrorCount(error.Count()) + ", nothing written")
+              << "\n";
     return kFailed;
   }
   WriteFileAtomically(arguments.Output,
