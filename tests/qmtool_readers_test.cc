@@ -77,6 +77,33 @@ TEST_F(QmtoolReadersTest, JsonIsOneDocumentOnStandardOutput) {
   }
 }
 
+// A script can give the calls on standard input, one a line.
+TEST_F(QmtoolReadersTest, LookupReadsCallsFromStandardInput) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"lookup"}, std::vector<std::string>{"lookup", "-"}}) {
+    SCOPED_TRACE(arguments.size());
+    ProcessResult run =
+        RunProcess(QMTOOL_BINARY, arguments, "k2h\r\n\n  K3P\n", data_.prefix(), data_.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output,
+              "K2H  170  01 DEC 26  current  first  home     Home Call\n\n"
+              "K3P  170  01 DEC 26  current  first  text     a Pirate named Zorb.  Sorry about "
+              "that!\n");
+  }
+}
+
+// find's document names the pattern as given and the keys that match it, in index order.
+TEST_F(QmtoolReadersTest, FindJsonHoldsThePatternAndTheKeys) {
+  ProcessResult run = Qmtool({"find", "--json", "k?*h"}, data_.prefix());
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(nlohmann::json::parse(run.output),
+            nlohmann::json({{"pattern", "k?*h"}, {"keys", {"K2H"}}}));
+  ProcessResult none = Qmtool({"find", "--json", "QQ*"}, data_.prefix());
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(nlohmann::json::parse(none.output),
+            nlohmann::json({{"pattern", "QQ*"}, {"keys", nlohmann::json::array()}}));
+}
+
 // Every route and follow-up that lookup reports appears in qm170's one-shot answer to the same
 // call, in the same order.
 TEST_F(QmtoolReadersTest, LookupAgreesWithQm170) {

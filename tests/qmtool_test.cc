@@ -64,7 +64,7 @@ TEST_F(QmtoolTest, BuildWritesNothingOnAFaultAndSaysWhatItWroteOtherwise) {
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err,
             "bad.routes:2: expected \"via\", \"not\" or \"file\" after the key K1ABC, found "
-            "\"vai\": write \"via\" (K1ABC via ...)\n"
+            "\"vai\": write \"via\" (K1ABC via W2XYZ)\n"
             "bad.routes:3: key \"k1abd\" holds lower-case letters, which no query matches (qm170 "
             "upper-cases what is typed): keys are upper case: write K1ABD\n"
             "bad.routes: 2 errors, nothing written\n");
@@ -138,7 +138,17 @@ TEST_F(QmtoolTest, ImportedManagerListBuildsAndLooksUpInQm170AndExportsBack) {
              "DL1AA;DL2BB;2026-11\n"
              "VK9XX;VK4AA;2026-13\n"
              "garbage\n");
-  ToolRun import = Run({"import", "LIST.csv", "-o", "LIST.routes"});
+  // A line it cannot use stops the import, unless --skip-bad writes the rest.
+  ToolRun refused = Run({"import", "LIST.csv", "-o", "LIST.routes"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "LIST.csv:7: \"2026-13\" is not a month: write the year and the month as YYYY-MM, as "
+            "in 2026-12\n"
+            "LIST.csv:8: a line holds three fields, DXCALL;MANAGER;YYYY-MM, and this one has 1: "
+            "write it as K1ABC;W2XYZ;2026-12\n"
+            "LIST.csv: 2 errors, nothing written; --skip-bad writes the other lines\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "LIST.routes"));
+  ToolRun import = Run({"import", "LIST.csv", "--skip-bad", "-o", "LIST.routes"});
   EXPECT_EQ(import.status, 0) << import.err;
   EXPECT_EQ(import.err,
             "LIST.csv:7: left out: \"2026-13\" is not a month: write the year and the month as "
@@ -158,18 +168,66 @@ TEST_F(QmtoolTest, ImportedManagerListBuildsAndLooksUpInQm170AndExportsBack) {
             std::string::npos)
       << k1abc.output;
   ProcessResult dl1aa = RunProcess(QM170_BINARY, {"DL1AA"}, "", dir_.prefix(), dir_.path());
-  EXPECT_NE(dl1aa.output.find("\r\nDL1AA is via DL2BB.\r\nDL3CC"), std::string::npos)
+  // Its routes are of November: an older issue, newest route first.
+  EXPECT_NE(
+      dl1aa.output.find("From issue 169, 01 NOV 26, the route of DL1AA was\r\nDL2BB.\r\nDL3CC"),
+      std::string::npos)
       << dl1aa.output;
 
   ToolRun exported = Run({"export", "QM170.OVL", "-o", "BACK.csv"});
   EXPECT_EQ(exported.status, 0) << exported.err;
   EXPECT_EQ(exported.out, "BACK.csv: 4 routes written; 0 not exportable\n");
   EXPECT_EQ(Contents(dir_.path() / "BACK.csv"),
-            "DL1AA;DL2BB;2026-12\nDL1AA;DL3CC;2026-12\nK1ABC;W2XYZ;2026-12\nK1ABC;W3ABC;2026-06\n");
+            "DL1AA;DL2BB;2026-11\nDL1AA;DL3CC;2026-11\nK1ABC;W2XYZ;2026-12\nK1ABC;W3ABC;2026-06\n");
   ASSERT_EQ(Run({"import", "-q", "BACK.csv", "-o", "BACK.routes"}).status, 0);
   EXPECT_EQ(Contents(dir_.path() / "BACK.routes"), Contents(dir_.path() / "LIST.routes"));
   EXPECT_EQ(Run({"export", "QM170.OVL", "-o", "QM170.OVL"}).status, 1);
-  EXPECT_EQ(Run({"import", "LIST.csv", "--issue-month", "2026-1", "-o", "X.routes"}).status, 2);
+  for (const char* month : {"2026-1", "2070-01", "1969-12"})
+    EXPECT_EQ(Run({"import", "LIST.csv", "--issue-month", month, "-o", "X.routes"}).status, 2)
+        << month;
+}
+
+// What a message quotes from a manager list or a route list reaches the terminal escaped:
+// control characters, a NUL and a byte order mark inside a line. A byte order mark at the start
+// of either file is skipped.
+TEST_F(QmtoolTest, MessagesShowControlCharactersOfTheirFilesEscaped) {
+  dir_.Write("LIST.csv", std::string("\xEF\xBB\xBFK1ABC;W2XYZ;2026-12\n"
+                                     "K1\x1b[31mRED;W2XYZ;2026-12\n"
+                                     "K1\0AB;W2XYZ;2026-12\n"
+                                     "K1ABD;\xEF\xBB\xBFW2XYZ;2026-12\n",
+                                     91));
+  dir_.Write("LIST.routes", std::string("\xEF\xBB\xBF"
+                                        "date 170 = 15 DEC 26\n"
+                                        "K1\x1b[31mRED vai W2XYZ\n"
+                                        "K1\0AB vai W2XYZ\n",
+                                        61));
+  ToolRun import = Run({"import", "LIST.csv", "-o", "OUT.routes"});
+  ToolRun build = Run({"build", "LIST.routes", "-o", "QM170.OVL"});
+  ToolRun command = Run({"bu\x1b[2Jild"});
+  for (const ToolRun* run : {&import, &build, &command}) {
+    EXPECT_NE(run->status, 0);
+    for (char c : run->err)
+      EXPECT_TRUE(c == '\n' || (static_cast<uint8_t>(c) >= 32 && c != 127)) << run->err;
+  }
+  EXPECT_EQ(import.err,
+            "LIST.csv:2: the station \"K1\\x1b[31mRED\" is not a callsign (3 to 11 letters, "
+            "digits and \"/\", with a letter and a digit): write the call alone\n"
+            "LIST.csv:3: the station \"K1\\0AB\" is not a callsign (3 to 11 letters, digits and "
+            "\"/\", with a letter and a digit): write the call alone\n"
+            "LIST.csv:4: the manager \"<BOM>W2XYZ\" is not a callsign (3 to 11 letters, digits "
+            "and \"/\", with a letter and a digit): write the manager's call alone\n"
+            "LIST.csv: 3 errors, nothing written; --skip-bad writes the other lines\n");
+  EXPECT_NE(build.err.find("LIST.routes:2: expected \"via\", \"not\" or \"file\" after the key "
+                           "K1\\x1b[31mRED, found \"vai\""),
+            std::string::npos)
+      << build.err;
+  EXPECT_NE(build.err.find("LIST.routes:3: expected \"via\", \"not\" or \"file\" after the key "
+                           "K1\\0AB, found \"vai\""),
+            std::string::npos)
+      << build.err;
+  EXPECT_EQ(build.err.find("LIST.routes:1:"), std::string::npos) << build.err;
+  EXPECT_NE(command.err.find("there is no command \"bu\\x1b[2Jild\""), std::string::npos)
+      << command.err;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "datafile/text_block.h"
 #include "datafile/writer.h"
 #include "lookup/lookup_state.h"
+#include "lookup/rewrite.h"
 
 namespace qm::tool {
 namespace {
@@ -39,16 +40,23 @@ bool InAlphabet(std::string_view text, int bias) {
   return true;
 }
 
+std::string HexDigits(uint8_t code) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string digits;
+  digits += kHex[code >> 4];
+  digits += kHex[code & 15];
+  return digits;
+}
+
 std::string DescribeCode(char c) {
   auto code = static_cast<uint8_t>(c);
   // Appended piece by piece: for a literal put before a string, GCC 12 at -O3 falsely warns
   // of an overlapping copy.
+  // A code a list can only give as \xHH is shown the way the list writes it.
   std::string shown;
-  if (code >= 32 && code < 127) {
-    shown += '"';
-    shown += c;
-    shown += "\" ";
-  }
+  shown += '"';
+  shown += code >= 32 && code < 127 ? std::string(1, c) : "\\x" + HexDigits(code);
+  shown += "\" ";
   return shown + "(code " + std::to_string(code) + ")";
 }
 
@@ -71,6 +79,7 @@ class Builder {
     ReadHeader();
     std::vector<std::vector<const ListedRoute*>> groups = SortedGroups();
     FindAdjacencyConflicts(groups);
+    FindDanglingReferences(groups);
     std::vector<Entry> entries;
     for (const auto& group : groups) {
       FindDuplicates(group);
@@ -246,6 +255,34 @@ class Builder {
     }
   }
 
+  // qm170 looks up the "*CALL" a route names and, when the list lacks that key, shows CALL as
+  // if it were a manager's call, one nobody holds a route for.
+  void FindDanglingReferences(const std::vector<std::vector<const ListedRoute*>>& groups) {
+    std::set<std::string> keys;
+    for (const auto& group : groups) keys.insert(group.front()->Key);
+    for (const auto& group : groups) {
+      for (const ListedRoute* route : group) {
+        if (route->Kind == ListedRouteKind::kTextFile) continue;
+        std::optional<std::string> reference =
+            FollowUpReference(RewriteRoute(std::string(TrimTrailingBlanks(route->Text))).Text);
+        if (!reference || keys.contains(*reference)) continue;
+        std::string text(TrimTrailingBlanks(route->Text));
+        std::string unstarred = text;
+        unstarred.erase(unstarred.find('*'), 1);
+        Error(route->Line, "the route names the reference " + *reference +
+                               ", which is no key of the list, so qm170 would show " +
+                               reference->substr(1) +
+                               " as a call that manages the station: add the key (" + *reference +
+                               " via ROUTE), or drop the \"*\" (" + route->Key + " " +
+                               KindWordOf(route->Kind) + " " + unstarred + ")");
+      }
+    }
+  }
+
+  static std::string KindWordOf(ListedRouteKind kind) {
+    return kind == ListedRouteKind::kNotVia ? "not" : "via";
+  }
+
   int IssueOf(const ListedRoute& route) {
     int issue = route.Issue.value_or(current_issue_);
     if ((route.Issue || has_current_issue_) && !list_.Dates.contains(issue) &&
@@ -300,7 +337,8 @@ class Builder {
     for (char c : text) {
       if (static_cast<uint8_t>(c) > 127) {
         Error(route.Line, "the route text holds " + DescribeCode(c) +
-                              "; route texts are 7-bit: write it with codes 0 to 127");
+                              "; route texts are 7-bit: write it with codes 0 to 127 (\\x00 to "
+                              "\\x7F), in ASCII letters");
         return entry;
       }
     }
@@ -451,6 +489,10 @@ std::optional<ListEnds> BuildersEndsIn(const LoadedHeader& header) {
     return std::nullopt;
   }
   return ListEndsFor(static_cast<int>(header.Bias), *issue);
+}
+
+bool IsListEndKey(std::string_view key, int bias) {
+  return key == std::string(1, LowestCharacter(bias)) || key == EndKey(bias);
 }
 
 std::vector<uint8_t> BuildDataFile(const RouteList& list, BuildCounts* counts) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "datafile/header_load.h"
@@ -46,6 +47,10 @@ ListEnds ListEndsFor(int bias, int current_issue);
 // The ends in a file of `header`, when the builder could have written it: header 2 gives the
 // current issue and the CharBias is one the builder takes.
 std::optional<ListEnds> BuildersEndsIn(const LoadedHeader& header);
+
+// Whether `key` is the key of the builder's start or end entries, which no list may hold, in a
+// file of CharBias `bias`. The readers never report these entries as routes.
+bool IsListEndKey(std::string_view key, int bias);
 
 }  // namespace qm::tool
 

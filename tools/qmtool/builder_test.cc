@@ -8,6 +8,7 @@
 #include "datafile/record_view.h"
 #include "datafile/six_bit.h"
 #include "dump.h"
+#include "fnv_digest.h"
 #include "lookup/index_scan.h"
 #include "lookup/route_walk.h"
 
@@ -179,7 +180,9 @@ TEST(BuilderTest, ReportsWhatTheFileCannotHold) {
       {"K1ABC via W2XYZ\nK1ABC via W1AA\nABCDEFGHIJKL via W1AA\nABCDEFGHIJKL via " +
            std::string(20, 'y'),
        "test.qml:6: key ABCDEFGHIJKL: has 13 characters"},
-      {"K1ABC via \"\\x80\"", "test.qml:3: the route text holds (code 128); route texts are 7-bit"},
+      {"K1ABC via \"\\x80\"",
+       "test.qml:3: the route text holds \"\\x80\" (code 128); route texts are 7-bit: write it "
+       "with codes 0 to 127 (\\x00 to \\x7F), in ASCII letters"},
       {"K1ABC not W9BAD/QRP/1234", "test.qml:3: the NOT-via route \"W9BAD/QRP/1234\" must fit"},
       {"HELP file help.txt",
        "test.qml:3: the file name \"help.txt\" holds lower-case letters, "
@@ -204,9 +207,16 @@ TEST(BuilderTest, ReportsWhatTheFileCannotHold) {
        "qm170 refuses a file whose copy differs: write header 17 = 170"},
       {"date 170 = 15 DEC 26", "test.qml:3: the date of issue 170 is already given on line 1"},
       {"header 7 = two  blanks", "test.qml:3: header 7 holds two blanks in a row"},
-      {"header 7 = \"\\x00\"", "test.qml:3: header 7 holds (code 0)"},
+      {"header 7 = \"\\x00\"", "test.qml:3: header 7 holds \"\\x00\" (code 0)"},
       {"header 8 = " + std::string(580, 'x'), "test.qml: header strings take"},
       {"", "test.qml: the list holds no routes"},
+      {"K1ABO via *NOENTRY",
+       "test.qml:3: the route names the reference *NOENTRY, which is no key of the list, so "
+       "qm170 would show NOENTRY as a call that manages the station: add the key (*NOENTRY via "
+       "ROUTE), or drop the \"*\" (K1ABO via NOENTRY)"},
+      {"K1ABO not *NOENTRY", "test.qml:3: the route names the reference *NOENTRY"},
+      {"K1ABO via QSL via *W3ABC direct\n*W3AB via Box 1",
+       "test.qml:3: the route names the reference *W3ABC, which is no key of the list"},
   };
   for (const Case& c : cases) {
     std::string error = BuildError(kDates + c.list + "\n");
@@ -328,9 +338,16 @@ TEST(BuilderTest, CallCellsKeepClearOfEveryDateCellAndShareEqualTexts) {
   EXPECT_GE(DecodeBlockRef(file.Record(file.Find("K1ABD")).AfterMarker(), 32), 256);
 }
 
+TEST(BuilderTest, AReferenceToAKeyOfTheListBuilds) {
+  BuiltFile file(kDates + "K1ABO via *W3ABC-op\n*W3ABC via P.O. Box 12, Sampletown\n");
+  EXPECT_EQ(file.Problems(), std::vector<std::string>{});
+}
+
+// The same list gives the same bytes on every machine and with every build: the digest was
+// computed once and is written here.
 TEST(BuilderTest, SameListGivesTheSameBytes) {
   std::string list = kDates + "K1ABC via a long text that needs a block\nK2ABC via W1AA\n";
-  EXPECT_EQ(BuiltFile(list).bytes(), BuiltFile(list).bytes());
+  EXPECT_EQ(test::FnvDigestOf(BuiltFile(list).bytes()), 276446944853185528ULL);
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ class Checker {
     CheckOrder();
     CheckSearch();
     CheckEnds();
+    CheckFollowUps();
     ListTextFiles();
     return std::move(report_);
   }
@@ -61,6 +62,7 @@ class Checker {
     RecordNumber Number = 0;
     std::optional<IndexEntry> Entry;      // empty when it cannot be decoded
     std::optional<std::string> TextFile;  // the text file the entry names, if it names one
+    std::optional<std::string> FollowUp;  // the "*" reference its route names
   };
 
   void Problem(const std::string& message) { report_.Problems.push_back(message); }
@@ -104,13 +106,12 @@ class Checker {
 
   void ReadIndex() {
     std::optional<ListEnds> ends = BuildersEndsIn(header_);
-    std::set<std::string> keys;
     RecordNumber last = FirstIndexRecord - 1;
     while (last < LastIndexRecord && InFile(last + 1, IndexRecordLength)) ++last;
     ScanIndex(
         {files_, issue_}, ScanDepth::kRoutes,
         [&](const ScannedRecord& scanned) {
-          Record record{scanned.Record, scanned.Entry, {}};
+          Record record{scanned.Record, scanned.Entry, {}, {}};
           if (!scanned.Entry) {
             Problem("index record " + std::to_string(scanned.Record) + " has no route marker");
             records_.push_back(std::move(record));
@@ -121,18 +122,19 @@ class Checker {
           bool padding =
               ends && (bytes == ends->Start || bytes == ends->End ||
                        bytes == ends->StartContinuation || bytes == ends->EndContinuation);
-          if (!padding && !scanned.Continuation) keys.insert(scanned.Key);
+          if (!padding && !scanned.Continuation) keys_.insert(scanned.Key);
           if (scanned.Resolved && scanned.Resolved->Meaning == RouteMeaning::kTextFile &&
               scanned.Entry->MarkerPosition <= IndexTextLength - 3) {
             record.TextFile = std::string(TrimTrailingBlanks(scanned.Resolved->Text));
           }
+          if (scanned.Resolved) record.FollowUp = scanned.Resolved->FollowUp;
           records_.push_back(std::move(record));
           return true;
         },
         FirstIndexRecord, last);
     dated_issues_.insert(issue_.IssueNumber);
     report_.Records = static_cast<int>(records_.size());
-    report_.Keys = static_cast<int>(keys.size());
+    report_.Keys = static_cast<int>(keys_.size());
   }
 
   // The text files that entries of kind "?" name, each once, with the first key naming it.
@@ -253,8 +255,22 @@ class Checker {
     }
   }
 
+  // A reference to a key the file lacks is shown by qm170 as a manager's call.
+  void CheckFollowUps() {
+    for (const Record& record : records_) {
+      const std::optional<std::string>& reference = record.FollowUp;
+      if (reference && !keys_.contains(*reference)) {
+        Problem(record.Number, *record.Entry,
+                "the route names the reference " + Quoted(*reference) +
+                    ", which is no key of the file; qm170 shows " + Quoted(reference->substr(1)) +
+                    " as a call that manages the station");
+      }
+    }
+  }
+
   FileSystem& files_;
   std::string path_;
+  std::set<std::string> keys_;  // of the list, without the builder's own ends
   int64_t length_ = 0;
   IssueState issue_;
   LoadedHeader header_;

@@ -115,6 +115,9 @@ TEST(CheckTest, ReportsEachFault) {
        "index record 20376 (\"\"): the key is empty, and no query reaches it"},
       {"empty key last", [](auto& b) { PutRecord(b, LastIndexRecord, "=END"); },
        "an empty key on the last index record: a browse step held there never ends"},
+      {"dangling reference", [](auto& b) { PutRecord(b, kW1aw, "W1AW=*NOENTRY"); },
+       "index record 20374 (\"W1AW\"): the route names the reference \"*NOENTRY\", which is no "
+       "key of the file; qm170 shows \"NOENTRY\" as a call that manages the station"},
       {"short file", [](auto& b) { b.resize(1000); },
        "the file ends at byte 1000, inside the index, which ends at byte 264887"},
       {"short file", [](auto& b) { b.resize(265000); },

@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "base/text.h"
+#include "builder.h"
 #include "lookup/key_search.h"
+#include "printable_text.h"
 
 namespace qm::tool {
 namespace {
@@ -17,7 +19,7 @@ KeyPattern::KeyPattern(std::string_view pattern) : pattern_(UpperCase(pattern)) 
   size_t literals =
       std::count_if(pattern_.begin(), pattern_.end(), [](char c) { return !IsWildcard(c); });
   if (literals < MinimumLiterals) {
-    throw std::invalid_argument("pattern \"" + std::string(pattern) + "\" needs at least " +
+    throw std::invalid_argument("pattern \"" + PrintableText(pattern) + "\" needs at least " +
                                 std::to_string(MinimumLiterals) + " characters other than * and ?");
   }
   prefix_ = pattern_.substr(0, std::min(pattern_.find_first_of("*?"), pattern_.size()));
@@ -53,7 +55,10 @@ std::vector<std::string> FindKeys(const RouteData& data, const KeyPattern& patte
   std::string prefix = lower_case_keys ? "" : pattern.LiteralPrefix();
   std::vector<std::string> keys =
       FindKeysStartingWith(data, prefix, std::numeric_limits<size_t>::max());
-  std::erase_if(keys, [&pattern](const std::string& key) { return !pattern.Matches(key); });
+  int bias = static_cast<int>(data.Issue.Bias);
+  std::erase_if(keys, [&](const std::string& key) {
+    return !pattern.Matches(key) || IsListEndKey(key, bias);
+  });
   return keys;
 }
 

@@ -42,11 +42,17 @@ TEST_F(FindTest, PatternsMatchKeysInIndexOrder) {
   };
   const std::vector<Case> cases = {
       {"VP8*", {"VP8A", "VP8BB"}},  // a continuation entry is no key of its own
-      {"vp8*", {"VP8A", "VP8BB"}}, {"*VP8*", {"*VP8X", "VP8A", "VP8BB"}},
-      {"*B8*", {"3B8VP"}},         {"K?ABC", {"K1ABC", "K2ABC"}},
-      {"K1AB?", {"K1ABC"}},        {"K1AB*", {"K1ABC", "K1ABD/P"}},
-      {"*/P", {"K1ABD/P"}},        {"VP?*B", {"VP8BB"}},
-      {"K1ABC", {"K1ABC"}},        {"ZZ*", {}},
+      {"vp8*", {"VP8A", "VP8BB"}},
+      {"*VP8*", {"*VP8X", "VP8A", "VP8BB"}},
+      {"*B8*", {"3B8VP"}},
+      {"K?ABC", {"K1ABC", "K2ABC"}},
+      {"K1AB?", {"K1ABC"}},
+      {"K1AB*", {"K1ABC", "K1ABD/P"}},
+      {"*/P", {"K1ABD/P"}},
+      {"VP?*B", {"VP8BB"}},
+      {"K1ABC", {"K1ABC"}},
+      {"ZZ*", {}},
+      {"__*", {}},  // the builder's end entry is no key of the list
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Find(c.pattern), c.keys) << c.pattern;

@@ -7,6 +7,7 @@
 #include "builder.h"
 #include "check.h"
 #include "dump.h"
+#include "fnv_digest.h"
 
 namespace qm::tool {
 namespace {
@@ -23,8 +24,11 @@ const std::vector<uint8_t>& GeneratedFile() {
   return bytes;
 }
 
+// The same seed gives the same list, and the same file, on every machine: the digests were
+// computed once and are written here.
 TEST(GeneratorTest, SameSeedSameListOtherSeedOtherList) {
-  EXPECT_EQ(GenerateRouteList(1), GeneratedList());
+  EXPECT_EQ(test::FnvDigestOf(GeneratedList()), 1840738202516590027ULL);
+  EXPECT_EQ(test::FnvDigestOf(GeneratedFile()), 749513655623726754ULL);
   EXPECT_NE(GenerateRouteList(2), GeneratedList());
 }
 

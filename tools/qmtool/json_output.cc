@@ -80,7 +80,10 @@ std::string LookupJson(const std::vector<CallAnswer>& answers) {
 std::string ManagedByJson(const ManagedBy& managed) {
   return Document({{"call", Cp437ToUtf8(managed.Call)},
                    {"keys", ManagedKeysJson(managed.Keys)},
-                   {"not_via", ManagedKeysJson(managed.NotVia)}});
+                   {"not_via", ManagedKeysJson(managed.NotVia)},
+                   {"missing_reference", managed.ReferenceMissing
+                                             ? ordered_json("*" + Cp437ToUtf8(managed.Call))
+                                             : ordered_json(nullptr)}});
 }
 
 std::string FindJson(const std::string& pattern, const std::vector<std::string>& keys) {

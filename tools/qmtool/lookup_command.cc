@@ -4,6 +4,8 @@
 
 #include "base/code_page.h"
 #include "base/text.h"
+#include "builder.h"
+#include "call_argument.h"
 #include "route_words.h"
 
 namespace qm::tool {
@@ -16,10 +18,12 @@ std::string Padded(std::string text, size_t width) {
 
 // Each line of one answer: the key, the issue, the date, current or older, first entry or
 // continuation, the kind and the text.
-void PrintAnswer(const CallAnswer& answer, size_t key_width, std::string& out) {
+void PrintAnswer(const CallAnswer& answer, bool follow_up, size_t key_width, std::string& out) {
   std::string key = Padded(Cp437ToUtf8(answer.Key), key_width);
   if (!answer.Found) {
-    out += key + "  not found\n";
+    // qm170 shows the call a missing reference names as if someone managed it.
+    out += key + (follow_up ? "  reference " + Cp437ToUtf8(answer.Key) + " is not in the list\n"
+                            : "  not found\n");
     return;
   }
   for (const Route& route : answer.Routes) {
@@ -32,8 +36,11 @@ void PrintAnswer(const CallAnswer& answer, size_t key_width, std::string& out) {
 }  // namespace
 
 CallAnswer LookUpCall(const RouteData& data, const std::string& call) {
+  std::string key = QueryOfCall(call);
+  // The builder's start and end entries pad the index; they are no routes of the list.
+  if (IsListEndKey(key, static_cast<int>(data.Issue.Bias))) return CallAnswer{key, false, {}, {}};
   RouteWalk walk(data);
-  return LookUpWithFollowUps(walk, UpperCase(call));
+  return LookUpWithFollowUps(walk, key);
 }
 
 std::string PrintAnswers(const std::vector<CallAnswer>& answers) {
@@ -43,8 +50,9 @@ std::string PrintAnswers(const std::vector<CallAnswer>& answers) {
     size_t key_width = answer.Key.size();
     for (const CallAnswer& follow_up : answer.FollowUps)
       key_width = std::max(key_width, follow_up.Key.size());
-    PrintAnswer(answer, key_width, out);
-    for (const CallAnswer& follow_up : answer.FollowUps) PrintAnswer(follow_up, key_width, out);
+    PrintAnswer(answer, false, key_width, out);
+    for (const CallAnswer& follow_up : answer.FollowUps)
+      PrintAnswer(follow_up, true, key_width, out);
   }
   return out;
 }

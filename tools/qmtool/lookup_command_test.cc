@@ -201,7 +201,8 @@ TEST_F(LookupTest, FollowUpsInQm170sOrderAndCyclesEnd) {
 }
 
 // Texts of the file in code page 437 come out in UTF-8 in both forms; a reference whose key is
-// not in the index is a follow-up not found, and the call itself still counts as found. Both
+// not in the index is a follow-up not found, reported as a reference not in the list, and the
+// call itself still counts as found. Both
 // routes name the reference before it is followed, so qm170 follows it twice, and so does
 // lookup.
 TEST(LookupCallTest, CodePageConvertedAndDanglingReference) {
@@ -221,8 +222,8 @@ TEST(LookupCallTest, CodePageConvertedAndDanglingReference) {
   EXPECT_EQ(plain.str(),
             "K1ABC    150  15 M\u00fcR 25  older    first  text     CAF\u263a *W9GONE\n"
             "K1ABC    170  01 DEC 26  current  cont   via      W9GONE\n"
-            "*W9GONE  not found\n"
-            "*W9GONE  not found\n");
+            "*W9GONE  reference *W9GONE is not in the list\n"
+            "*W9GONE  reference *W9GONE is not in the list\n");
   arguments.Json = true;
   std::ostringstream out;
   EXPECT_EQ(RunLookup(arguments, "", out, errors), 0);

@@ -4,7 +4,9 @@
 
 #include "base/code_page.h"
 #include "base/text.h"
+#include "builder.h"
 #include "lookup/index_scan.h"
+#include "lookup/route_walk.h"
 #include "route_words.h"
 
 namespace qm::tool {
@@ -67,23 +69,30 @@ std::string_view NamingName(Naming naming) {
 ManagedBy FindManagedBy(const RouteData& data, const std::string& call) {
   ManagedBy managed;
   managed.Call = UpperCase(call);
-  ForEachKey(data, [&managed](const ScannedKey& key) {
+  int bias = static_cast<int>(data.Issue.Bias);
+  bool referenced = false;
+  ForEachKey(data, [&](const ScannedKey& key) {
+    if (IsListEndKey(key.Key, bias)) return;
     ManagedKey naming{key.Key, {}};
     ManagedKey warning{key.Key, {}};
     for (const Route& route : key.Routes) {
       std::optional<Naming> how = NamingOf(route, managed.Call);
       if (!how) continue;
+      referenced = referenced || *how == Naming::kReference;
       (*how == Naming::kNotVia ? warning : naming).Routes.push_back({*how, route});
     }
     if (!naming.Routes.empty()) managed.Keys.push_back(std::move(naming));
     if (!warning.Routes.empty()) managed.NotVia.push_back(std::move(warning));
   });
+  if (referenced) managed.ReferenceMissing = !RouteWalk(data).Search("*" + managed.Call);
   return managed;
 }
 
 std::string PrintManagedBy(const ManagedBy& managed) {
   std::string out;
   PrintKeys(managed.Keys, out);
+  if (managed.ReferenceMissing)
+    out += "reference *" + Cp437ToUtf8(managed.Call) + " is not in the list\n";
   if (!managed.NotVia.empty()) {
     if (!out.empty()) out += "\n";
     out += "NOT via " + Cp437ToUtf8(managed.Call) + ":\n";

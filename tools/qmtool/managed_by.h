@@ -38,6 +38,7 @@ struct ManagedBy {
   std::string Call;                // upper-cased
   std::vector<ManagedKey> Keys;    // keys whose routes name the call as manager or home call
   std::vector<ManagedKey> NotVia;  // keys with a NOT-via route for the call: warnings
+  bool ReferenceMissing = false;   // routes name "*CALL", which the index lacks
 };
 
 // Every key of the index whose routes name `call`, read in one pass over the index.

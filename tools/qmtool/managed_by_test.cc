@@ -7,6 +7,7 @@
 #include "builder.h"
 #include "data_file.h"
 #include "json_output.h"
+#include "raw_image.h"
 
 namespace qm::tool {
 namespace {
@@ -109,6 +110,28 @@ TEST_F(ManagedByTest, OnlyTheCallItself) {
     EXPECT_EQ(keys, c.keys);
     EXPECT_TRUE(managed.NotVia.empty());
   }
+}
+
+// A file built elsewhere may name a reference it lacks; qm170 then shows the call it names as
+// the station's manager, and managed-by says that the reference is missing.
+TEST(ManagedByDanglingTest, SaysWhenTheReferenceIsNotInTheList) {
+  test::RawImage image;
+  image.Entry("K1ABO=*NOENTRY");
+  image.Entry("K1ABP=*W2MGR");
+  image.Entry("*W2MGR=BOX 1");
+  MemoryFileSystem files;
+  files.Add("QM170.OVL", image.Bytes());
+  IssueState issue = StartOn(files, "QM170.OVL");
+  ManagedBy missing = FindManagedBy(RouteData{files, issue}, "noentry");
+  EXPECT_TRUE(missing.ReferenceMissing);
+  EXPECT_EQ(PrintManagedBy(missing),
+            "K1ABO  170  01 DEC 26  current  reference  NOENTRY\n"
+            "reference *NOENTRY is not in the list\n");
+  EXPECT_EQ(nlohmann::json::parse(ManagedByJson(missing)).at("missing_reference"), "*NOENTRY");
+  ManagedBy present = FindManagedBy(RouteData{files, issue}, "W2MGR");
+  EXPECT_FALSE(present.ReferenceMissing);
+  EXPECT_EQ(PrintManagedBy(present).find("is not in the list"), std::string::npos);
+  EXPECT_TRUE(nlohmann::json::parse(ManagedByJson(present)).at("missing_reference").is_null());
 }
 
 }  // namespace

@@ -25,11 +25,19 @@ std::string MonthText(Month month);  // "YYYY-MM"
 // The date line text of the issue of `month`: its first day, as in "01 DEC 26".
 std::string IssueDateText(Month month);
 
+// The years a date line's two-digit year stands for: 70 to 99 are 1970 to 1999, 00 to 69 are
+// 2000 to 2069. A month outside them would come back from the data file as another.
+inline constexpr int FirstListYear = 1970;
+inline constexpr int LastListYear = 2069;
+bool InListYears(Month month);
+
 // A manager list turned into a route list.
 struct ImportedList {
-  std::string ListText;           // the route list, ready to build
-  std::vector<ListFault> Faults;  // lines left out, and why
-  int LinesRead = 0;              // lines that are not blank
+  std::string ListText;            // the route list, ready to build
+  std::vector<ListFault> Faults;   // lines that cannot be used, and why; left out of ListText
+  std::vector<ListFault> Refusal;  // why the input gives no list to build; ListText is empty
+  bool HasHeader = false;          // the first line names the columns
+  int LinesRead = 0;               // lines that are neither blank nor the header
   int LinesUsed = 0;
   int LinesLeftOut = 0;
   int DuplicatesMerged = 0;  // lines that repeat an earlier line exactly
@@ -37,9 +45,10 @@ struct ImportedList {
   int Routes = 0;
 };
 
-// The issue month is the month of issue 170 (default: the newest month of the list); a route of
-// an earlier month belongs to the issue as many months before. Each call's newest routes are its
-// current ones, its older routes follow as older issues, newest first.
+// Reads the lines as ReadCsv splits them, after a header line if the first line names the
+// columns. The issue month is the month of issue 170 (default: the newest month of the list);
+// every route belongs to the issue as many months before it as its own month lies, and each
+// call's routes are written newest first, so that qm170 shows the newest one first.
 ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue_month);
 
 // The routes of a route list that name a manager's call, as manager list lines.

@@ -20,6 +20,7 @@
 #include "manager_list.h"
 #include "nearest.h"
 #include "option_values.h"
+#include "printable_text.h"
 #include "read_commands.h"
 #include "standard_streams.h"
 #include "text_files.h"
@@ -37,6 +38,7 @@ struct Arguments {
   std::string TextDirectory;  // empty: build checks no text file; check looks beside the file
   bool Quiet = false;
   std::string IssueMonth;  // YYYY-MM; empty: the newest month of the list
+  bool SkipBad = false;    // import: write the lines that can be used, list the others
   uint32_t Seed = 1;
   ReaderArguments Reader;  // lookup, managed-by, find
 };
@@ -88,8 +90,9 @@ void QuietOption(CLI::App& command, Arguments& arguments) {
 }
 
 constexpr const char* kBuildDetails =
-    "Reads the route list, reports every fault it finds (FILE:LINE: message, in line order) and "
-    "writes nothing if there is any; otherwise writes the data file and says what it holds.\n";
+    "Reads the route list, reports every fault it finds (FILE:LINE: message, in line order), a "
+    "*REF that names no key of the list among them, and writes nothing if there is any; "
+    "otherwise writes the data file and says what it holds.\n";
 
 std::string ErrorCount(size_t count) {
   return std::to_string(count) + (count == 1 ? " error" : " errors");
@@ -136,7 +139,8 @@ int Build(const Arguments& arguments) {
     bytes = BuildDataFile(list, &counts);
   } catch (const ListError& error) {
     std::cerr << error.what() << "\n"
-              << arguments.Input << ": " << ErrorCount(error.Count()) << ", nothing written\n";
+              << Located(arguments.Input, 0, ErrorCount(error.Count()) + ", nothing written")
+              << "\n";
     return kFailed;
   }
   WriteFileAtomically(arguments.Output,
@@ -190,7 +194,7 @@ int Check(const Arguments& arguments) {
       report.Problems.push_back(*problem);
   }
   for (const std::string& problem : report.Problems)
-    std::cout << arguments.Input << ": " << problem << "\n";
+    std::cout << Located(arguments.Input, 0, problem) << "\n";
   Summary(arguments,
           arguments.Input + ": " + Counted(report.Records, "record", "records") + ", " +
               Counted(report.Keys, "key", "keys") + ", " +
@@ -211,43 +215,54 @@ void CheckOptions(CLI::App& command, Arguments& arguments) {
 
 constexpr const char* kImportDetails =
     "Turns a manager list of lines DXCALL;MANAGER;YYYY-MM into a route list that builds as it "
-    "is. The issue month (default: the newest month of the list) is issue 170, each earlier "
-    "month an issue further back; each call's newest route is its current one, older ones "
-    "follow as older issues. Lines that cannot be used are reported and left out.\n";
+    "is. A byte order mark, a header line naming the columns, CR LF, LF or CR line ends, blank "
+    "lines, \",\" or a tab as the separator of a whole file, fields in double quotes and a "
+    "trailing separator are read. The issue month (default: the newest month of the list) is "
+    "issue 170; every route belongs to the issue as many months before it as its month lies, "
+    "dated the first of its month, and each call's routes are written newest first. Months are "
+    "1970-01 to 2069-12, the years a data file's two-digit year gives back. A line that cannot "
+    "be used is an error and nothing is written, unless --skip-bad writes the other lines.\n";
 
 int Import(const Arguments& arguments) {
   RefuseBadOutput(arguments);
   std::optional<Month> issue_month;
   if (!arguments.IssueMonth.empty()) {
     issue_month = ParseMonth(arguments.IssueMonth);
-    if (!issue_month) {
-      std::cerr << "--issue-month " << arguments.IssueMonth
-                << " is not a month: write it as YYYY-MM, as in 2026-12\n";
+    if (!issue_month || !InListYears(*issue_month)) {
+      std::cerr << "--issue-month " << PrintableText(arguments.IssueMonth)
+                << " is not a month from " << FirstListYear << "-01 to " << LastListYear
+                << "-12: write it as YYYY-MM, as in 2026-12\n";
       return kUsage;
     }
   }
   ListText text = ReadListFile(arguments.Input);
   ImportedList imported = ImportManagerList(text.Text, issue_month);
-  // A line too long to be read may hold routes that nobody has seen: rather than leave it out
-  // as a line that was read, nothing is written.
-  std::vector<ListFault> faults = text.Faults;
-  faults.insert(faults.end(), imported.Faults.begin(), imported.Faults.end());
-  std::stable_sort(faults.begin(), faults.end(),
-                   [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
-  for (const ListFault& fault : faults)
-    std::cerr << Located(arguments.Input, fault.Line, fault.Message) << "\n";
-  if (!text.Faults.empty()) {
-    std::cerr << arguments.Input << ": " << ErrorCount(text.Faults.size()) << ", nothing written\n";
+  // A line too long to be read may hold routes that nobody has seen: it is never left out as
+  // a line that was read.
+  bool skippable = text.Faults.empty() && imported.Refusal.empty();
+  if (!skippable || (!imported.Faults.empty() && !arguments.SkipBad)) {
+    std::vector<ListFault> errors = text.Faults;
+    errors.insert(errors.end(), imported.Faults.begin(), imported.Faults.end());
+    errors.insert(errors.end(), imported.Refusal.begin(), imported.Refusal.end());
+    std::stable_sort(errors.begin(), errors.end(),
+                     [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
+    for (const ListFault& fault : errors)
+      std::cerr << Located(arguments.Input, fault.Line, fault.Message) << "\n";
+    std::cerr << Located(arguments.Input, 0, ErrorCount(errors.size()) + ", nothing written")
+              << (skippable ? "; --skip-bad writes the other lines" : "") << "\n";
     return kFailed;
   }
+  for (const ListFault& fault : imported.Faults)
+    std::cerr << Located(arguments.Input, fault.Line, "left out: " + fault.Message) << "\n";
   WriteFileAtomically(arguments.Output, imported.ListText);
-  Summary(arguments, arguments.Input + ": " + Counted(imported.LinesRead, "line", "lines") +
-                         " read, " + std::to_string(imported.LinesUsed) + " used, " +
-                         std::to_string(imported.LinesLeftOut) + " left out, " +
-                         Counted(imported.DuplicatesMerged, "duplicate", "duplicates") +
-                         " merged; " + arguments.Output + ": " +
-                         Counted(imported.Routes, "route", "routes") + " of " +
-                         Counted(imported.Calls, "call", "calls") + " written");
+  Summary(arguments,
+          PrintableText(arguments.Input) + ": " + Counted(imported.LinesRead, "line", "lines") +
+              " read" + (imported.HasHeader ? " after the header" : "") + ", " +
+              std::to_string(imported.LinesUsed) + " used, " +
+              std::to_string(imported.LinesLeftOut) + " left out, " +
+              Counted(imported.DuplicatesMerged, "duplicate", "duplicates") + " merged; " +
+              PrintableText(arguments.Output) + ": " + Counted(imported.Routes, "route", "routes") +
+              " of " + Counted(imported.Calls, "call", "calls") + " written");
   return 0;
 }
 
@@ -260,6 +275,8 @@ void ImportOptions(CLI::App& command, Arguments& arguments) {
       .add_option("--issue-month", arguments.IssueMonth,
                   "the month of issue 170, YYYY-MM (default: the newest month of the list)")
       ->check(NonEmptyValue());
+  command.add_flag("--skip-bad", arguments.SkipBad,
+                   "write the lines that can be used and list the others, instead of nothing");
   QuietOption(command, arguments);
 }
 
@@ -361,7 +378,7 @@ bool IsUnknownCommand(int argc, char** argv) {
   }
   std::string list;
   for (std::string_view name : names) list += (list.empty() ? "" : ", ") + std::string(name);
-  std::cerr << "qmtool: there is no command \"" << word << "\"; did you mean \""
+  std::cerr << "qmtool: there is no command \"" << PrintableText(word) << "\"; did you mean \""
             << NearestWord(word, names) << "\"?\nThe commands are " << list
             << ". Run qmtool --help for what each does.\n";
   return true;

@@ -1,11 +1,14 @@
 #include "read_commands.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 
 #include "base/code_page.h"
 #include "base/fatal_error.h"
+#include "call_argument.h"
 #include "data_file.h"
 #include "find.h"
 #include "json_output.h"
@@ -53,13 +56,18 @@ const char* const kLookupDetails =
     "Shows every route of each call as qm170 would show it, one route a line (key, issue, date, "
     "current or older, first or continuation entry, kind, text), then the references the routes "
     "name, looked up in turn as qm170 follows them. The data file is $QSLMAP followed by "
-    "QM170.OVL, as qm170 finds it, unless --data names it.\n\nExit status: 0 every call found, "
+    "QM170.OVL, as qm170 finds it, unless --data names it. A call is taken as qm170 takes a "
+    "typed query: blanks at both ends dropped, upper-cased; one that is empty or holds a blank, "
+    "a control character or a route marker (< = > ? @) is refused. \"-\", or no call when "
+    "standard input is no terminal, reads the calls from standard input, one a line. A reference "
+    "that the file lacks is reported as not in the list.\n\nExit status: 0 every call found, "
     "1 one not found, 2 an error (a missing, unreadable or bad data file, bad arguments, output "
     "that cannot be written).\n";
 const char* const kManagedByDetails =
     "Lists every key whose routes name the call as their manager (a route to the call or a "
     "\"*\" reference to it) or as their home call, with the issue of each route; NOT-via routes "
-    "for the call follow apart, as warnings.\n\nExit status: 0 a route names the call, 1 none "
+    "for the call follow apart, as warnings. When references name *CALL and the file lacks "
+    "that key, a last line says so.\n\nExit status: 0 a route names the call, 1 none "
     "does, 2 an error (a missing, unreadable or bad data file, bad arguments, output that cannot "
     "be written).\n";
 const char* const kFindDetails =
@@ -70,7 +78,9 @@ const char* const kFindDetails =
     "file, a pattern with too few characters, output that cannot be written).\n";
 
 void LookupOptions(CLI::App& command, ReaderArguments& arguments) {
-  command.add_option("CALL", arguments.Calls, "the calls to look up")->required();
+  command.add_option("CALL", arguments.Calls,
+                     "the calls to look up; - (or none, when standard input is no terminal) reads "
+                     "them from standard input, one a line");
   CommonOptions(command, arguments);
 }
 
@@ -110,6 +120,12 @@ void FindOptions(CLI::App& command, ReaderArguments& arguments) {
 
 int RunLookup(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
               std::ostream& errors) {
+  for (const std::string& call : arguments.Calls) {
+    if (std::optional<std::string> problem = CallProblem(call)) {
+      errors << "qmtool: " << *problem << "\n";
+      return kReaderError;
+    }
+  }
   // A look-up reads some 30 records from the disk, each with its own open; past a few dozen
   // calls, reading the file once costs less.
   constexpr size_t kCallsReadFromMemory = 50;
@@ -159,7 +175,13 @@ int RunFind(const ReaderArguments& arguments, const std::string& qslmap, std::os
 }
 
 int LookupCommand(const ReaderArguments& arguments) {
-  return RunLookup(arguments, QslMap(), std::cout, std::cerr);
+  ReaderArguments with_input = arguments;
+  if (std::optional<std::string> problem =
+          ReadCallsFromInput(with_input.Calls, std::cin, isatty(STDIN_FILENO) != 0)) {
+    std::cerr << "qmtool: " << *problem << "\n";
+    return kReaderError;
+  }
+  return RunLookup(with_input, QslMap(), std::cout, std::cerr);
 }
 int ManagedByCommand(const ReaderArguments& arguments) {
   return RunManagedBy(arguments, QslMap(), std::cout, std::cerr);

@@ -48,7 +48,7 @@ int RunManagedBy(const ReaderArguments& arguments, const std::string& qslmap, st
 int RunFind(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
             std::ostream& errors);
 
-// The same on the process's environment, standard output and standard error.
+// The same on the process's environment, standard input, output and error.
 int LookupCommand(const ReaderArguments& arguments);
 int ManagedByCommand(const ReaderArguments& arguments);
 int FindCommand(const ReaderArguments& arguments);

@@ -101,6 +101,49 @@ TEST(ReadCommandsTest, DataOptionComesBeforeQslmap) {
   EXPECT_EQ(out.str(), "K1ABC  170  15 DEC 26  current  first  via      W2XYZ\n");
 }
 
+// A call is taken as qm170 takes a typed query, blanks at both ends dropped and upper-cased;
+// what no key of a list can hold is refused, and the builder's padding entries are no routes.
+TEST(ReadCommandsTest, LookupTakesCallsAsQm170TakesAQuery) {
+  struct Case {
+    std::string call;
+    int status;
+    std::string out;    // the whole output, or its first line when `error` is given
+    std::string error;  // a part of the message on standard error; "" for none
+  };
+  const std::vector<Case> cases = {
+      {"", 2, "", "qmtool: an empty call names no key: give a call such as K1ABC\n"},
+      {" ", 2, "", "an empty call names no key"},
+      {"____", 1, "____  not found\n", ""},
+      {"  3b8xx ", 0, "3B8XX  170  15 DEC 26  current  first  via      W1AW\n", ""},
+      {"K1 ABC", 2, "", "qmtool: \"K1 ABC\" holds a blank, which no key of a list holds"},
+      {"K1\tABC", 2, "", "\"K1\\x09ABC\" holds the control character \\x09"},
+      {"K1\x1b[31m", 2, "", "\"K1\\x1b[31m\" holds the control character \\x1b"},
+      {"K1=ABC", 2, "", "holds \"=\", a route marker"},
+      {"?", 2, "", "holds \"?\", a route marker"},
+      {"help", 0, "HELP  170  15 DEC 26  current  first  file     HELP.TXT\n", ""},
+      {"*w1aw", 0, "*W1AW  170  15 DEC 26  current  first  text     Box 1\n", ""},
+      {"w2xyz/p", 0, "W2XYZ/P  170  15 DEC 26  current  first  home     Home Call\n", ""},
+  };
+  test::TempDirectory directory;
+  directory.Write("QM170.OVL", DataFile(std::string(kList) + "3B8XX    via W1AW\n"
+                                                             "HELP     file HELP.TXT\n"
+                                                             "*W1AW    via Box 1\n"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.call));
+    ReaderArguments arguments;
+    arguments.Calls = {"K1ABC", c.call};
+    std::ostringstream out, errors;
+    EXPECT_EQ(RunLookup(arguments, directory.prefix(), out, errors), c.status);
+    if (c.error.empty()) {
+      EXPECT_EQ(errors.str(), "");
+      EXPECT_EQ(out.str(), "K1ABC  170  15 DEC 26  current  first  via      W2XYZ\n\n" + c.out);
+    } else {
+      EXPECT_NE(errors.str().find(c.error), std::string::npos) << errors.str();
+      EXPECT_EQ(out.str(), "");
+    }
+  }
+}
+
 // The quick reading of a plain lookup command line gives what the parser gives, and leaves every
 // other form to the parser.
 TEST(ReadCommandsTest, PlainLookupArgumentsAsTheParserReadsThem) {

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/text.h"
+#include "datafile/index_entry.h"
 #include "datafile/layout.h"
 #include "nearest.h"
+#include "printable_text.h"
 
 namespace qm::tool {
 namespace {
@@ -39,7 +42,10 @@ class LineReader {
  public:
   explicit LineReader(std::string_view line) : rest_(line) {}
 
-  [[noreturn]] static void Fail(const std::string& message) { throw LineFault(message); }
+  // Escaped here already: what() ends at the first NUL of a message.
+  [[noreturn]] static void Fail(const std::string& message) {
+    throw LineFault(PrintableText(message));
+  }
 
   void SkipSpace() {
     while (!rest_.empty() && IsSpace(rest_.front())) rest_.remove_prefix(1);
@@ -172,19 +178,46 @@ void ParseDate(LineReader& reader, int line, RouteList& list) {
   }
 }
 
+// The key a suggested line starts with: the key itself upper-cased when that makes a key the
+// builder takes, else an example, so that the line suggested is itself a valid line.
+std::string SuggestedKey(const std::string& key) {
+  std::string upper = UpperCase(key);
+  bool usable = !upper.empty() && upper.size() <= 12 && upper.front() != ' ' &&
+                upper.back() != ':' && !upper.starts_with("____");
+  for (char c : upper) {
+    usable = usable && c > ' ' && c <= '_' && RouteKindMarkers.find(c) == std::string_view::npos;
+  }
+  return usable ? upper : "K1ABC";
+}
+
 // The fault of a route line whose kind word is missing or misspelt, with the line as it should
-// read: the nearest kind word for a misspelt one, "via" before a route text.
-[[noreturn]] void FailOnKindWord(const std::string& key, const std::string& word) {
+// read: the nearest kind word for a misspelt one, "via" before a route text, or the nearest of
+// "header" and "date" for a lone word that misspells one of them.
+[[noreturn]] void FailOnKindWord(const std::string& key, const std::string& word,
+                                 std::string_view rest) {
   std::string message = "expected \"via\", \"not\" or \"file\" after the key " + key;
+  std::string shown_key = SuggestedKey(key);
   if (word.empty()) {
-    LineReader::Fail(message + ", found nothing: write " + key + " via ROUTE");
+    static constexpr std::string_view kLineWords[] = {"header", "date"};
+    std::string lower = key;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    std::string nearest = NearestWord(lower, kLineWords);
+    if (key.size() > 2 && EditDistance(lower, nearest) <= 2) {
+      LineReader::Fail(message + ", found nothing: write " +
+                       (nearest == "header" ? "header 1 = TEXT" : "date 170 = 15 DEC 26") +
+                       " if that is what the line is, or " + shown_key + " via ROUTE");
+    }
+    LineReader::Fail(message + ", found nothing: write " + shown_key + " via ROUTE");
   }
   message += ", found \"" + word + "\"";
   std::string nearest = NearestWord(word, kKindWords);
   if (EditDistance(word, nearest) <= 2 && word.size() > 1) {
-    LineReader::Fail(message + ": write \"" + nearest + "\" (" + key + " " + nearest + " ...)");
+    std::string text(rest.empty() ? "ROUTE" : rest);
+    LineReader::Fail(message + ": write \"" + nearest + "\" (" + shown_key + " " + nearest + " " +
+                     text + ")");
   }
-  LineReader::Fail(message + ": write " + key + " via " + word + " if that is the route");
+  LineReader::Fail(message + ": write " + shown_key + " via " + word +
+                   (rest.empty() ? "" : " " + std::string(rest)) + " if that is the route");
 }
 
 void ParseRoute(LineReader& reader, int line, RouteList& list) {
@@ -207,7 +240,8 @@ void ParseRoute(LineReader& reader, int line, RouteList& list) {
   } else if (word == "file") {
     route.Kind = ListedRouteKind::kTextFile;
   } else {
-    FailOnKindWord(route.Key, word);
+    reader.SkipSpace();
+    FailOnKindWord(route.Key, word, reader.RestOfLine());
   }
   reader.SkipSpace();
   if (reader.AtEnd()) {
@@ -216,6 +250,27 @@ void ParseRoute(LineReader& reader, int line, RouteList& list) {
   }
   route.Text = reader.RestOfLine();
   list.Routes.push_back(std::move(route));
+}
+
+// Keys, header strings and route texts hold ASCII only, and a file saved as UTF-8 writes a
+// letter such as "ü" in two bytes that would be taken as two codes of the list's own.
+void RefuseNonAscii(std::string_view line) {
+  auto beyond =
+      std::find_if(line.begin(), line.end(), [](char c) { return static_cast<uint8_t>(c) > 127; });
+  if (beyond == line.end()) return;
+  size_t position = static_cast<size_t>(beyond - line.begin());
+  Utf8Character c = Utf8CharacterAt(line, position);
+  std::string column = " at column " + std::to_string(ColumnOf(line, position));
+  if (!c.Valid) {
+    LineReader::Fail("the line holds the byte " + PrintableText(line.substr(position, 1)) + column +
+                     ", which is no UTF-8 and no ASCII; keys, header and route texts take "
+                     "ASCII only: save the list as UTF-8 and write the character in ASCII");
+  }
+  std::string spelling = AsciiSpellingOf(c.Code);
+  LineReader::Fail("the line holds \"" + PrintableText(line.substr(position, c.Length)) + "\" (" +
+                   CodePointName(c.Code) + ")" + column +
+                   "; keys, header and route texts take ASCII only: write " +
+                   (spelling.empty() ? "it in ASCII letters" : Quoted(spelling) + " for it"));
 }
 
 // A text as the parser reads it back: bare when that is unambiguous, else quoted.
@@ -257,11 +312,11 @@ std::string KindWord(ListedRouteKind kind) {
 }  // namespace
 
 std::string Located(const std::string& file, int line, const std::string& message) {
-  if (line == 0) return file + ": " + message;
-  return file + ":" + std::to_string(line) + ": " + message;
+  if (line == 0) return PrintableText(file) + ": " + PrintableText(message);
+  return PrintableText(file) + ":" + std::to_string(line) + ": " + PrintableText(message);
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) { return "\"" + PrintableText(text) + "\""; }
 
 ListError::ListError(const std::string& file, int line, const std::string& message)
     : std::runtime_error(Located(file, line, message)) {}
@@ -306,6 +361,8 @@ RouteList ParseRouteList(std::string_view text, const std::string& file_name) {
   RouteList list;
   list.FileName = file_name;
   list.Header = DefaultHeader();
+  // Editors that save UTF-8 may put a byte order mark first; it is no part of the first line.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   int number = 0;
   while (!text.empty()) {
     size_t end = text.find('\n');
@@ -317,11 +374,14 @@ RouteList ParseRouteList(std::string_view text, const std::string& file_name) {
     reader.SkipSpace();
     if (reader.AtEnd() || line.find_first_not_of(" \t") == line.find('#')) continue;
     std::string_view rest = line.substr(line.find_first_not_of(" \t"));
+    bool date_line = rest.starts_with("date ") || rest.starts_with("date\t");
     try {
+      // A date is stored as its bytes are written; keys, header and route texts are ASCII.
+      if (!date_line) RefuseNonAscii(line);
       if (rest.starts_with("header ") || rest.starts_with("header\t")) {
         reader.Word();
         ParseHeader(reader, number, list);
-      } else if (rest.starts_with("date ") || rest.starts_with("date\t")) {
+      } else if (date_line) {
         reader.Word();
         ParseDate(reader, number, list);
       } else {

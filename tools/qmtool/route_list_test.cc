@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "builder.h"
+
 namespace qm::tool {
 namespace {
 
@@ -89,7 +91,8 @@ TEST(RouteListTest, LinesThatCannotBeReadAreFaultsThatSayWhatToWrite) {
       {"date 1 = a\ndate 1 = b", "the date of issue 1 is already given on line 2: keep one"},
       {"K1ABC W2XYZ", "after the key K1ABC, found \"W2XYZ\": write K1ABC via W2XYZ"},
       {"K1ABC vai W2XYZ", "found \"vai\": write \"via\""},
-      {"K1ABC fiel HELP.TXT", "found \"fiel\": write \"file\""},
+      {"K1ABC fiel HELP.TXT", "found \"fiel\": write \"file\" (K1ABC file HELP.TXT)"},
+      {"k1abc vai \"W2 XYZ\"", "found \"vai\": write \"via\" (K1ABC via W2 XYZ)"},
       {"K1ABC", "found nothing: write K1ABC via ROUTE"},
       {"K1ABC issue x via W2XYZ", "the issue of a route must be a number from 0 to 255"},
       {"K1ABC via", "the route of K1ABC has no text: write it after \"via\""},
@@ -97,6 +100,21 @@ TEST(RouteListTest, LinesThatCannotBeReadAreFaultsThatSayWhatToWrite) {
       {"K1ABC via \"W2\" XYZ", "unexpected \"XYZ\" after the closing quote: put the whole text"},
       {"K1ABC via \"\\q\"", "unknown escape \\q in quoted text: write \\\" for a quote"},
       {"K1ABC via \"\\x4\"", "\\x needs two hex digits"},
+      {"K1ABC via M\xC3\xBCller",
+       "the line holds \"\xC3\xBC\" (U+00FC) at column 12; keys, header and route texts take "
+       "ASCII only: write \"ue\" for it"},
+      {"K1ABC via Stra\xC3\x9F"
+       "e",
+       "\"\xC3\x9F\" (U+00DF) at column 15; keys, header"},
+      {"D\xC3\x96RTE via W2XYZ",
+       "(U+00D6) at column 2; keys, header and route texts take ASCII "
+       "only: write \"OE\" for it"},
+      {"header 1 = Caf\xC3\xA9", "(U+00E9) at column 15"},
+      {"K1ABC via \xE2\x98\xBA",
+       "(U+263A) at column 11; keys, header and route texts take ASCII "
+       "only: write it in ASCII letters"},
+      {"K1ABC via \xFC", "the line holds the byte \\xfc at column 11, which is no UTF-8"},
+      {"K1ABC via \xEF\xBB\xBF", "the line holds \"<BOM>\" (U+FEFF) at column 11"},
   };
   for (const Case& c : cases) {
     std::string text = "# first line\n" + c.line + "\nK2AAA via W2XYZ\n";
@@ -108,6 +126,73 @@ TEST(RouteListTest, LinesThatCannotBeReadAreFaultsThatSayWhatToWrite) {
     // The lines after a bad one are still read.
     ASSERT_FALSE(list.Routes.empty()) << c.line;
     EXPECT_EQ(list.Routes.back().Key, "K2AAA") << c.line;
+  }
+}
+
+// A byte order mark that an editor puts before the first line is no part of it.
+TEST(RouteListTest, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
+  RouteList list = ParseRouteList(
+      "\xEF\xBB\xBF"
+      "date 170 = 15 DEC 26\nK1ABC via W2XYZ\n",
+      "list.qml");
+  EXPECT_EQ(list.Faults.size(), 0U) << list.Faults[0].Message;
+  EXPECT_EQ(list.Dates.at(170), "15 DEC 26");
+  ASSERT_EQ(list.Routes.size(), 1U);
+}
+
+// What the message for a line without a kind word suggests is itself a line that builds.
+TEST(RouteListTest, TheLineSuggestedForAMisspeltOneIsValid) {
+  struct Case {
+    std::string line;
+    std::string suggested;
+  };
+  const Case cases[] = {
+      {"frobnicate", "FROBNICATE via ROUTE"},
+      {"k1abc", "K1ABC via ROUTE"},
+      {"k1abc w2xyz", "K1ABC via w2xyz"},
+      {"K1ABC QSL via W2XYZ", "K1ABC via QSL via W2XYZ"},
+      {"averyveryverylongword", "K1ABC via ROUTE"},
+      {"k1=abc w2xyz", "K1ABC via w2xyz"},
+      {"heder", "header 1 = TEXT"},
+      {"dat", "date 170 = 15 DEC 26"},
+  };
+  for (const Case& c : cases) {
+    RouteList list = ParseRouteList(c.line + "\n", "list.qml");
+    ASSERT_EQ(list.Faults.size(), 1U) << c.line;
+    const std::string& message = list.Faults[0].Message;
+    size_t write = message.find(": write ");
+    ASSERT_NE(write, std::string::npos) << message;
+    std::string suggestion = message.substr(write + 8);
+    suggestion = suggestion.substr(0, suggestion.find(" if that is"));
+    EXPECT_EQ(suggestion, c.suggested) << message;
+    std::string list_text = "K1ABD via W2XYZ\n" + suggestion + "\n";
+    if (!suggestion.starts_with("date 170")) list_text += "date 170 = 15 DEC 26\n";
+    EXPECT_NO_THROW(BuildDataFile(ParseRouteList(list_text, "list.qml"))) << list_text;
+  }
+}
+
+// Control characters, a NUL and a byte order mark in a list reach a message escaped, so that
+// the message is whole and cannot act on the terminal.
+TEST(RouteListTest, MessagesShowControlCharactersEscaped) {
+  const std::string list = std::string(
+      "date 170 = 15 DEC 26\n"
+      "K1\x1b[31mRED vai W2XYZ\n"
+      "K1\0AB vai W2XYZ\n"
+      "K2 via \xEF\xBB\xBF\n"
+      "K3\x9b via W2XYZ\n",
+      83);
+  try {
+    BuildDataFile(ParseRouteList(list, "list\x07.qml"));
+    FAIL() << "built a list with faults";
+  } catch (const ListError& error) {
+    std::string what = error.what();
+    for (char c : what) {
+      EXPECT_TRUE(c == '\n' || (static_cast<uint8_t>(c) >= 32 && c != 127)) << what;
+    }
+    for (const char* shown :
+         {"list\\x07.qml:2: ", "K1\\x1b[31mRED", "K1\\0AB", "<BOM>", "the byte \\x9b"}) {
+      EXPECT_NE(what.find(shown), std::string::npos) << shown << " in\n" << what;
+    }
   }
 }
 
