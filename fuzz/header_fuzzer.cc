@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/fatal_error.h"
 #include "base/numbers.h"
+#include "datafile/codec_error.h"
 #include "datafile/header_load.h"
 
 namespace {
@@ -57,14 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     qm::TextView view(files, "QM170.OVL");
     strings = qm::LoadHeaderStrings(view);
-  } catch (const qm::FatalError&) {
+  } catch (const qm::CodecError&) {
     return 0;
   }
   qm::NumericValue(strings[15]);
   std::vector<qm::TextRecordBytes> blocks;
   try {
     blocks = qm::EncodeHeaderBlocks(strings);
-  } catch (const qm::FatalError&) {
+  } catch (const qm::CodecError&) {
     return 0;
   }
   std::vector<uint8_t> header;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/fatal_error.h"
 #include "base/numbers.h"
+#include "datafile/codec_error.h"
 
 namespace qm {
 
@@ -34,7 +34,7 @@ LoadedHeader LoadHeader(FileSystem& files, const std::string& path, int issue) {
     auto records = ReadHeaderRecords(view);
     try {
       header.Strings = DecodeHeaderBlocks(records);
-    } catch (const FatalError&) {
+    } catch (const CodecError&) {
       header.Faults.insert(HeaderFault::kUnreadable);
       return header;
     }

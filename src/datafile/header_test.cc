@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "base/fatal_error.h"
+#include "datafile/codec_error.h"
 #include "datafile/header_load.h"
 #include "datafile/text_block.h"
 #include "datafile/writer.h"
@@ -54,7 +54,7 @@ TEST(HeaderTest, EighteenthNulMayLieInTheTenthRecord) {
 TEST(HeaderTest, SeventeenNulsAreFatal) {
   std::vector<std::string> blocks(10, std::string(64, 'x'));
   blocks[0] = "A" + Nuls(17);
-  EXPECT_THROW(LoadFrom(blocks), FatalError);
+  EXPECT_THROW(LoadFrom(blocks), CodecError);
 }
 
 TEST(HeaderTest, ZeroBytesGiveEmptyElements) {
@@ -138,11 +138,11 @@ TEST(HeaderTest, LoaderFindsAHeaderWithoutItsNulsUnreadable) {
 TEST(HeaderTest, EncoderRefusesWhatWouldNotLoadBack) {
   HeaderStrings strings;
   strings[3] = "two  blanks";
-  EXPECT_THROW(EncodeHeaderBlocks(strings), FatalError);
+  EXPECT_THROW(EncodeHeaderBlocks(strings), CodecError);
   strings[3] = std::string(600, 'x');
-  EXPECT_THROW(EncodeHeaderBlocks(strings), FatalError);
+  EXPECT_THROW(EncodeHeaderBlocks(strings), CodecError);
   strings[3] = std::string("nul\0", 4);
-  EXPECT_THROW(EncodeHeaderBlocks(strings), FatalError);
+  EXPECT_THROW(EncodeHeaderBlocks(strings), CodecError);
 }
 
 }  // namespace

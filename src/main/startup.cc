@@ -1,4 +1,3 @@
-#include "base/fatal_error.h"
 #include "base/text.h"
 #include "lookup/issue_load.h"
 #include "main/session.h"
@@ -44,7 +43,7 @@ bool StartUp(Session& session, const std::string& arguments) {
   issue.DataFilePath = DataFilePathIn(session.QslMap, issue.IssueNumber);
   session.Command = PrepareCommandLine(command_line);
   HeaderFaults faults = LoadIssue(session.Files, issue);
-  if (faults.contains(HeaderFault::kUnreadable)) throw FatalError(kIllegalFunctionCall);
+  if (faults.contains(HeaderFault::kUnreadable)) throw UndecodableDataFile();
   if (!ServesIssue(faults)) {
     console.Print(issue.DataFilePath);
     console.PrintLine(kMissingOrCorrupt);

@@ -5,9 +5,9 @@
 #include <set>
 #include <tuple>
 
-#include "base/fatal_error.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "datafile/codec_error.h"
 #include "datafile/six_bit.h"
 #include "datafile/text_block.h"
 #include "datafile/writer.h"
@@ -140,7 +140,7 @@ class Builder {
     bias_ = static_cast<int>(bias);
     try {
       header_blocks_ = EncodeHeaderBlocks(header);
-    } catch (const FatalError& fault) {
+    } catch (const CodecError& fault) {
       Error(0, std::string(fault.what()) + ": shorten the header strings");
     }
     if (has_current_issue_ && !list_.Dates.contains(current_issue_)) {

@@ -8,6 +8,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "builder.h"
+#include "datafile/codec_error.h"
 #include "datafile/header_load.h"
 #include "datafile/six_bit.h"
 #include "lookup/route_walk.h"
@@ -116,7 +117,7 @@ class Checker {
                                 SameRecord(bytes, ends->StartContinuation) ||
                                 SameRecord(bytes, ends->EndContinuation));
         if (!padding && !key.ends_with(':')) keys.insert(key);
-      } catch (const FatalError&) {
+      } catch (const CodecError&) {
         Problem("index record " + std::to_string(r) + " has no route marker");
       }
       records_.push_back(std::move(record));
@@ -222,9 +223,9 @@ class Checker {
       bool found = false;
       try {
         found = walk.Search(key);
-      } catch (const FatalError& error) {
+      } catch (const CodecError&) {
         Problem(record.Number, *record.Entry,
-                "the search for the key stops with \"" + std::string(error.what()) + "\"");
+                "the search for the key stops with \"" + std::string(kIllegalFunctionCall) + "\"");
         continue;
       }
       if (!found) {

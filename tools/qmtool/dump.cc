@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <set>
 
-#include "base/fatal_error.h"
 #include "base/numbers.h"
 #include "base/text.h"
 #include "builder.h"
+#include "datafile/codec_error.h"
 #include "datafile/header_load.h"
 #include "datafile/six_bit.h"
 #include "lookup/route_walk.h"
@@ -67,7 +67,7 @@ RouteList DumpDataFile(FileSystem& files, const std::string& path) {
       const IndexEntry& entry = walk.cursor().CurrentEntry;
       if (SourceOf(*entry.EntryKind) == RouteSource::kCallCell)
         call_cells.insert(DecodeBlockRef(entry.AfterMarker(), bias));
-    } catch (const FatalError&) {
+    } catch (const CodecError&) {
       fail(record, "no route marker, or a BlockRef without its three digits");
     }
     ListedRoute route;
