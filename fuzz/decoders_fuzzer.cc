@@ -9,6 +9,7 @@
 #include "datafile/codec_error.h"
 #include "datafile/six_bit.h"
 #include "datafile/text_block.h"
+#include "support/route_markers.h"
 
 namespace {
 

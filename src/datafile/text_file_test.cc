@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "child_process.h"
+#include "datafile/memory_file_system.h"
 #include "temp_directory.h"
 
 namespace qm {

@@ -17,7 +17,7 @@ CommandLineState PrepareCommandLine(const std::string& command_line) {
     command.CommandTail.clear();
   }
   if (command.CommandTail == "/Q") {
-    // Characters, not literals: for these GCC 12 at -O3 falsely warns of an overlapping copy.
+    // Characters, not literals: GCC 12's false -Wrestrict warning (CMakeLists.txt).
     command.QuitWord = 'Q';
     command.QuitHint = 'Q';
     command.CommandTail.clear();

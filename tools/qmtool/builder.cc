@@ -41,8 +41,7 @@ bool InAlphabet(std::string_view text, int bias) {
 
 std::string DescribeCode(char c) {
   auto code = static_cast<uint8_t>(c);
-  // Appended piece by piece: for a literal put before a string, GCC 12 at -O3 falsely warns
-  // of an overlapping copy.
+  // Appended piece by piece: GCC 12's false -Wrestrict warning (CMakeLists.txt).
   std::string shown;
   if (code >= 32 && code < 127) {
     shown += '"';

@@ -5,10 +5,13 @@
 #include <sstream>
 
 #include "check.h"
+#include "datafile/memory_file_system.h"
 #include "datafile/record_view.h"
 #include "datafile/six_bit.h"
 #include "dump.h"
 #include "lookup/route_walk.h"
+#include "support/check_problems.h"
+#include "support/route_markers.h"
 
 namespace qm::tool {
 namespace {

@@ -10,6 +10,7 @@
 #include "builder.h"
 #include "datafile/codec_error.h"
 #include "datafile/header_load.h"
+#include "datafile/record_view.h"
 #include "datafile/six_bit.h"
 #include "lookup/route_walk.h"
 
@@ -268,10 +269,6 @@ class Checker {
 
 CheckReport CheckDataFileAndCount(FileSystem& files, const std::string& path) {
   return Checker(files, path).Check();
-}
-
-std::vector<std::string> CheckDataFile(FileSystem& files, const std::string& path) {
-  return CheckDataFileAndCount(files, path).Problems;
 }
 
 }  // namespace qm::tool

@@ -8,6 +8,7 @@
 #include "builder.h"
 #include "datafile/codec_error.h"
 #include "datafile/header_load.h"
+#include "datafile/record_view.h"
 #include "datafile/six_bit.h"
 #include "lookup/route_walk.h"
 

@@ -8,8 +8,11 @@
 #include "atomic_file.h"
 #include "builder.h"
 #include "check.h"
+#include "datafile/memory_file_system.h"
 #include "datafile/record_view.h"
 #include "datafile/six_bit.h"
+#include "support/check_problems.h"
+#include "support/route_markers.h"
 
 namespace qm::tool {
 namespace {

@@ -6,7 +6,9 @@
 
 #include "builder.h"
 #include "check.h"
+#include "datafile/memory_file_system.h"
 #include "dump.h"
+#include "support/check_problems.h"
 
 namespace qm::tool {
 namespace {

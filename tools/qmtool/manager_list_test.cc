@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "builder.h"
+#include "datafile/memory_file_system.h"
 #include "dump.h"
 
 namespace qm::tool {

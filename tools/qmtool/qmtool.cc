@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "builder.h"
 #include "check.h"
+#include "datafile/memory_file_system.h"
 #include "dump.h"
 #include "generator.h"
 #include "manager_list.h"
