@@ -53,6 +53,7 @@ std::optional<int> StatusIfReportEnds(Report report) {
   } catch (const NormalEnd& during_report) {
     // A signal that ends the wait for a key ends the program as it does elsewhere.
     if (during_report.kind() != NormalEnd::Kind::kEndOfInput) return StatusOf(during_report.kind());
+    // The input ended before the report was done.
     return ExitFailure;
   } catch (const FatalError& during_report) {
     // Ctrl-C is a key like any other there; otherwise the report could not be written:
