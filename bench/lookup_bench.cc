@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "datafile/memory_file_system.h"
 #include "lookup/search.h"
 #include "process_harness.h"
 #include "raw_image.h"

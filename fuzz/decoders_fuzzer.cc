@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "base/fatal_error.h"
 #include "base/numbers.h"
+#include "datafile/codec_error.h"
 #include "datafile/six_bit.h"
 #include "datafile/text_block.h"
+#include "support/route_markers.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void CheckIndexRecord(const qm::IndexRecordBytes& record, qm::CharBias bias, boo
   qm::IndexEntry entry;
   try {
     entry = qm::DecodeIndexRecord(record, bias);
-  } catch (const qm::FatalError&) {
+  } catch (const qm::CodecError&) {
     return;
   }
   const std::string& text = entry.EntryText;
@@ -46,7 +47,7 @@ void CheckIndexRecord(const qm::IndexRecordBytes& record, qm::CharBias bias, boo
   try {
     int n = qm::DecodeBlockRef(entry.AfterMarker(), bias);
     if (n < 0 || n > qm::MaxBlockRef) Fail("block reference out of range");
-  } catch (const qm::FatalError&) {
+  } catch (const qm::CodecError&) {
     if (position <= 13) Fail("block reference refused with room for its digits");
   }
   if (whole_bias && qm::EncodeIndexRecord(text, record[12], static_cast<int>(bias)) != record)
@@ -57,7 +58,7 @@ void CheckCallCell(const qm::CallRecordBytes& record, qm::CharBias bias, bool wh
   std::string cell;
   try {
     cell = qm::DecodeCallCell(record, bias);
-  } catch (const qm::FatalError&) {
+  } catch (const qm::CodecError&) {
     return;
   }
   if (cell.size() != qm::CallCellLength) Fail("call cell is not 12 characters");

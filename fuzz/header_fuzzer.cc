@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/fatal_error.h"
-#include "base/numbers.h"
+#include "datafile/codec_error.h"
 #include "datafile/header_load.h"
 
 namespace {
@@ -53,25 +52,20 @@ void Fail(const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HeaderOnlyFiles files(data, size);
-  qm::HeaderStrings strings;
-  try {
-    qm::TextView view(files, "QM170.OVL");
-    strings = qm::LoadHeaderStrings(view);
-  } catch (const qm::FatalError&) {
-    return 0;
-  }
-  qm::NumericValue(strings[15]);
+  qm::LoadedHeader loaded = qm::LoadHeader(files, "QM170.OVL", qm::ServedIssue);
+  if (loaded.Faults.contains(qm::HeaderFault::kUnreadable)) return 0;
+  const qm::HeaderStrings& strings = loaded.Strings;
   std::vector<qm::TextRecordBytes> blocks;
   try {
     blocks = qm::EncodeHeaderBlocks(strings);
-  } catch (const qm::FatalError&) {
+  } catch (const qm::CodecError&) {
     return 0;
   }
   std::vector<uint8_t> header;
   for (const qm::TextRecordBytes& block : blocks)
     header.insert(header.end(), block.begin(), block.end());
   HeaderOnlyFiles encoded(header.data(), header.size());
-  qm::TextView view(encoded, "QM170.OVL");
-  if (qm::LoadHeaderStrings(view) != strings) Fail("encoded header loads differently");
+  if (qm::LoadHeader(encoded, "QM170.OVL", qm::ServedIssue).Strings != strings)
+    Fail("encoded header loads differently");
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "base/fatal_error.h"
 #include "console/console.h"
 #include "datafile/file_system.h"
+#include "datafile/memory_file_system.h"
 #include "every_kind_image.h"
 #include "main/session.h"
 #include "support/memory_devices.h"

@@ -7,6 +7,7 @@
 
 #include "datafile/file_system.h"
 #include "datafile/layout.h"
+#include "datafile/memory_file_system.h"
 
 namespace qm::test {
 

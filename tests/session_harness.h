@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "datafile/file_system.h"
+#include "datafile/memory_file_system.h"
 #include "main/session.h"
 #include "support/memory_devices.h"
 

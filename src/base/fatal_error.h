@@ -8,13 +8,13 @@
 
 namespace qm {
 
-// An error that ends the program: main writes its message in the fatal error report.
+// An error that ends the program: main writes its message in the fatal error report. The ends
+// that are no error are NormalEnd (base/normal_end.h).
 class FatalError : public std::runtime_error {
  public:
-  // How the program ends: with the report of an error, after Ctrl-C ("*Break*"), quietly
-  // because standard output is gone and nothing more can be shown, quietly on SIGHUP or
-  // SIGTERM, or normally, as at the quit word, when the user ends the keyboard's input.
-  enum class Kind { kError, kBreak, kOutputLost, kHangUp, kTerminated, kQuit };
+  // How the program ends: with the report of an error, after Ctrl-C ("*Break*"), or quietly
+  // because standard output is gone and nothing more can be shown.
+  enum class Kind { kError, kBreak, kOutputLost };
 
   explicit FatalError(const std::string& message, Kind kind = Kind::kError)
       : std::runtime_error(message), kind_(kind) {}

@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "base/fatal_error.h"
+#include "base/normal_end.h"
 
 namespace qm {
 namespace {
@@ -90,9 +91,9 @@ void ThrowIfSignalled() {
     case SIGINT:
       throw FatalError(kBreak, FatalError::Kind::kBreak);
     case SIGHUP:
-      throw FatalError("hang-up", FatalError::Kind::kHangUp);
+      throw NormalEnd(NormalEnd::Kind::kHangUp);
     default:
-      throw FatalError("terminated", FatalError::Kind::kTerminated);
+      throw NormalEnd(NormalEnd::Kind::kTerminated);
   }
 }
 

@@ -13,8 +13,8 @@ namespace qm {
 // handlers (nothing is a terminal) the signals end the program by themselves.
 void InstallSignalHandlers();
 bool SignalPending();
-// Takes a pending signal and throws its FatalError: "*Break*" for Ctrl-C, a quiet end for the
-// others.
+// Takes a pending signal and throws how it ends the program: the FatalError "*Break*" for
+// Ctrl-C, a NormalEnd for the others.
 void ThrowIfSignalled();
 
 // One read or write on `fd` that waits until `fd` is ready. The signals stay blocked from the

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/code_page.h"
-#include "base/fatal_error.h"
+#include "base/normal_end.h"
 #include "console/signals.h"
 #include "console/stream_devices.h"
 
@@ -79,7 +79,7 @@ std::optional<std::string> TerminalInput::Edit(KeyCompleter* completer) {
     if (input_failed_) return std::nullopt;
     // Ctrl-D on an empty line: the user is done, at this prompt as at any other.
     screen_.LineEnd();
-    throw FatalError("end of input", FatalError::Kind::kQuit);
+    throw NormalEnd(NormalEnd::Kind::kEndOfInput);
   }
   screen_.EndInput();
   std::string line(typed, static_cast<size_t>(count));

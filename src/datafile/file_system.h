@@ -1,13 +1,12 @@
 #ifndef QM170_DATAFILE_FILE_SYSTEM_H_
 #define QM170_DATAFILE_FILE_SYSTEM_H_
 
-// The FileSystem seam: files read from the disk or from memory.
+// The FileSystem seam: files read from the disk or, for qmtool and the tests, from memory
+// (datafile/memory_file_system.h).
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace qm {
 
@@ -47,17 +46,6 @@ class DiskFileSystem : public FileSystem {
 // missing (a dangling link is an entry too). Several matches: the first in byte order, so the
 // choice is stable.
 std::string FindOtherCase(const std::string& path);
-
-// Files held in memory, by exact path.
-class MemoryFileSystem : public FileSystem {
- public:
-  void Add(const std::string& path, std::vector<uint8_t> bytes);
-  void Add(const std::string& path, const std::string& bytes);
-  std::unique_ptr<ReadableFile> Open(const std::string& path, MissingFile missing) override;
-
- private:
-  std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> files_;
-};
 
 }  // namespace qm
 

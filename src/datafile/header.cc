@@ -1,6 +1,6 @@
 #include "datafile/header.h"
 
-#include "base/fatal_error.h"
+#include "datafile/codec_error.h"
 #include "datafile/text_block.h"
 
 namespace qm {
@@ -13,7 +13,7 @@ HeaderStrings DecodeHeaderBlocks(std::span<const TextRecordBytes> records) {
   size_t start = 0;
   for (int e = 1; e <= HeaderStringCount; ++e) {
     size_t nul = text.find('\0', start);
-    if (nul == std::string::npos) throw FatalError(kIllegalFunctionCall);
+    if (nul == std::string::npos) throw CodecError("a header text with fewer than 18 NULs");
     strings[e].assign(text, start, nul - start);
     start = nul + 1;
   }
@@ -24,14 +24,14 @@ std::vector<TextRecordBytes> EncodeHeaderBlocks(const HeaderStrings& strings) {
   std::string text;
   for (int e = 1; e <= HeaderStringCount; ++e) {
     if (strings[e].find('\0') != std::string::npos) {
-      throw FatalError("header string " + std::to_string(e) + " holds a NUL");
+      throw CodecError("header string " + std::to_string(e) + " holds a NUL");
     }
     text += strings[e];
     text.push_back('\0');
   }
   constexpr size_t capacity = static_cast<size_t>(HeaderBlockCount) * TextBlockLength;
   if (text.size() > capacity) {
-    throw FatalError("header strings take " + std::to_string(text.size()) +
+    throw CodecError("header strings take " + std::to_string(text.size()) +
                      " characters; nine blocks hold " + std::to_string(capacity));
   }
   text.resize(capacity, '\0');
@@ -40,7 +40,7 @@ std::vector<TextRecordBytes> EncodeHeaderBlocks(const HeaderStrings& strings) {
     std::string_view part =
         std::string_view(text).substr(static_cast<size_t>(k) * TextBlockLength, TextBlockLength);
     if (ShrinkBlankRuns(part) != part) {
-      throw FatalError("header strings hold two blanks in a row, which would shrink");
+      throw CodecError("header strings hold two blanks in a row, which would shrink");
     }
     blocks.push_back(EncodeTextBlock(part));
   }

@@ -6,7 +6,7 @@
 // The header text is the decoded TextBlocks of TextView records 4732 to 4741 (the nine header
 // blocks and, tenth, text block 1), joined with nothing between them; blank runs shrink inside
 // each block only. Elements 1 to 18 are its first 18 pieces, each ending before a NUL; what
-// follows the 18th NUL is dropped. Fewer than 18 NULs: "Illegal function call".
+// follows the 18th NUL is dropped. Fewer than 18 NULs: a CodecError.
 //
 // Worked example: a header text that begins "QSL List", NUL, "170", NUL, NUL, "Issue 170", NUL
 // gives element 1 "QSL List", element 2 "170", element 3 empty and element 4 "Issue 170".
@@ -16,7 +16,7 @@
 // for older ones).
 //
 // Encoding lays the elements, each followed by a NUL, into the nine header blocks, padded with
-// NULs. It refuses with FatalError an element holding a NUL or a code over 127, two blanks in
+// NULs. It refuses with CodecError an element holding a NUL or a code over 127, two blanks in
 // a row (they would shrink), or a text that does not fit nine blocks.
 
 #include <array>

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
-#include "base/fatal_error.h"
 #include "base/numbers.h"
+#include "datafile/codec_error.h"
+#include "datafile/record_view.h"
 
 namespace qm {
 
 namespace {
 
-// TextView records 4732 to 4741, in one read.
+// TextView records 4732 to 4741, the header blocks and text block 1, in one read.
 std::array<TextRecordBytes, HeaderBlockCount + 1> ReadHeaderRecords(TextView& view) {
   constexpr int BlockCount = HeaderBlockCount + 1;
   auto bytes = view.ReadConsecutive<BlockCount>(HeaderBlockBase + 1);
@@ -23,10 +24,6 @@ std::array<TextRecordBytes, HeaderBlockCount + 1> ReadHeaderRecords(TextView& vi
 
 }  // namespace
 
-HeaderStrings LoadHeaderStrings(TextView& view) {
-  return DecodeHeaderBlocks(ReadHeaderRecords(view));
-}
-
 LoadedHeader LoadHeader(FileSystem& files, const std::string& path, int issue) {
   LoadedHeader header;
   {
@@ -34,7 +31,7 @@ LoadedHeader LoadHeader(FileSystem& files, const std::string& path, int issue) {
     auto records = ReadHeaderRecords(view);
     try {
       header.Strings = DecodeHeaderBlocks(records);
-    } catch (const FatalError&) {
+    } catch (const CodecError&) {
       header.Faults.insert(HeaderFault::kUnreadable);
       return header;
     }

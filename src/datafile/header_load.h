@@ -8,14 +8,9 @@
 
 #include "datafile/file_system.h"
 #include "datafile/header.h"
-#include "datafile/record_view.h"
 #include "datafile/six_bit.h"
 
 namespace qm {
-
-// Reads TextView records 4732 to 4741 through an open view, in one read, and decodes the
-// header strings they hold.
-HeaderStrings LoadHeaderStrings(TextView& view);
 
 // What can be wrong with a data file's header, each fault on its own.
 enum class HeaderFault {

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "base/fatal_error.h"
+#include "datafile/codec_error.h"
 #include "datafile/header_load.h"
+#include "datafile/memory_file_system.h"
 #include "datafile/text_block.h"
 #include "datafile/writer.h"
 
@@ -10,9 +11,9 @@ namespace {
 
 const std::string kPath = "QM170.OVL";
 
-// Loads the header of a file whose TextView records 4732 onward hold `blocks` (64 characters
-// each, shorter ones padded with blanks).
-HeaderStrings LoadFrom(const std::vector<std::string>& blocks) {
+// The header of a file whose TextView records 4732 onward hold `blocks` (64 characters each,
+// shorter ones padded with blanks), as the loader reads it.
+LoadedHeader LoadFrom(const std::vector<std::string>& blocks) {
   DataFileImage image;
   for (size_t k = 0; k < blocks.size(); ++k) {
     image.PutTextRecord(HeaderBlockBase + 1 + static_cast<RecordNumber>(k),
@@ -20,8 +21,7 @@ HeaderStrings LoadFrom(const std::vector<std::string>& blocks) {
   }
   MemoryFileSystem files;
   files.Add(kPath, image.bytes());
-  TextView view(files, kPath);
-  return LoadHeaderStrings(view);
+  return LoadHeader(files, kPath, 170);
 }
 
 std::string Nuls(int n) { return std::string(static_cast<size_t>(n), '\0'); }
@@ -38,35 +38,33 @@ TEST(HeaderTest, RoundTripsThroughTheEncoder) {
     image.PutTextRecord(HeaderBlockBase + 1 + k, blocks[k]);
   MemoryFileSystem files;
   files.Add(kPath, image.bytes());
-  TextView view(files, kPath);
-  EXPECT_EQ(LoadHeaderStrings(view), strings);
+  EXPECT_EQ(LoadHeader(files, kPath, 170).Strings, strings);
 }
 
 TEST(HeaderTest, EighteenthNulMayLieInTheTenthRecord) {
   std::vector<std::string> blocks(9, std::string(64, 'x'));
   blocks.push_back("last" + Nuls(18));
-  HeaderStrings strings = LoadFrom(blocks);
+  HeaderStrings strings = LoadFrom(blocks).Strings;
   EXPECT_EQ(strings[1].size(), 9U * 64 + 4);
   EXPECT_EQ(strings[2], "");
   EXPECT_EQ(strings[18], "");
 }
 
-TEST(HeaderTest, SeventeenNulsAreFatal) {
-  std::vector<std::string> blocks(10, std::string(64, 'x'));
-  blocks[0] = "A" + Nuls(17);
-  EXPECT_THROW(LoadFrom(blocks), FatalError);
+TEST(HeaderTest, SeventeenNulsAreACodecError) {
+  std::vector<TextRecordBytes> records(10, EncodeTextBlock(std::string(64, 'x')));
+  records[0] = EncodeTextBlock("A" + Nuls(17));
+  EXPECT_THROW(DecodeHeaderBlocks(records), CodecError);
 }
 
 TEST(HeaderTest, ZeroBytesGiveEmptyElements) {
   MemoryFileSystem files;  // no file at all: every record reads as zeros
-  TextView view(files, kPath);
-  HeaderStrings strings = LoadHeaderStrings(view);
+  HeaderStrings strings = LoadHeader(files, kPath, 170).Strings;
   for (int e = 1; e <= HeaderStringCount; ++e) EXPECT_EQ(strings[e], "") << e;
 }
 
 TEST(HeaderTest, BlanksMeetingAtABlockBoundaryStay) {
   std::string first = std::string(63, 'a') + " ";
-  HeaderStrings strings = LoadFrom({first, " b" + Nuls(18)});
+  HeaderStrings strings = LoadFrom({first, " b" + Nuls(18)}).Strings;
   EXPECT_EQ(strings[1], std::string(63, 'a') + "  b");
 }
 
@@ -123,14 +121,9 @@ TEST(HeaderTest, LoaderNamesEachFaultOfTheHeader) {
 }
 
 TEST(HeaderTest, LoaderFindsAHeaderWithoutItsNulsUnreadable) {
-  DataFileImage image;
-  for (int k = 0; k < HeaderBlockCount + 1; ++k) {
-    image.PutTextRecord(HeaderBlockBase + 1 + k,
-                        EncodeTextBlock(k == 0 ? "170" + Nuls(17) : std::string(64, 'x')));
-  }
-  MemoryFileSystem files;
-  files.Add(kPath, image.bytes());
-  LoadedHeader header = LoadHeader(files, kPath, 170);
+  std::vector<std::string> blocks(10, std::string(64, 'x'));
+  blocks[0] = "170" + Nuls(17);
+  LoadedHeader header = LoadFrom(blocks);
   EXPECT_EQ(header.Faults, HeaderFaults{HeaderFault::kUnreadable});
   EXPECT_FALSE(ServesIssue(header.Faults));
 }
@@ -138,11 +131,11 @@ TEST(HeaderTest, LoaderFindsAHeaderWithoutItsNulsUnreadable) {
 TEST(HeaderTest, EncoderRefusesWhatWouldNotLoadBack) {
   HeaderStrings strings;
   strings[3] = "two  blanks";
-  EXPECT_THROW(EncodeHeaderBlocks(strings), FatalError);
+  EXPECT_THROW(EncodeHeaderBlocks(strings), CodecError);
   strings[3] = std::string(600, 'x');
-  EXPECT_THROW(EncodeHeaderBlocks(strings), FatalError);
+  EXPECT_THROW(EncodeHeaderBlocks(strings), CodecError);
   strings[3] = std::string("nul\0", 4);
-  EXPECT_THROW(EncodeHeaderBlocks(strings), FatalError);
+  EXPECT_THROW(EncodeHeaderBlocks(strings), CodecError);
 }
 
 }  // namespace

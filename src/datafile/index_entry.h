@@ -28,8 +28,6 @@ inline std::optional<RouteKind> RouteKindOfMarker(char marker) {
   return static_cast<RouteKind>(at);
 }
 
-inline char MarkerOf(RouteKind kind) { return RouteKindMarkers[static_cast<size_t>(kind)]; }
-
 // Where the route text of an entry lies.
 enum class RouteSource {
   kInline,     // the characters after the marker

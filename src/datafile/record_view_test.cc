@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "datafile/memory_file_system.h"
+
 namespace qm {
 namespace {
 

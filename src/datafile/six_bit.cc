@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "base/fatal_error.h"
 #include "base/numbers.h"
+#include "datafile/codec_error.h"
 
 namespace qm {
 namespace {
 
 char CharacterFor(int six_bit_value, CharBias bias) {
   double code = RoundHalfEven(static_cast<float>(six_bit_value) + bias);
-  if (!(code >= 0 && code <= 255)) throw FatalError(kIllegalFunctionCall);
+  if (!(code >= 0 && code <= 255)) throw CodecError("a character code outside 0 to 255");
   return static_cast<char>(static_cast<uint8_t>(code));
 }
 
@@ -34,7 +34,7 @@ std::string Unpack(std::span<const uint8_t> bytes, CharBias bias) {
 // An encoder's bias: a whole number, so that every code stands for one six-bit value.
 int WholeBias(CharBias bias) {
   if (bias != RoundHalfEven(bias) || bias < 0 || bias > MaxCharBias) {
-    throw FatalError("CharBias " + std::to_string(bias) + " is not a whole number from 0 to " +
+    throw CodecError("CharBias " + std::to_string(bias) + " is not a whole number from 0 to " +
                      std::to_string(MaxCharBias));
   }
   return static_cast<int>(bias);
@@ -43,7 +43,7 @@ int WholeBias(CharBias bias) {
 int SixBitValueOf(char c, int bias) {
   int value = static_cast<uint8_t>(c) - bias;
   if (value < 0 || value > 63) {
-    throw FatalError("character code " + std::to_string(static_cast<uint8_t>(c)) +
+    throw CodecError("character code " + std::to_string(static_cast<uint8_t>(c)) +
                      " is outside the six-bit alphabet from " + std::to_string(bias));
   }
   return value;
@@ -53,7 +53,7 @@ int SixBitValueOf(char c, int bias) {
 void Pack(std::string_view text, CharBias bias, std::span<uint8_t> bytes) {
   size_t groups = bytes.size() / 3;
   if (text.size() != bytes.size() + groups) {
-    throw FatalError("a text of " + std::to_string(text.size()) + " characters; " +
+    throw CodecError("a text of " + std::to_string(text.size()) + " characters; " +
                      std::to_string(bytes.size()) + " bytes hold " +
                      std::to_string(bytes.size() + groups));
   }
@@ -75,7 +75,7 @@ IndexEntry DecodeIndexRecord(std::span<const uint8_t, IndexRecordLength> record,
   entry.EntryText = Unpack(record.first<12>(), bias);
   entry.EntryIssue = record[12];
   size_t marker = entry.EntryText.find_first_of(RouteKindMarkers);
-  if (marker == std::string::npos) throw FatalError(kIllegalFunctionCall);
+  if (marker == std::string::npos) throw CodecError("an index record without a route marker");
   entry.EntryKind = RouteKindOfMarker(entry.EntryText[marker]);
   entry.MarkerPosition = static_cast<int>(marker) + 1;
   entry.EntryKey.assign(entry.EntryText, 0, marker);
@@ -87,7 +87,7 @@ std::string DecodeCallCell(std::span<const uint8_t, CallRecordLength> record, Ch
 }
 
 int DecodeBlockRef(std::string_view digits, CharBias bias) {
-  if (digits.size() < 3) throw FatalError(kIllegalFunctionCall);
+  if (digits.size() < 3) throw CodecError("a BlockRef of fewer than three characters");
   // Digits are code minus bias in single precision, as the codes were made.
   double n = 0;
   for (size_t k = 0; k < 3; ++k) {
@@ -101,7 +101,7 @@ int DecodeBlockRef(std::string_view digits, CharBias bias) {
 
 IndexRecordBytes EncodeIndexRecord(std::string_view text, int issue, CharBias bias) {
   if (issue < 0 || issue > 255)
-    throw FatalError("issue " + std::to_string(issue) + " outside 0-255");
+    throw CodecError("issue " + std::to_string(issue) + " outside 0-255");
   IndexRecordBytes record{};
   Pack(text, bias, std::span<uint8_t>(record.data(), 12));
   record[12] = static_cast<uint8_t>(issue);
@@ -116,7 +116,7 @@ CallRecordBytes EncodeCallCell(std::string_view text, CharBias bias) {
 
 std::string EncodeBlockRef(int n, CharBias bias) {
   if (n < 0 || n > MaxBlockRef)
-    throw FatalError("BlockRef " + std::to_string(n) + " outside 0-32767");
+    throw CodecError("BlockRef " + std::to_string(n) + " outside 0-32767");
   int whole = WholeBias(bias);
   std::string digits;
   for (int shift : {12, 6, 0}) digits.push_back(static_cast<char>(((n >> shift) & 63) + whole));

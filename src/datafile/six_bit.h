@@ -23,9 +23,9 @@
 // (AA). The BlockRef " 32" is 0 * 4096 + 19 * 64 + 18 = 1234; the CallCell
 // 23 6F EC 35 AD EE 10 51 CE is COLUMN01.TXT.
 //
-// Errors, both directions, are FatalError: decoding a code outside 0-255, a record without a
-// marker or a BlockRef cut short gives "Illegal function call"; encoding refuses a character
-// outside the 64 codes from the bias, a fractional bias, a wrong length or a value out of range.
+// Errors, both directions, are CodecError: decoding refuses a code outside 0-255, a record
+// without a marker or a BlockRef cut short; encoding refuses a character outside the 64 codes
+// from the bias, a fractional bias, a wrong length or a value out of range.
 
 #include <cstdint>
 #include <span>

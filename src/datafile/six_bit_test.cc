@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "base/fatal_error.h"
+#include "datafile/codec_error.h"
 
 namespace qm {
 namespace {
@@ -67,11 +67,11 @@ TEST(IndexRecordTest, IssueByteIsUnsigned) {
 
 TEST(IndexRecordTest, FatalCases) {
   // No marker at all.
-  EXPECT_THROW(DecodeIndexRecord(Record("K1ABC W2XYZ     "), 32), FatalError);
+  EXPECT_THROW(DecodeIndexRecord(Record("K1ABC W2XYZ     "), 32), CodecError);
   // A bias that pushes a code past 255.
-  EXPECT_THROW(DecodeIndexRecord(Bytes({63}), 200), FatalError);
+  EXPECT_THROW(DecodeIndexRecord(Bytes({63}), 200), CodecError);
   // A negative bias that pushes a code below 0.
-  EXPECT_THROW(DecodeIndexRecord(Bytes({0}), -1), FatalError);
+  EXPECT_THROW(DecodeIndexRecord(Bytes({0}), -1), CodecError);
 }
 
 TEST(IndexRecordTest, RoundsCodesHalfToEven) {
@@ -101,7 +101,7 @@ TEST(BlockRefTest, DecodesDigitsMostSignificantFirst) {
 TEST(BlockRefTest, MarkerTooLateIsFatal) {
   for (const char* text : {"ABCDEFGHIJKLM<  ", "ABCDEFGHIJKLMN> ", "ABCDEFGHIJKLMNO?"}) {
     IndexEntry entry = DecodeIndexRecord(Record(text), 32);
-    EXPECT_THROW(DecodeBlockRef(entry.AfterMarker(), 32), FatalError) << text;
+    EXPECT_THROW(DecodeBlockRef(entry.AfterMarker(), 32), CodecError) << text;
   }
 }
 
@@ -111,7 +111,7 @@ TEST(BlockRefTest, EncodeRoundTrips) {
     text.resize(16, ' ');
     EXPECT_EQ(DecodeBlockRef(DecodeIndexRecord(Record(text), 32).AfterMarker(), 32), n);
   }
-  EXPECT_THROW(EncodeBlockRef(32768, 32), FatalError);
+  EXPECT_THROW(EncodeBlockRef(32768, 32), CodecError);
 }
 
 TEST(CallCellTest, DecodesAndEncodesTheWorkedExample) {
@@ -121,9 +121,9 @@ TEST(CallCellTest, DecodesAndEncodesTheWorkedExample) {
 }
 
 TEST(SixBitTest, EncodeRejectsCharactersOutsideTheAlphabet) {
-  EXPECT_THROW(EncodeCallCell("lowercase   ", 32), FatalError);
-  EXPECT_THROW(EncodeIndexRecord("SHORT", 170, 32), FatalError);
-  EXPECT_THROW(EncodeIndexRecord("A=              ", 256, 32), FatalError);
+  EXPECT_THROW(EncodeCallCell("lowercase   ", 32), CodecError);
+  EXPECT_THROW(EncodeIndexRecord("SHORT", 170, 32), CodecError);
+  EXPECT_THROW(EncodeIndexRecord("A=              ", 256, 32), CodecError);
 }
 
 TEST(SixBitTest, DecodeOfEncodeIsIdentityOverRandomTexts) {

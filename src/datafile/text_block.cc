@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "base/fatal_error.h"
+#include "datafile/codec_error.h"
 
 namespace qm {
 
@@ -50,12 +50,12 @@ std::string DecodeTextBlock(std::span<const uint8_t, TextRecordLength> record) {
 
 TextRecordBytes EncodeTextBlock(std::string_view text) {
   if (text.size() > TextBlockLength)
-    throw FatalError("a text block holds 64 characters, not " + std::to_string(text.size()));
+    throw CodecError("a text block holds 64 characters, not " + std::to_string(text.size()));
   std::string padded(text);
   padded.resize(TextBlockLength, ' ');
   for (char c : padded) {
     if (static_cast<uint8_t>(c) > 127)
-      throw FatalError("character code " + std::to_string(static_cast<uint8_t>(c)) + " over 127");
+      throw CodecError("character code " + std::to_string(static_cast<uint8_t>(c)) + " over 127");
   }
   TextRecordBytes record{};
   for (int k = 0; k < TextRecordLength; ++k) record[k] = static_cast<uint8_t>(padded[k] << 1);

@@ -15,7 +15,7 @@
 // Worked example: bytes A3 A6 99 40 EC D2 C3 shifted right are 51 53 4C 20 76 69 61, the
 // characters "QSL via"; their bits 0 are 1 0 1 0 0 0 1, so character 57 is 1 + 4 + 64 = 69, "E".
 //
-// Encoding refuses a text longer than 64 characters or a code over 127 with FatalError.
+// Encoding refuses a text longer than 64 characters or a code over 127 with CodecError.
 
 #include <span>
 #include <string>

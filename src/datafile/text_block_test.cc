@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "base/fatal_error.h"
+#include "datafile/codec_error.h"
 
 namespace qm {
 namespace {
@@ -37,8 +37,8 @@ TEST(TextBlockTest, AppendingKeepsWhatCameBeforeAndItsBlanks) {
 }
 
 TEST(TextBlockTest, EncodeRejectsWhatDoesNotFit) {
-  EXPECT_THROW(EncodeTextBlock(std::string(65, 'A')), FatalError);
-  EXPECT_THROW(EncodeTextBlock("\x80"), FatalError);
+  EXPECT_THROW(EncodeTextBlock(std::string(65, 'A')), CodecError);
+  EXPECT_THROW(EncodeTextBlock("\x80"), CodecError);
 }
 
 TEST(TextBlockTest, DecodeOfEncodeIsTheShrunkTextOverRandomTexts) {

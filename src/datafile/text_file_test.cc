@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "child_process.h"
+#include "datafile/memory_file_system.h"
 #include "temp_directory.h"
 
 namespace qm {
@@ -85,7 +86,7 @@ TEST(TextFileReaderTest, LongLinesKeepTheirFirstCharacters) {
 TEST(TextFileReaderTest, AsksItsInterruptCheckBeforeEachPiece) {
   // Three pieces of NULs and no line: only the check can end the read early.
   MemoryFileSystem files;
-  files.Add("f", std::string(3 * 4096, '\0') + "late");
+  files.Add("f", std::string(size_t{3} * 4096, '\0') + "late");
   int checks = 0;
   struct Interrupted {};
   TextFileReader reader(files.Open("f", MissingFile::kFatal), [&checks] {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "base/fatal_error.h"
+#include "datafile/codec_error.h"
 
 namespace qm {
 
@@ -26,7 +26,7 @@ void DataFileImage::PutCallRecord(RecordNumber record, const CallRecordBytes& by
 }
 
 void DataFileImage::PutDateCell(int issue, std::string_view date) {
-  if (date.size() > CallRecordLength) throw FatalError("a date has at most 9 characters");
+  if (date.size() > CallRecordLength) throw CodecError("a date has at most 9 characters");
   CallRecordBytes cell;
   cell.fill(' ');
   std::copy(date.begin(), date.end(), cell.begin());

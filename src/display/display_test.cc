@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "datafile/memory_file_system.h"
 #include "raw_image.h"
 #include "support/memory_devices.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/fatal_error.h"
+#include "datafile/codec_error.h"
 #include "datafile/record_view.h"
 #include "datafile/six_bit.h"
 #include "lookup/route_walk.h"
@@ -22,7 +22,7 @@ void ScanIndex(const RouteData& data, ScanDepth depth, const RecordVisitor& visi
     std::copy(bytes.begin(), bytes.end(), scanned.Bytes.begin());
     try {
       scanned.Entry = DecodeIndexRecord(bytes, data.Issue.Bias);
-    } catch (const FatalError& error) {
+    } catch (const CodecError& error) {
       scanned.Fault = error.what();
       // No route marker: the record belongs to no key, and a walk does not pass it.
       key_before.reset();
@@ -39,7 +39,7 @@ void ScanIndex(const RouteData& data, ScanDepth depth, const RecordVisitor& visi
         IndexEntry entry = *scanned.Entry;
         entry.EntryKey = scanned.Key;
         scanned.Resolved = ResolveEntry(data, record, entry, scanned.Continuation);
-      } catch (const FatalError& error) {
+      } catch (const CodecError& error) {
         // A BlockRef without its digits: the route cannot be read.
         scanned.Fault = error.what();
       }
@@ -57,7 +57,7 @@ void ForEachKey(const RouteData& data, const std::function<void(const ScannedKey
       visit(*key);
       key.reset();
     }
-    if (!record.Fault.empty()) throw FatalError(record.Fault);
+    if (!record.Fault.empty()) throw CodecError(record.Fault);
     if (!key) key = ScannedKey{record.Key, {}};
     if (record.Shown) key->Routes.push_back(*record.Resolved);
     return true;

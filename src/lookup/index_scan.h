@@ -51,7 +51,7 @@ struct ScannedKey {
 };
 
 // Visits every key of the index once, in index order, with the routes a lookup shows for it.
-// A record that cannot be decoded or resolved ends the scan with a FatalError, as it would end
+// A record that cannot be decoded or resolved ends the scan with its CodecError, as it would end
 // qm170 when a lookup met it.
 void ForEachKey(const RouteData& data, const std::function<void(const ScannedKey&)>& visit);
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "datafile/file_system.h"
+#include "datafile/memory_file_system.h"
 #include "lookup/issue_load.h"
 #include "lookup/route_walk.h"
 #include "qmtool/builder.h"

@@ -1,6 +1,6 @@
 #include "lookup/key_search.h"
 
-#include "base/fatal_error.h"
+#include "datafile/codec_error.h"
 #include "datafile/record_view.h"
 #include "lookup/index_scan.h"
 
@@ -27,7 +27,7 @@ std::vector<std::string> FindKeysStartingWith(const RouteData& data, const std::
   ScanIndex(
       data, ScanDepth::kEntries,
       [&](const ScannedRecord& record) {
-        if (!record.Fault.empty()) throw FatalError(record.Fault);
+        if (!record.Fault.empty()) throw CodecError(record.Fault);
         if (record.Entry->EntryKey.compare(0, prefix.size(), prefix) != 0) return false;
         if (!record.Continuation && (keys.empty() || keys.back() != record.Key))
           keys.push_back(record.Key);

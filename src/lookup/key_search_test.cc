@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "datafile/memory_file_system.h"
 #include "raw_image.h"
 
 namespace qm {

@@ -1,6 +1,9 @@
 #include <new>
+#include <optional>
 
 #include "base/fatal_error.h"
+#include "base/normal_end.h"
+#include "datafile/codec_error.h"
 #include "main/session.h"
 
 namespace qm {
@@ -26,32 +29,45 @@ namespace {
 
 // The exit status of each way the program ends.
 int StatusOf(FatalError::Kind kind) {
+  return kind == FatalError::Kind::kBreak ? ExitBreak : ExitFailure;
+}
+
+int StatusOf(NormalEnd::Kind kind) {
   switch (kind) {
-    case FatalError::Kind::kQuit:
+    case NormalEnd::Kind::kEndOfInput:
       return ExitNormal;
-    case FatalError::Kind::kBreak:
-      return ExitBreak;
-    case FatalError::Kind::kHangUp:
+    case NormalEnd::Kind::kHangUp:
       return ExitHangUp;
-    case FatalError::Kind::kTerminated:
-      return ExitTerminated;
-    case FatalError::Kind::kError:
-    case FatalError::Kind::kOutputLost:
+    case NormalEnd::Kind::kTerminated:
       break;
   }
-  return ExitFailure;
+  return ExitTerminated;
+}
+
+// Runs the report of how the program ends. The status it returns when something ends the
+// report itself replaces the status of the end it reports.
+template <typename Report>
+std::optional<int> StatusIfReportEnds(Report report) {
+  try {
+    report();
+  } catch (const NormalEnd& during_report) {
+    // A signal that ends the wait for a key ends the program as it does elsewhere.
+    if (during_report.kind() != NormalEnd::Kind::kEndOfInput) return StatusOf(during_report.kind());
+    // The input ended before the report was done.
+    return ExitFailure;
+  } catch (const FatalError& during_report) {
+    // Ctrl-C is a key like any other there; otherwise the report could not be written:
+    // standard output is gone.
+    if (during_report.kind() != FatalError::Kind::kBreak) return ExitFailure;
+  }
+  return std::nullopt;
 }
 
 // Reports how the program ends and gives its exit status.
 int End(Console& console, const FatalError& error) {
-  try {
+  std::optional<int> ended = StatusIfReportEnds([&] {
     switch (error.kind()) {
       case FatalError::Kind::kOutputLost:
-      case FatalError::Kind::kHangUp:
-      case FatalError::Kind::kTerminated:
-        break;
-      case FatalError::Kind::kQuit:
-        console.Flush();
         break;
       case FatalError::Kind::kBreak:
         console.ReportBreak();
@@ -60,24 +76,20 @@ int End(Console& console, const FatalError& error) {
         console.ReportFatal(error.what());
         break;
     }
-  } catch (const FatalError& during_report) {
-    switch (during_report.kind()) {
-      // A signal that ends the wait for a key ends the program as it does elsewhere.
-      case FatalError::Kind::kHangUp:
-      case FatalError::Kind::kTerminated:
-        return StatusOf(during_report.kind());
-      // Ctrl-C is a key like any other there.
-      case FatalError::Kind::kBreak:
-        break;
-      // The report could not be written: standard output is gone.
-      default:
-        return ExitFailure;
-    }
-  }
-  return StatusOf(error.kind());
+  });
+  return ended.value_or(StatusOf(error.kind()));
+}
+
+int End(Console& console, const NormalEnd& end) {
+  std::optional<int> ended = StatusIfReportEnds([&] {
+    if (end.kind() == NormalEnd::Kind::kEndOfInput) console.Flush();
+  });
+  return ended.value_or(StatusOf(end.kind()));
 }
 
 }  // namespace
+
+FatalError UndecodableDataFile() { return FatalError(kIllegalFunctionCall); }
 
 int RunProgram(Console& console, FileSystem& files, const std::string& qslmap,
                const std::string& arguments) {
@@ -90,6 +102,10 @@ int RunProgram(Console& console, FileSystem& files, const std::string& qslmap,
     RunQueryLoop(session);
     console.Flush();
     return ExitNormal;
+  } catch (const NormalEnd& end) {
+    return End(console, end);
+  } catch (const CodecError&) {
+    return End(console, UndecodableDataFile());
   } catch (const FatalError& error) {
     return End(console, error);
   } catch (const std::bad_alloc&) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/fatal_error.h"
 #include "console/console.h"
 #include "datafile/file_system.h"
 #include "display/display.h"
@@ -61,6 +62,10 @@ CommandLineState PrepareCommandLine(const std::string& command_line);
 
 // The query loop; returns when the program ends normally.
 void RunQueryLoop(Session& session);
+
+// The fatal error of a data file that the codecs cannot decode, at start-up or in a lookup:
+// one message for every fault they find.
+FatalError UndecodableDataFile();
 
 // The whole program: start-up, then the query loop, with the reports of fatal errors and
 // breaks. `arguments` are the program's arguments; returns the exit status.

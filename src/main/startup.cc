@@ -1,4 +1,3 @@
-#include "base/fatal_error.h"
 #include "base/text.h"
 #include "lookup/issue_load.h"
 #include "main/session.h"
@@ -18,7 +17,7 @@ CommandLineState PrepareCommandLine(const std::string& command_line) {
     command.CommandTail.clear();
   }
   if (command.CommandTail == "/Q") {
-    // Characters, not literals: for these GCC 12 at -O3 falsely warns of an overlapping copy.
+    // Characters, not literals: GCC 12's false -Wrestrict warning (CMakeLists.txt).
     command.QuitWord = 'Q';
     command.QuitHint = 'Q';
     command.CommandTail.clear();
@@ -44,7 +43,7 @@ bool StartUp(Session& session, const std::string& arguments) {
   issue.DataFilePath = DataFilePathIn(session.QslMap, issue.IssueNumber);
   session.Command = PrepareCommandLine(command_line);
   HeaderFaults faults = LoadIssue(session.Files, issue);
-  if (faults.contains(HeaderFault::kUnreadable)) throw FatalError(kIllegalFunctionCall);
+  if (faults.contains(HeaderFault::kUnreadable)) throw UndecodableDataFile();
   if (!ServesIssue(faults)) {
     console.Print(issue.DataFilePath);
     console.PrintLine(kMissingOrCorrupt);

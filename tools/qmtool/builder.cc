@@ -5,9 +5,9 @@
 #include <set>
 #include <tuple>
 
-#include "base/fatal_error.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "datafile/codec_error.h"
 #include "datafile/six_bit.h"
 #include "datafile/text_block.h"
 #include "datafile/writer.h"
@@ -50,8 +50,7 @@ std::string HexDigits(uint8_t code) {
 
 std::string DescribeCode(char c) {
   auto code = static_cast<uint8_t>(c);
-  // Appended piece by piece: for a literal put before a string, GCC 12 at -O3 falsely warns
-  // of an overlapping copy.
+  // Appended piece by piece: GCC 12's false -Wrestrict warning (CMakeLists.txt).
   // A code a list can only give as \xHH is shown the way the list writes it.
   std::string shown;
   shown += '"';
@@ -149,7 +148,7 @@ class Builder {
     bias_ = static_cast<int>(bias);
     try {
       header_blocks_ = EncodeHeaderBlocks(header);
-    } catch (const FatalError& fault) {
+    } catch (const CodecError& fault) {
       Error(0, std::string(fault.what()) + ": shorten the header strings");
     }
     if (has_current_issue_ && !list_.Dates.contains(current_issue_)) {

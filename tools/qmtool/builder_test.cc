@@ -5,12 +5,15 @@
 #include <sstream>
 
 #include "check.h"
+#include "datafile/memory_file_system.h"
 #include "datafile/record_view.h"
 #include "datafile/six_bit.h"
 #include "dump.h"
 #include "fnv_digest.h"
 #include "lookup/index_scan.h"
 #include "lookup/route_walk.h"
+#include "support/check_problems.h"
+#include "support/route_markers.h"
 
 namespace qm::tool {
 namespace {

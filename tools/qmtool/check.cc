@@ -8,7 +8,9 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "builder.h"
+#include "datafile/codec_error.h"
 #include "datafile/header_load.h"
+#include "datafile/record_view.h"
 #include "datafile/six_bit.h"
 #include "lookup/index_scan.h"
 #include "lookup/route_walk.h"
@@ -224,9 +226,9 @@ class Checker {
       bool found = false;
       try {
         found = walk.Search(key);
-      } catch (const FatalError& error) {
+      } catch (const CodecError&) {
         Problem(record.Number, *record.Entry,
-                "the search for the key stops with \"" + std::string(error.what()) + "\"");
+                "the search for the key stops with \"" + std::string(kIllegalFunctionCall) + "\"");
         continue;
       }
       if (!found) {
@@ -283,10 +285,6 @@ class Checker {
 
 CheckReport CheckDataFileAndCount(FileSystem& files, const std::string& path) {
   return Checker(files, path).Check();
-}
-
-std::vector<std::string> CheckDataFile(FileSystem& files, const std::string& path) {
-  return CheckDataFileAndCount(files, path).Problems;
 }
 
 }  // namespace qm::tool

@@ -21,9 +21,6 @@ struct CheckReport {
 // the program's own index search.
 CheckReport CheckDataFileAndCount(FileSystem& files, const std::string& path);
 
-// The problems alone.
-std::vector<std::string> CheckDataFile(FileSystem& files, const std::string& path);
-
 }  // namespace qm::tool
 
 #endif  // QM170_TOOLS_QMTOOL_CHECK_H_

@@ -6,8 +6,10 @@
 #include <functional>
 
 #include "builder.h"
+#include "datafile/memory_file_system.h"
 #include "datafile/six_bit.h"
 #include "datafile/text_block.h"
+#include "support/check_problems.h"
 
 namespace qm::tool {
 namespace {

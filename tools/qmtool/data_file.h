@@ -5,6 +5,7 @@
 #include <string>
 
 #include "datafile/file_system.h"
+#include "datafile/memory_file_system.h"
 #include "lookup/lookup_state.h"
 
 namespace qm::tool {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "datafile/memory_file_system.h"
 #include "datafile/text_block.h"
 #include "raw_image.h"
 

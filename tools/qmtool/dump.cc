@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <set>
 
-#include "base/fatal_error.h"
 #include "base/numbers.h"
 #include "base/text.h"
 #include "builder.h"
+#include "datafile/codec_error.h"
 #include "datafile/header_load.h"
+#include "datafile/record_view.h"
 #include "datafile/six_bit.h"
 #include "lookup/index_scan.h"
 

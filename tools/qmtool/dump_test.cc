@@ -7,9 +7,12 @@
 
 #include "builder.h"
 #include "check.h"
+#include "datafile/memory_file_system.h"
 #include "datafile/record_view.h"
 #include "datafile/six_bit.h"
 #include "input_file.h"
+#include "support/check_problems.h"
+#include "support/route_markers.h"
 
 namespace qm::tool {
 namespace {

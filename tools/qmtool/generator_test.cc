@@ -6,8 +6,10 @@
 
 #include "builder.h"
 #include "check.h"
+#include "datafile/memory_file_system.h"
 #include "dump.h"
 #include "fnv_digest.h"
+#include "support/check_problems.h"
 
 namespace qm::tool {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "builder.h"
 #include "data_file.h"
+#include "datafile/memory_file_system.h"
 #include "json_output.h"
 #include "raw_image.h"
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "builder.h"
+#include "datafile/memory_file_system.h"
 #include "dump.h"
 
 namespace qm::tool {

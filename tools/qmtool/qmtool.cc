@@ -14,6 +14,7 @@
 #include "base/text.h"
 #include "builder.h"
 #include "check.h"
+#include "datafile/memory_file_system.h"
 #include "dump.h"
 #include "generator.h"
 #include "input_file.h"

@@ -10,6 +10,7 @@
 #include "base/fatal_error.h"
 #include "call_argument.h"
 #include "data_file.h"
+#include "datafile/codec_error.h"
 #include "find.h"
 #include "json_output.h"
 #include "lookup_command.h"
@@ -35,8 +36,11 @@ int OnDataFile(const ReaderArguments& arguments, const std::string& qslmap, Read
   try {
     OpenedDataFile file(path, reading);
     return body(file.Data());
-  } catch (const FatalError& error) {
+  } catch (const CodecError&) {
     // What qm170 would have stopped with on this file.
+    errors << "qmtool: the data file " << path
+           << " cannot be read as qm170 reads it: " << kIllegalFunctionCall << "\n";
+  } catch (const FatalError& error) {
     errors << "qmtool: the data file " << path
            << " cannot be read as qm170 reads it: " << error.what() << "\n";
   } catch (const std::exception& error) {

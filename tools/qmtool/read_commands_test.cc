@@ -23,6 +23,13 @@ std::vector<uint8_t> DataFile(const std::string& list) {
   return BuildDataFile(ParseRouteList(list, "list"));
 }
 
+// K1ABC's entry lacks its route marker: qm170 stops when its search reads it.
+test::RawImage Undecodable() {
+  test::RawImage image;
+  image.Entry("K1ABC W2XYZ");
+  return image;
+}
+
 test::RawImage OtherIssue() {
   test::RawImage image;
   image.header[2] = image.header[17] = "171";
@@ -34,7 +41,7 @@ using Runner =
     std::function<int(const ReaderArguments&, const std::string&, std::ostream&, std::ostream&)>;
 
 TEST(ReadCommandsTest, ExitStatuses) {
-  enum class Data { kSound, kMissing, kOtherIssue, kNoHeader };
+  enum class Data { kSound, kMissing, kOtherIssue, kNoHeader, kUndecodable };
   struct Case {
     const char* name;
     Runner run;
@@ -64,6 +71,8 @@ TEST(ReadCommandsTest, ExitStatuses) {
       {"LookupNoDataFile", RunLookup, calls({"K1ABC"}), Data::kMissing, 2, "QM170.OVL"},
       {"LookupOtherIssue", RunLookup, calls({"K1ABC"}), Data::kOtherIssue, 2, "issue 170"},
       {"LookupNoHeader", RunLookup, calls({"K1ABC"}), Data::kNoHeader, 2, "not a data file"},
+      {"LookupUndecodable", RunLookup, calls({"K1ABC"}), Data::kUndecodable, 2,
+       "cannot be read as qm170 reads it: Illegal function call\n"},
       {"ManagedByFound", RunManagedBy, call("W2XYZ"), Data::kSound, 0, ""},
       {"ManagedByOnlyWarnings", RunManagedBy, call("w7not"), Data::kSound, 0, ""},
       {"ManagedByNone", RunManagedBy, call("K9ZZZ"), Data::kSound, 1, ""},
@@ -79,6 +88,7 @@ TEST(ReadCommandsTest, ExitStatuses) {
     if (c.data == Data::kSound) directory.Write("QM170.OVL", DataFile(kList));
     if (c.data == Data::kOtherIssue) directory.Write("QM170.OVL", OtherIssue().Bytes());
     if (c.data == Data::kNoHeader) directory.Write("QM170.OVL", std::string(1000, 'x'));
+    if (c.data == Data::kUndecodable) directory.Write("QM170.OVL", Undecodable().Bytes());
     std::ostringstream out, errors;
     EXPECT_EQ(c.run(c.arguments, directory.prefix(), out, errors), c.status);
     if (*c.error) {

@@ -25,8 +25,7 @@ class LineFault : public std::runtime_error {
 std::string Joined(const std::string& file, std::vector<ListFault>& faults) {
   std::stable_sort(faults.begin(), faults.end(),
                    [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
-  // Appended piece by piece: for a literal put before a string, GCC 12 at -O3 falsely warns
-  // of an overlapping copy.
+  // Appended piece by piece: GCC 12's false -Wrestrict warning (CMakeLists.txt).
   std::string text;
   for (const ListFault& fault : faults) {
     if (!text.empty()) text += '\n';

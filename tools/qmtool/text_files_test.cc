@@ -5,6 +5,7 @@
 
 #include "builder.h"
 #include "check.h"
+#include "datafile/memory_file_system.h"
 #include "temp_directory.h"
 
 namespace qm::tool {
