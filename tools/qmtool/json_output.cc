@@ -78,12 +78,14 @@ std::string LookupJson(const std::vector<CallAnswer>& answers) {
 }
 
 std::string ManagedByJson(const ManagedBy& managed) {
+  // Appended piece by piece: GCC 12's false -Wrestrict warning (CMakeLists.txt).
+  std::string reference(1, '*');
+  reference += Cp437ToUtf8(managed.Call);
   return Document({{"call", Cp437ToUtf8(managed.Call)},
                    {"keys", ManagedKeysJson(managed.Keys)},
                    {"not_via", ManagedKeysJson(managed.NotVia)},
-                   {"missing_reference", managed.ReferenceMissing
-                                             ? ordered_json("*" + Cp437ToUtf8(managed.Call))
-                                             : ordered_json(nullptr)}});
+                   {"missing_reference",
+                    managed.ReferenceMissing ? ordered_json(reference) : ordered_json(nullptr)}});
 }
 
 std::string FindJson(const std::string& pattern, const std::vector<std::string>& keys) {

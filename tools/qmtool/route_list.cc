@@ -315,7 +315,13 @@ std::string Located(const std::string& file, int line, const std::string& messag
   return PrintableText(file) + ":" + std::to_string(line) + ": " + PrintableText(message);
 }
 
-std::string Quoted(const std::string& text) { return "\"" + PrintableText(text) + "\""; }
+std::string Quoted(const std::string& text) {
+  // Appended piece by piece: GCC 12's false -Wrestrict warning (CMakeLists.txt).
+  std::string quoted(1, '"');
+  quoted += PrintableText(text);
+  quoted += '"';
+  return quoted;
+}
 
 ListError::ListError(const std::string& file, int line, const std::string& message)
     : std::runtime_error(Located(file, line, message)) {}
