@@ -13,6 +13,7 @@
 #include "every_kind_image.h"
 #include "session_harness.h"
 #include "temp_directory.h"
+#include "unix_socket.h"
 
 namespace qm::test {
 namespace {
@@ -71,17 +72,6 @@ struct SpecialFile {
   const char* kind;
   std::function<void(const std::filesystem::path&)> make;
 };
-
-void MakeSocket(const std::filesystem::path& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::string name = path.string();
-  ASSERT_LT(name.size(), sizeof address.sun_path);
-  name.copy(address.sun_path, name.size());
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << name;
-  close(fd);
-}
 
 // A block device node of its own, or, where nodes may not be made, a link to a device of the
 // system.

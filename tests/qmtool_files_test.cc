@@ -15,6 +15,7 @@
 #include "child_process.h"
 #include "process_harness.h"
 #include "temp_directory.h"
+#include "unix_socket.h"
 
 namespace qm::test {
 namespace {
@@ -277,17 +278,6 @@ struct NoFile {
   const char* name;
   std::function<void(const fs::path&)> make;
 };
-
-void MakeSocket(const fs::path& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::string name = path.string();
-  ASSERT_LT(name.size(), sizeof address.sun_path);
-  name.copy(address.sun_path, name.size());
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << name;
-  close(fd);
-}
 
 // A device node of its own; where nodes may not be made, a link to a device of the system
 // (refused as a link, which keeps the device safe all the same).
