@@ -171,7 +171,7 @@ RouteBook::Found RouteBook::Find(std::string_view call) {
     return found;
   }
   std::string base = HomeCallOf(key);
-  if (base != key && keys_.count(base)) {
+  if (base != key && IsCallsign(base) && keys_.count(base)) {
     found.Routes = &RoutesOf(base);
     found.BaseCall = base;
   }
