@@ -32,6 +32,8 @@ struct Annotation {
   const IssueRoutes* Issue = nullptr;
   std::string Via;  // for QSL_VIA; empty: it stays as it is
   std::string BaseCall;
+  // The card goes to the via route's call, whose address the reference's entry may give.
+  bool ToViaCall = false;
 };
 
 void AddFields(const Annotation& annotation, bool add_via, std::string_view gap, std::string& out) {
@@ -46,42 +48,63 @@ void AddFields(const Annotation& annotation, bool add_via, std::string_view gap,
   add(kIssueField, std::to_string(issue.Issue));
   if (issue.Date) add(kIssueDateField, std::to_string(*issue.Date));
   add(kNotViaField, issue.NotVia);
-  if (!annotation.Via.empty()) add(kAddressField, issue.Address);
+  if (annotation.ToViaCall) add(kAddressField, issue.Address);
   add(kBaseCallField, annotation.BaseCall);
 }
 
-// The record with its own QSL_VIA replaced by `annotation.Via` (when it is not empty), the
-// fields this program added before left out, and the new ones added before its end tag.
-void WriteAnnotated(const AdifRecord& record, const Annotation& annotation, std::string& out) {
+// A field's tag with another length, its name and type indicator as they were.
+void AppendTag(const AdifField& field, size_t length, std::string& out) {
+  out += '<';
+  out += field.Name;
+  out += ':';
+  out += std::to_string(length);
+  if (!field.Type.empty()) {
+    out += ':';
+    out += field.Type;
+  }
+  out += '>';
+}
+
+// The record as it was but for: a repaired length written as it was repaired, a missing <EOR>
+// added, and, for a listed QSO (`annotation` not nullptr), its own QSL_VIA replaced by
+// `annotation->Via` when that is not empty, the fields this program added before left out and
+// the new ones added before its end tag.
+void WriteRecord(const AdifRecord& record, const Annotation* annotation, std::string& out) {
   std::string_view bytes = record.Bytes;
-  std::string_view gap = GapBeforeEnd(record);
   bool via_written = false;
   size_t copied = 0;
   for (const AdifField& field : record.Fields) {
-    if (IsOwnField(field)) {
+    if (annotation && IsOwnField(field)) {
       out.append(bytes.substr(copied, field.Begin - copied));
       copied = field.End;
       while (copied < record.EndTag && IsLayoutBlank(bytes[copied])) ++copied;
-    } else if (!via_written && !annotation.Via.empty() && IsFieldName(field.Name, "QSL_VIA")) {
+    } else if (annotation && !via_written && !annotation->Via.empty() &&
+               IsFieldName(field.Name, "QSL_VIA")) {
       out.append(bytes.substr(copied, field.Begin - copied));
-      out += '<';
-      out += field.Name;
-      out += ':';
-      out += std::to_string(annotation.Via.size());
-      if (!field.Type.empty()) {
-        out += ':';
-        out += field.Type;
-      }
-      out += '>';
-      out += annotation.Via;
+      AppendTag(field, annotation->Via.size(), out);
+      out += annotation->Via;
       copied = field.End;
       via_written = true;
+    } else if (field.Repaired) {
+      out.append(bytes.substr(copied, field.Begin - copied));
+      AppendTag(field, field.Value.size(), out);
+      out += field.Value;
+      copied = field.End;
     }
   }
   out.append(bytes.substr(copied, record.EndTag - copied));
-  AddFields(annotation, !annotation.Via.empty() && !via_written, gap, out);
+  if (annotation)
+    AddFields(*annotation, !annotation->Via.empty() && !via_written, GapBeforeEnd(record), out);
   out.append(bytes.substr(record.EndTag));
   if (record.EndMissing) out += "<EOR>";
+}
+
+bool Repaired(const AdifRecord& record) {
+  if (record.EndMissing) return true;
+  for (const AdifField& field : record.Fields) {
+    if (field.Repaired) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -93,7 +116,9 @@ AnnotateCounts AnnotateLog(AdifReader& reader, RouteBook& book, const AnnotateOp
   std::string annotated;
   while (reader.Next(record)) {
     if (record.Header) {
-      out.Write(record.Bytes);
+      annotated.clear();
+      WriteRecord(record, nullptr, annotated);
+      out.Write(annotated);
       continue;
     }
     ++counts.Read;
@@ -112,25 +137,32 @@ AnnotateCounts AnnotateLog(AdifReader& reader, RouteBook& book, const AnnotateOp
       if (!issue) ++counts.NotListed;
     }
     if (!issue) {
-      out.Write(record.Bytes);
-      if (record.EndMissing) out.Write("<EOR>");
+      if (Repaired(record)) {
+        annotated.clear();
+        WriteRecord(record, nullptr, annotated);
+        out.Write(annotated);
+      } else {
+        out.Write(record.Bytes);
+      }
       continue;
     }
     Annotation annotation{issue, ViaCallFor(*issue, UpperCase(station)), found.BaseCall};
+    annotation.ToViaCall = !annotation.Via.empty();
     counts.FromBaseCall += !found.BaseCall.empty();
     counts.NotViaWarnings += !issue->NotVia.empty();
     const AdifField* own_via = record.Find("QSL_VIA");
     std::string_view own = own_via ? Trimmed(own_via->Value) : std::string_view();
     if (annotation.Via.empty()) {
       ++counts.NoViaCall;
-    } else if (!own.empty() && (!options.Overwrite || own == annotation.Via)) {
+    } else if (!own.empty() && (!options.Overwrite || UpperCase(own) == annotation.Via)) {
       ++counts.AlreadySet;
+      annotation.ToViaCall = UpperCase(own) == annotation.Via;
       annotation.Via.clear();
     } else {
       ++counts.Filled;
     }
     annotated.clear();
-    WriteAnnotated(record, annotation, annotated);
+    WriteRecord(record, &annotation, annotated);
     out.Write(annotated);
   }
   out.Write(reader.Rest());

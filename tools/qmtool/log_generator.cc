@@ -32,7 +32,7 @@ class Random {
 constexpr std::array<std::string_view, 9> kBands = {"160M", "80M", "40M", "30M", "20M",
                                                     "17M",  "15M", "12M", "10M"};
 constexpr std::array<std::string_view, 5> kModes = {"CW", "SSB", "FT8", "RTTY", "FT4"};
-constexpr std::array<std::string_view, 8> kNames = {"Hans",  "José",   "Ørjan", "Zoë",
+constexpr std::array<std::string_view, 8> kNames = {"Hans", "José", "Ørjan", "Zoë",
                                                     "Маша", "太郎", "Ana",   "Bill"};
 constexpr std::array<std::string_view, 4> kSent = {"R", "Q", "N", "Y"};
 constexpr std::array<std::string_view, 4> kSentVia = {"B", "D", "E", ""};
@@ -68,8 +68,9 @@ class LogWriter {
     std::string call = Call(calls);
     if (!random_.Chance(1)) Field("CALL", call);
     if (!random_.Chance(2)) {
-      Field("QSO_DATE", "20" + Number(15 + random_.Below(12), 2) +
-                            Number(1 + random_.Below(12), 2) + Number(1 + random_.Below(28), 2),
+      Field("QSO_DATE",
+            "20" + Number(15 + random_.Below(12), 2) + Number(1 + random_.Below(12), 2) +
+                Number(1 + random_.Below(28), 2),
             random_.Chance(20) ? "D" : "");
     }
     Field("TIME_ON", Number(random_.Below(24), 2) + Number(random_.Below(60), 2));
@@ -126,8 +127,7 @@ class LogWriter {
 
 }  // namespace
 
-void GenerateLog(uint32_t seed, size_t qsos, const std::vector<std::string>& calls,
-                 ByteSink& out) {
+void GenerateLog(uint32_t seed, size_t qsos, const std::vector<std::string>& calls, ByteSink& out) {
   Random random(seed);
   LogWriter writer(random, out);
   writer.Header();

@@ -17,8 +17,7 @@ namespace qm::tool {
 // with a header or none, LF or CR LF, upper or lower case names, one field per line or one QSO
 // per line; some QSOs carry their own QSL_VIA, other programs' fields, UTF-8 names, type
 // indicators, no date or no CALL. The same seed gives the same log on every machine.
-void GenerateLog(uint32_t seed, size_t qsos, const std::vector<std::string>& calls,
-                 ByteSink& out);
+void GenerateLog(uint32_t seed, size_t qsos, const std::vector<std::string>& calls, ByteSink& out);
 
 }  // namespace qm::tool
 

@@ -10,9 +10,9 @@ namespace {
 
 TEST(RouteInForceTest, DateCells) {
   const std::vector<std::pair<const char*, std::optional<Day>>> cases = {
-      {"15 DEC 26", 20261215}, {"01 JAN 70", 19700101}, {"31 DEC 69", 20691231},
-      {" 5 FEB 26", 20260205}, {"15 dec 26", 20261215}, {"29 FEB 24", 20240229},
-      {"29 FEB 25", std::nullopt}, {"30 FEB 26", std::nullopt}, {"00 MAR 26", std::nullopt},
+      {"15 DEC 26", 20261215},     {"01 JAN 70", 19700101},       {"31 DEC 69", 20691231},
+      {" 5 FEB 26", 20260205},     {"15 dec 26", 20261215},       {"29 FEB 24", 20240229},
+      {"29 FEB 25", std::nullopt}, {"30 FEB 26", std::nullopt},   {"00 MAR 26", std::nullopt},
       {"15 XYZ 26", std::nullopt}, {"15 DEC 2026", std::nullopt}, {"", std::nullopt},
       {"DEC 15 26", std::nullopt}, {"15-DEC-26", std::nullopt},
   };
@@ -21,9 +21,9 @@ TEST(RouteInForceTest, DateCells) {
 
 TEST(RouteInForceTest, AdifDates) {
   const std::vector<std::pair<const char*, std::optional<Day>>> cases = {
-      {"20260315", 20260315}, {"19991231", 19991231}, {"20240229", 20240229},
-      {"20230229", std::nullopt}, {"20261301", std::nullopt}, {"2026031", std::nullopt},
-      {"2026-03-15", std::nullopt}, {"", std::nullopt}, {"2026031x", std::nullopt},
+      {"20260315", 20260315},       {"19991231", 19991231},     {"20240229", 20240229},
+      {"20230229", std::nullopt},   {"20261301", std::nullopt}, {"2026031", std::nullopt},
+      {"2026-03-15", std::nullopt}, {"", std::nullopt},         {"2026031x", std::nullopt},
   };
   for (const auto& [text, day] : cases) EXPECT_EQ(ParseAdifDate(text), day) << text;
 }
