@@ -1,6 +1,7 @@
 #include "adif_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace qm::tool {
@@ -11,10 +12,15 @@ constexpr size_t kReadSize = size_t{1} << 20;
 constexpr size_t kLongestTag = 256;
 constexpr size_t kLongestLength = 9;  // digits
 
-bool IsNameCharacter(char c) {
-  return c > ' ' && c <= '~' && c != ',' && c != ':' && c != '<' && c != '>' && c != '{' &&
-         c != '}';
-}
+// Every tag's name is checked a character at a time: a table answers at once.
+constexpr std::array<bool, 256> kNameCharacters = [] {
+  std::array<bool, 256> table{};
+  for (int c = '!'; c <= '~'; ++c) table[static_cast<size_t>(c)] = true;
+  for (char c : {',', ':', '<', '>', '{', '}'}) table[static_cast<unsigned char>(c)] = false;
+  return table;
+}();
+
+bool IsNameCharacter(char c) { return kNameCharacters[static_cast<unsigned char>(c)]; }
 
 bool IsDigits(std::string_view text) {
   return !text.empty() && text.size() <= kLongestLength &&

@@ -150,31 +150,27 @@ std::string ViaCallFor(const IssueRoutes& issue, std::string_view call) {
 
 RouteBook::RouteBook(const RouteData& data) : walk_(data) {
   ScanIndex(data, ScanDepth::kEntries, [this](const ScannedRecord& record) {
-    if (record.Entry && record.FirstOfKey) keys_.insert(record.Key);
+    if (record.Entry && record.FirstOfKey) keys_.emplace(record.Key, nullptr);
     return true;
   });
 }
 
-const CallRoutes& RouteBook::RoutesOf(const std::string& key) {
-  auto found = routes_.find(key);
-  if (found == routes_.end())
-    found = routes_.emplace(key, CallRoutes(LookUpWithFollowUps(walk_, key))).first;
-  return found->second;
+const CallRoutes* RouteBook::RoutesOf(const std::string& key) {
+  auto found = keys_.find(key);
+  if (found == keys_.end()) return nullptr;
+  if (!found->second) found->second = std::make_unique<CallRoutes>(LookUpWithFollowUps(walk_, key));
+  return found->second.get();
 }
 
 RouteBook::Found RouteBook::Find(std::string_view call) {
   std::string key = UpperCase(TrimTrailingBlanks(TrimLeadingBlanks(call)));
   Found found;
   if (key.empty() || key.front() == '*') return found;
-  if (keys_.count(key)) {
-    found.Routes = &RoutesOf(key);
-    return found;
-  }
+  found.Routes = RoutesOf(key);
+  if (found.Routes || key.find('/') == std::string::npos) return found;
   std::string base = HomeCallOf(key);
-  if (base != key && IsCallsign(base) && keys_.count(base)) {
-    found.Routes = &RoutesOf(base);
-    found.BaseCall = base;
-  }
+  if (IsCallsign(base)) found.Routes = RoutesOf(base);
+  if (found.Routes) found.BaseCall = std::move(base);
   return found;
 }
 

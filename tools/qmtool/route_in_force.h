@@ -4,11 +4,11 @@
 // Which of a call's listed routes holds for a QSO on a given day, and what it says about where
 // the card goes.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "lookup/call_lookup.h"
@@ -75,11 +75,12 @@ class RouteBook {
   Found Find(std::string_view call);
 
  private:
-  const CallRoutes& RoutesOf(const std::string& key);
+  // The routes of a listed key, looked up the first time they are asked for.
+  const CallRoutes* RoutesOf(const std::string& key);
 
   RouteWalk walk_;
-  std::unordered_set<std::string> keys_;
-  std::unordered_map<std::string, CallRoutes> routes_;
+  // Every key of the index, with its routes once they were looked up.
+  std::unordered_map<std::string, std::unique_ptr<CallRoutes>> keys_;
 };
 
 }  // namespace qm::tool
