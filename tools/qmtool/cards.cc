@@ -35,108 +35,142 @@ std::string Counted(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-void PrintSection(const char* title, const std::vector<Card>& cards, bool direct,
-                  std::string& out) {
-  auto first = std::find_if(cards.begin(), cards.end(),
-                            [direct](const Card& card) { return card.Direct == direct; });
-  if (first == cards.end()) return;
-  if (!out.empty()) out += "\n";
-  out += title;
-  out += "\n";
-  for (auto group = first; group != cards.end() && group->Direct == direct;) {
-    auto end = std::find_if(group, cards.end(), [&](const Card& card) {
-      return card.Direct != direct || card.Via != group->Via;
+// The cards' indexes, direct cards first, then by destination; each destination's cards in log
+// order.
+std::vector<size_t> ByDestination(const CardList& cards) {
+  std::vector<size_t> order(cards.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&cards](size_t a, size_t b) {
+    return std::pair(!cards.DirectOf(a), cards.ViaOf(a)) <
+           std::pair(!cards.DirectOf(b), cards.ViaOf(b));
+  });
+  return order;
+}
+
+void PrintSection(const char* title, const CardList& cards, const std::vector<size_t>& order,
+                  bool direct, bool& first_section, std::ostream& out) {
+  auto is_of_section = [&](size_t index) { return cards.DirectOf(index) == direct; };
+  auto begin = std::find_if(order.begin(), order.end(), is_of_section);
+  if (begin == order.end()) return;
+  out << (first_section ? "" : "\n") << title << "\n";
+  first_section = false;
+  for (auto group = begin; group != order.end() && is_of_section(*group);) {
+    std::string_view via = cards.ViaOf(*group);
+    auto end = std::find_if(group, order.end(), [&](size_t index) {
+      return !is_of_section(index) || cards.ViaOf(index) != via;
     });
-    out += "\n" + group->Via + ": " + Counted(static_cast<size_t>(end - group), "card", "cards") +
-           "\n";
-    for (auto card = group; card != end; ++card) {
-      out += "  " + Padded(card->Call, 13) + " " + Padded(card->QsoDate, 8) + "  " +
-             Padded(card->TimeOn, 6) + "  " + Padded(card->Band, 6) + "  " + card->Mode + "\n";
+    out << "\n"
+        << via << ": " << Counted(static_cast<size_t>(end - group), "card", "cards") << "\n";
+    for (auto index = group; index != end; ++index) {
+      Card card = cards[*index];
+      out << "  " + Padded(card.Call, 13) + " " + Padded(card.QsoDate, 8) + "  " +
+                 Padded(card.TimeOn, 6) + "  " + Padded(card.Band, 6) + "  " +
+                 std::string(card.Mode) + "\n";
     }
     group = end;
   }
 }
 
-std::string CsvField(std::string_view value) {
-  if (value.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(value);
-  std::string quoted = "\"";
-  for (char c : value) {
-    if (c == '"') quoted += '"';
-    quoted += c;
+void AppendCsvField(std::string_view value, std::string& line) {
+  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+    line += value;
+    return;
   }
-  return quoted + "\"";
-}
-
-// Direct cards first, then by destination; each destination's cards in log order.
-void SortByDestination(std::vector<Card>& cards) {
-  std::stable_sort(cards.begin(), cards.end(), [](const Card& a, const Card& b) {
-    return std::pair(!a.Direct, a.Via) < std::pair(!b.Direct, b.Via);
-  });
+  line += '"';
+  for (char c : value) {
+    if (c == '"') line += '"';
+    line += c;
+  }
+  line += '"';
 }
 
 }  // namespace
 
-std::vector<Card> CollectCards(AdifReader& reader, RouteBook& book, const CardOptions& options) {
-  std::vector<Card> cards;
+void CardList::Add(const Card& card) {
+  Stored stored{text_.size(), {}, card.Direct};
+  const std::string_view texts[kTexts] = {card.Via,     card.Call,    card.QsoDate,
+                                          card.TimeOn,  card.Band,    card.Mode,
+                                          card.RstSent, card.SentVia, card.Route};
+  for (size_t i = 0; i < kTexts; ++i) {
+    text_ += texts[i];
+    stored.Ends[i] = static_cast<uint32_t>(text_.size() - stored.Begin);
+  }
+  cards_.push_back(stored);
+}
+
+std::string_view CardList::ViaOf(size_t index) const {
+  const Stored& stored = cards_[index];
+  return std::string_view(text_.data() + stored.Begin, stored.Ends[0]);
+}
+
+Card CardList::operator[](size_t index) const {
+  const Stored& stored = cards_[index];
+  std::string_view text(text_.data() + stored.Begin, stored.Ends[kTexts - 1]);
+  std::array<std::string_view, kTexts> texts;
+  uint32_t begin = 0;
+  for (size_t i = 0; i < kTexts; ++i) {
+    texts[i] = text.substr(begin, stored.Ends[i] - begin);
+    begin = stored.Ends[i];
+  }
+  return Card{texts[0], texts[1], texts[2], texts[3], texts[4],
+              texts[5], texts[6], texts[7], texts[8], stored.Direct};
+}
+
+CardList CollectCards(AdifReader& reader, RouteBook& book, const CardOptions& options) {
+  CardList cards;
   AdifRecord record;
   while (reader.Next(record)) {
     if (record.Header || !NeedsCard(record, options)) continue;
-    Card card;
-    card.Call = UpperCase(ValueOf(record, "CALL"));
-    card.QsoDate = ValueOf(record, "QSO_DATE");
-    card.TimeOn = ValueOf(record, "TIME_ON");
-    card.Band = ValueOf(record, "BAND");
-    card.Mode = ValueOf(record, "MODE");
-    card.RstSent = ValueOf(record, "RST_SENT");
-    card.SentVia = ValueOf(record, "QSL_SENT_VIA");
-    card.Direct = UpperCase(card.SentVia) == "D";
-    card.Via = UpperCase(ValueOf(record, "QSL_VIA"));
-    RouteBook::Found found = book.Find(card.Call);
+    std::string call = UpperCase(ValueOf(record, "CALL"));
+    std::string via = UpperCase(ValueOf(record, "QSL_VIA"));
+    std::string_view sent_via = ValueOf(record, "QSL_SENT_VIA");
+    RouteBook::Found found = book.Find(call);
     const IssueRoutes* issue =
-        found.Routes ? found.Routes->InForce(ParseAdifDate(card.QsoDate), options.Current)
-                     : nullptr;
-    if (issue) {
-      card.Route = issue->Text;
-      if (card.Via.empty()) card.Via = ViaCallFor(*issue, card.Call);
-    }
-    if (card.Via.empty()) card.Via = card.Call;
-    cards.push_back(std::move(card));
+        found.Routes
+            ? found.Routes->InForce(ParseAdifDate(ValueOf(record, "QSO_DATE")), options.Current)
+            : nullptr;
+    if (via.empty() && issue) via = ViaCallFor(*issue, call);
+    if (via.empty()) via = call;
+    cards.Add({via, call, ValueOf(record, "QSO_DATE"), ValueOf(record, "TIME_ON"),
+               ValueOf(record, "BAND"), ValueOf(record, "MODE"), ValueOf(record, "RST_SENT"),
+               sent_via, issue ? std::string_view(issue->Text) : std::string_view(),
+               UpperCase(sent_via) == "D"});
   }
   return cards;
 }
 
-std::string PrintCards(std::vector<Card> cards) {
-  SortByDestination(cards);
-  std::string out;
-  PrintSection("Direct cards", cards, true, out);
-  PrintSection("Bureau and other cards", cards, false, out);
-  size_t direct = static_cast<size_t>(
-      std::count_if(cards.begin(), cards.end(), [](const Card& card) { return card.Direct; }));
+void PrintCards(const CardList& cards, std::ostream& out) {
+  std::vector<size_t> order = ByDestination(cards);
+  bool first_section = true;
+  PrintSection("Direct cards", cards, order, true, first_section, out);
+  PrintSection("Bureau and other cards", cards, order, false, first_section, out);
+  size_t direct = 0;
   size_t destinations = 0;
-  for (size_t i = 0; i < cards.size(); ++i) {
-    destinations +=
-        i == 0 || cards[i].Via != cards[i - 1].Via || cards[i].Direct != cards[i - 1].Direct;
+  for (size_t i = 0; i < order.size(); ++i) {
+    direct += cards.DirectOf(order[i]);
+    destinations += i == 0 || cards.ViaOf(order[i]) != cards.ViaOf(order[i - 1]) ||
+                    cards.DirectOf(order[i]) != cards.DirectOf(order[i - 1]);
   }
-  if (!out.empty()) out += "\n";
-  out += "Total: " + Counted(cards.size(), "card", "cards") + " in " +
-         Counted(destinations, "group", "groups") + ", " + std::to_string(direct) + " direct, " +
-         std::to_string(cards.size() - direct) + " bureau and other\n";
-  return out;
+  out << (first_section ? "" : "\n") << "Total: " << Counted(cards.size(), "card", "cards")
+      << " in " << Counted(destinations, "group", "groups") << ", " << direct << " direct, "
+      << cards.size() - direct << " bureau and other\n";
 }
 
-std::string CardsCsv(std::vector<Card> cards) {
-  SortByDestination(cards);
-  std::string out = "via,call,qso_date,time_on,band,mode,rst_sent,qsl_sent_via,route\r\n";
-  for (const Card& card : cards) {
-    for (const std::string* value : {&card.Via, &card.Call, &card.QsoDate, &card.TimeOn, &card.Band,
-                                     &card.Mode, &card.RstSent, &card.SentVia}) {
-      out += CsvField(*value);
-      out += ',';
+void PrintCardsCsv(const CardList& cards, std::ostream& out) {
+  out << "via,call,qso_date,time_on,band,mode,rst_sent,qsl_sent_via,route\r\n";
+  std::string line;
+  for (size_t index : ByDestination(cards)) {
+    Card card = cards[index];
+    line.clear();
+    for (std::string_view value : {card.Via, card.Call, card.QsoDate, card.TimeOn, card.Band,
+                                   card.Mode, card.RstSent, card.SentVia}) {
+      AppendCsvField(value, line);
+      line += ',';
     }
-    out += CsvField(card.Route);
-    out += "\r\n";
+    AppendCsvField(card.Route, line);
+    line += "\r\n";
+    out << line;
   }
-  return out;
 }
 
 }  // namespace qm::tool

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 
 #include "test_route_data.h"
 
 namespace qm::tool {
 namespace {
 
-std::vector<Card> Cards(const std::string& log, CardOptions options = {}) {
+CardList Cards(const std::string& log, CardOptions options = {}) {
   test::RouteDataInMemory data;
   RouteData route_data = data.Data();
   RouteBook book(route_data);
@@ -20,6 +21,12 @@ std::vector<Card> Cards(const std::string& log, CardOptions options = {}) {
     return n;
   });
   return CollectCards(reader, book, options);
+}
+
+std::string Printed(const CardList& cards) {
+  std::ostringstream out;
+  PrintCards(cards, out);
+  return out.str();
 }
 
 std::string Qso(const std::string& call, const std::string& sent, const std::string& sent_via,
@@ -69,7 +76,7 @@ TEST(CardsTest, WhereEachCardGoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
-    std::vector<Card> cards = Cards(Qso(c.call, "R", "B", c.own_via));
+    CardList cards = Cards(Qso(c.call, "R", "B", c.own_via));
     ASSERT_EQ(cards.size(), 1u);
     EXPECT_EQ(cards[0].Via, c.via);
   }
@@ -79,7 +86,7 @@ TEST(CardsTest, PlainListGroupsByDestinationDirectApart) {
   std::string log = "header<EOH>\n" + Qso("K1ABC", "R", "B") + Qso("C6AXX", "Q", "D") +
                     Qso("K9ZZZ", "R", "") + Qso("K1ABC", "R", "D") + Qso("C6AXX", "R", "B") +
                     Qso("K1ABC/P", "Q", "B") + Qso("5R8ZZ", "R", "E");
-  EXPECT_EQ(PrintCards(Cards(log)),
+  EXPECT_EQ(Printed(Cards(log)),
             "Direct cards\n"
             "\n"
             "N4DXM: 1 card\n"
@@ -101,14 +108,16 @@ TEST(CardsTest, PlainListGroupsByDestinationDirectApart) {
             "  K1ABC/P       20261220  1200    20M     CW\n"
             "\n"
             "Total: 6 cards in 5 groups, 2 direct, 4 bureau and other\n");
-  EXPECT_EQ(PrintCards({}), "Total: 0 cards in 0 groups, 0 direct, 0 bureau and other\n");
+  EXPECT_EQ(Printed({}), "Total: 0 cards in 0 groups, 0 direct, 0 bureau and other\n");
 }
 
 TEST(CardsTest, CsvColumnsAndQuoting) {
   std::string log = Qso("9M2TZ", "R", "") + Qso("5R8ZZ", "R", "D") +
                     "<CALL:5>K9ZZZ<QSO_DATE:8>20261221<RST_SENT:3>5\"9<QSL_SENT:1>Q"
                     "<QSL_VIA:5>A,B\nC<EOR>\n";
-  EXPECT_EQ(CardsCsv(Cards(log)),
+  std::ostringstream csv;
+  PrintCardsCsv(Cards(log), csv);
+  EXPECT_EQ(csv.str(),
             "via,call,qso_date,time_on,band,mode,rst_sent,qsl_sent_via,route\r\n"
             "5R8ZZ,5R8ZZ,20261220,1200,20M,CW,,D,DIRECT ONLY\r\n"
             "\"A,B\nC\",K9ZZZ,20261221,,,,\"5\"\"9\",,\r\n"

@@ -160,9 +160,14 @@ int RunAnnotate(const LogArguments& arguments, const std::string& qslmap, ByteSi
 int RunCards(const LogArguments& arguments, const std::string& qslmap, std::ostream& out,
              std::ostream& errors) {
   return OnDataFileAndLog(arguments, qslmap, errors, [&](RouteBook& book, OpenedLog& log) {
-    std::vector<Card> cards =
-        CollectCards(log.reader, book, CardOptions{arguments.All, arguments.Current});
-    out << (arguments.Csv ? CardsCsv(std::move(cards)) : PrintCards(std::move(cards)));
+    CardList cards = CollectCards(log.reader, book, CardOptions{arguments.All, arguments.Current});
+    if (arguments.Csv) {
+      PrintCardsCsv(cards, out);
+    } else {
+      PrintCards(cards, out);
+    }
+    out.flush();
+    if (!out) throw std::runtime_error("standard output cannot be written");
     return 0;
   });
 }
