@@ -5,7 +5,7 @@
 #include "builder.h"
 #include "process_harness.h"
 #include "temp_directory.h"
-#include "test_route_data.h"
+#include "test_logs.h"
 
 namespace qm::test {
 namespace {

@@ -3,21 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
+
+#include "test_logs.h"
 
 namespace qm::tool {
 namespace {
-
-// A source that hands the text out `step` bytes at a time, so that records and tags straddle
-// every boundary between reads.
-AdifReader::Source SourceOf(const std::string& text, size_t step) {
-  return [text, step, at = size_t{0}](char* buffer, size_t size) mutable {
-    size_t n = std::min({size, step, text.size() - at});
-    std::memcpy(buffer, text.data() + at, n);
-    at += n;
-    return n;
-  };
-}
 
 // Reads the whole log, keeping each record's bytes and fields as strings.
 struct Flat {
@@ -31,7 +21,7 @@ std::vector<Flat> ReadAll(const std::string& text, size_t step, std::string* res
                           std::vector<AdifRepair>* repairs = nullptr) {
   AdifReader::RepairReport report;
   if (repairs) report = [repairs](const AdifRepair& repair) { repairs->push_back(repair); };
-  AdifReader reader(SourceOf(text, step), report);
+  AdifReader reader(test::SourceOf(text, step), report);
   std::vector<Flat> flat;
   AdifRecord record;
   uint64_t offset = 0;
@@ -89,7 +79,7 @@ TEST(AdifReaderTest, WithoutHeaderTheFirstRecordIsAQso) {
 }
 
 TEST(AdifReaderTest, RecordNumbersAndOffsets) {
-  AdifReader reader(SourceOf("h<EOH>\n<CALL:1>A<EOR>\n<CALL:1>B<EOR>", 1));
+  AdifReader reader(test::SourceOf("h<EOH>\n<CALL:1>A<EOR>\n<CALL:1>B<EOR>", 1));
   AdifRecord record;
   std::vector<std::pair<int, uint64_t>> seen;
   while (reader.Next(record)) seen.emplace_back(record.Number, record.Offset);
@@ -228,7 +218,7 @@ TEST(AdifReaderTest, ARecordLongerThanOneReadIsReadWhole) {
 }
 
 TEST(AdifReaderTest, FieldNamesCompareWithoutLetterCase) {
-  AdifReader reader(SourceOf("<Qsl_Via:5>W1AAA<call:5>K1ABC<EOR>", 100));
+  AdifReader reader(test::SourceOf("<Qsl_Via:5>W1AAA<call:5>K1ABC<EOR>", 100));
   AdifRecord record;
   ASSERT_TRUE(reader.Next(record));
   ASSERT_NE(record.Find("CALL"), nullptr);

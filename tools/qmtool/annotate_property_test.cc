@@ -2,31 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "annotate.h"
 #include "log_generator.h"
-#include "test_route_data.h"
+#include "test_logs.h"
 
 namespace qm::tool {
 namespace {
-
-AdifReader::Source SourceOf(const std::string& text) {
-  return [&text, at = size_t{0}](char* buffer, size_t size) mutable {
-    size_t n = std::min(size, text.size() - at);
-    std::memcpy(buffer, text.data() + at, n);
-    at += n;
-    return n;
-  };
-}
 
 bool IsLayoutBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The annotated log without the fields annotate adds: its APP_QM170_ fields, and a QSL_VIA the
 // input record did not have, each with the blanks that follow it.
 std::string WithoutAddedFields(const std::string& input, const std::string& annotated) {
-  AdifReader inputs(SourceOf(input));
-  AdifReader outputs(SourceOf(annotated));
+  AdifReader inputs(test::SourceOf(input));
+  AdifReader outputs(test::SourceOf(annotated));
   AdifRecord in;
   AdifRecord out;
   std::string restored;
@@ -66,7 +55,7 @@ TEST(AnnotatePropertyTest, RemovingTheAddedFieldsGivesBackTheInput) {
     field_per_line += log.text().find(">599\n") != std::string::npos ||
                       log.text().find(">599\r\n") != std::string::npos;
     for (AnnotateOptions options : {AnnotateOptions{}, AnnotateOptions{true, true}}) {
-      AdifReader reader(SourceOf(log.text()));
+      AdifReader reader(test::SourceOf(log.text()));
       StringSink annotated;
       AnnotateCounts counts = AnnotateLog(reader, book, options, annotated);
       EXPECT_EQ(counts.Read, 200u);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,22 +11,13 @@
 #include "builder.h"
 #include "log_commands.h"
 #include "temp_directory.h"
-#include "test_route_data.h"
+#include "test_logs.h"
 
 namespace qm::tool {
 namespace {
 
 std::string Fixture(const std::string& name) {
   return ReadWholeFile(std::string(QM_SOURCE_DIR) + "/tools/qmtool/testdata/" + name);
-}
-
-AdifReader::Source SourceOf(const std::string& text) {
-  return [text, at = size_t{0}](char* buffer, size_t size) mutable {
-    size_t n = std::min(size, text.size() - at);
-    std::memcpy(buffer, text.data() + at, n);
-    at += n;
-    return n;
-  };
 }
 
 struct Annotated {
@@ -39,7 +29,7 @@ Annotated Annotate(const std::string& log, AnnotateOptions options = {}) {
   test::RouteDataInMemory data;
   RouteData route_data = data.Data();
   RouteBook book(route_data);
-  AdifReader reader(SourceOf(log));
+  AdifReader reader(test::SourceOf(log));
   StringSink out;
   AnnotateCounts counts = AnnotateLog(reader, book, options, out);
   return {out.text(), AnnotateSummary("LOG", counts, 0)};

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <sstream>
 
-#include "test_route_data.h"
+#include "test_logs.h"
 
 namespace qm::tool {
 namespace {
@@ -14,12 +13,7 @@ CardList Cards(const std::string& log, CardOptions options = {}) {
   test::RouteDataInMemory data;
   RouteData route_data = data.Data();
   RouteBook book(route_data);
-  AdifReader reader([&log, at = size_t{0}](char* buffer, size_t size) mutable {
-    size_t n = std::min(size, log.size() - at);
-    std::memcpy(buffer, log.data() + at, n);
-    at += n;
-    return n;
-  });
+  AdifReader reader(test::SourceOf(log));
   return CollectCards(reader, book, options);
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/text.h"
-#include "test_route_data.h"
+#include "test_logs.h"
 
 namespace qm::tool {
 namespace {

@@ -1,10 +1,14 @@
-#ifndef QM170_TOOLS_QMTOOL_TEST_ROUTE_DATA_H_
-#define QM170_TOOLS_QMTOOL_TEST_ROUTE_DATA_H_
+#ifndef QM170_TOOLS_QMTOOL_TEST_LOGS_H_
+#define QM170_TOOLS_QMTOOL_TEST_LOGS_H_
 
-// For tests: a data file built from a route list and opened in memory, as the readers open it.
+// For the log commands' tests: a data file built from a route list and opened in memory, as
+// the readers open it, and logs read from memory.
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
+#include "adif_reader.h"
 #include "builder.h"
 #include "data_file.h"
 #include "datafile/file_system.h"
@@ -46,6 +50,18 @@ class RouteDataInMemory {
   IssueState issue_;
 };
 
+// The log `text` handed out at most `step` bytes at a time, so that records and tags can
+// straddle the boundaries between reads.
+inline AdifReader::Source SourceOf(std::string text,
+                                   size_t step = std::numeric_limits<size_t>::max()) {
+  return [text = std::move(text), step, at = size_t{0}](char* buffer, size_t size) mutable {
+    size_t n = std::min({size, step, text.size() - at});
+    std::copy_n(text.data() + at, n, buffer);
+    at += n;
+    return n;
+  };
+}
+
 }  // namespace qm::tool::test
 
-#endif  // QM170_TOOLS_QMTOOL_TEST_ROUTE_DATA_H_
+#endif  // QM170_TOOLS_QMTOOL_TEST_LOGS_H_
