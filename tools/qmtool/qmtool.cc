@@ -1,5 +1,5 @@
 // qmtool: builds, dumps and checks the route data files of qm170, turns manager lists into
-// route lists and back, and looks routes up for scripts.
+// route lists and back, looks routes up for scripts, and fills them into ADIF logs.
 //
 // Exit status: 0 when the command did its work (and check found the file sound), 1 when it
 // failed or check found problems, 2 when the command line is wrong. The readers (lookup,
