@@ -175,6 +175,10 @@ TEST(AnnotateCommandTest, BadLogsStrictAndLenient) {
     EXPECT_EQ(RunAnnotate(arguments, directory.prefix(), out, errors), c.status);
     EXPECT_EQ(c.to_file ? ReadWholeFile(output) : out.text(), c.written);
     EXPECT_NE(errors.str().find(c.message), std::string::npos) << errors.str();
+    // No temporary file is left beside the output.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()),
+                            std::filesystem::directory_iterator()),
+              3);
   }
 }
 
