@@ -2,12 +2,21 @@
 
 namespace qm::tool {
 
-void AppendField(std::string& out, std::string_view name, std::string_view value) {
+void AppendTag(std::string& out, std::string_view name, size_t length, std::string_view type) {
   out += '<';
   out += name;
   out += ':';
-  out += std::to_string(value.size());
+  out += std::to_string(length);
+  if (!type.empty()) {
+    out += ':';
+    out += type;
+  }
   out += '>';
+}
+
+void AppendField(std::string& out, std::string_view name, std::string_view value,
+                 std::string_view type) {
+  AppendTag(out, name, value.size(), type);
   out += value;
 }
 

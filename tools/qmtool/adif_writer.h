@@ -8,8 +8,12 @@
 
 namespace qm::tool {
 
+// Appends the tag "<NAME:LENGTH>", or "<NAME:LENGTH:TYPE>" with a type indicator.
+void AppendTag(std::string& out, std::string_view name, size_t length, std::string_view type = {});
+
 // Appends the field "<NAME:LENGTH>VALUE", its length counted in bytes as ADIF counts it.
-void AppendField(std::string& out, std::string_view name, std::string_view value);
+void AppendField(std::string& out, std::string_view name, std::string_view value,
+                 std::string_view type = {});
 
 // Where a log's bytes go, in order.
 class ByteSink {

@@ -52,19 +52,6 @@ void AddFields(const Annotation& annotation, bool add_via, std::string_view gap,
   add(kBaseCallField, annotation.BaseCall);
 }
 
-// A field's tag with another length, its name and type indicator as they were.
-void AppendTag(const AdifField& field, size_t length, std::string& out) {
-  out += '<';
-  out += field.Name;
-  out += ':';
-  out += std::to_string(length);
-  if (!field.Type.empty()) {
-    out += ':';
-    out += field.Type;
-  }
-  out += '>';
-}
-
 // The record as it was but for: a repaired length written as it was repaired, a missing <EOR>
 // added, and, for a listed QSO (`annotation` not nullptr), its own QSL_VIA replaced by
 // `annotation->Via` when that is not empty, the fields this program added before left out and
@@ -81,14 +68,12 @@ void WriteRecord(const AdifRecord& record, const Annotation* annotation, std::st
     } else if (annotation && !via_written && !annotation->Via.empty() &&
                IsFieldName(field.Name, "QSL_VIA")) {
       out.append(bytes.substr(copied, field.Begin - copied));
-      AppendTag(field, annotation->Via.size(), out);
-      out += annotation->Via;
+      AppendField(out, field.Name, annotation->Via, field.Type);
       copied = field.End;
       via_written = true;
     } else if (field.Repaired) {
       out.append(bytes.substr(copied, field.Begin - copied));
-      AppendTag(field, field.Value.size(), out);
-      out += field.Value;
+      AppendField(out, field.Name, field.Value, field.Type);
       copied = field.End;
     }
   }
