@@ -84,6 +84,9 @@ TEST(RouteInForceTest, WhatEachKindOfRouteSays) {
       {"W2XYZ/P", "W2XYZ", "Home Call", "", "", ""},
       {"VP2E/JY9ZZ", "JY9ZZ", "Home Call", "", "", "JY9ZZ"},
       {"JY9ZZ/QRP", "JY9ZZ", "Home Call", "", "", "JY9ZZ"},
+      // The home call decides before a later manager of the same issue.
+      {"3D2HC", "", "Home Call; W9MGR", "", "", ""},
+      {"3D2HC/P", "3D2HC", "Home Call; W9MGR", "", "", "3D2HC"},
       {"K1ABC/P", "W2XYZ", "W2XYZ", "", "", "K1ABC"},
       {" 3d2/k1abc ", "W2XYZ", "W2XYZ", "", "", "K1ABC"},
       {"T0PIR", "", "a Pirate named Zorb.  Sorry about that!", "", "", ""},

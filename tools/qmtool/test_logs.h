@@ -31,6 +31,8 @@ inline constexpr const char* kLogRouteList =
     "C6AXX    via *N4DXM\n"
     "JY9ZZ    via H\n"
     "W2XYZ/P  via H\n"
+    "3D2HC    via H\n"
+    "3D2HC    via W9MGR\n"
     "T0PIR    via PIRATE\n"
     "ZL9CB    via CALLBOOK(98CB)\n"
     "HELP     file HELP.TXT\n"
