@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 processes=${2:-1}
 mkdir -p build/fuzz/findings
-for target in decoders header session; do
+for target in decoders header session adif; do
   corpus=build/fuzz/corpus/$target
   mkdir -p "$corpus"
   options=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -max_len=4096

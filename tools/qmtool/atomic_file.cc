@@ -136,31 +136,51 @@ void RefuseOutputThatIsNoFile(const std::string& output) {
                            "regular file or a new one");
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {
   RefuseOutputThatIsNoFile(path);
   struct stat old;
-  mode_t mode = lstat(path.c_str(), &old) == 0 ? old.st_mode & 0777 : NewFileMode();
+  mode_ = lstat(path.c_str(), &old) == 0 ? old.st_mode & 0777 : NewFileMode();
   std::string pattern = path + ".XXXXXX";
   if (pattern.size() >= sizeof pending_path) Fail(path, ENAMETOOLONG);
   CatchEndingSignals();
   std::memcpy(pending_path, pattern.c_str(), pattern.size() + 1);
-  int fd = CreatePendingFile();
-  if (fd < 0) Fail(path, errno);
-  bool written = WriteAll(fd, bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-  int error = errno;
-  if (close(fd) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (written && !RenamePendingFile(path)) {
-    written = false;
-    error = errno;
-  }
-  if (!written) {
+  fd_ = CreatePendingFile();
+  if (fd_ < 0) Fail(path, errno);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ < 0) return;
+  close(fd_);
+  RemovePendingFile();
+}
+
+void AtomicFileWriter::Write(std::string_view bytes) {
+  if (!WriteAll(fd_, bytes)) Abandon(errno);
+}
+
+void AtomicFileWriter::Commit() {
+  if (fchmod(fd_, mode_) != 0 || fsync(fd_) != 0) Abandon(errno);
+  int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0 || !RenamePendingFile(path_)) {
+    int error = errno;
     RemovePendingFile();
-    Fail(path, error);
+    Fail(path_, error);
   }
-  SyncDirectory(path);
+  SyncDirectory(path_);
+}
+
+void AtomicFileWriter::Abandon(int error) {
+  close(fd_);
+  fd_ = -1;
+  RemovePendingFile();
+  Fail(path_, error);
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  AtomicFileWriter writer(path);
+  writer.Write(bytes);
+  writer.Commit();
 }
 
 void RefuseOutputThatIsAnInput(const std::string& output, const std::vector<std::string>& inputs) {

@@ -1,6 +1,8 @@
 #ifndef QM170_TOOLS_QMTOOL_ATOMIC_FILE_H_
 #define QM170_TOOLS_QMTOOL_ATOMIC_FILE_H_
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,27 @@ namespace qm::tool {
 // ends the run during it. Throws std::runtime_error naming the path and the reason, before
 // anything is written when `path` is something other than a regular file.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// The same write for output made piece by piece: the temporary file is created at once, takes
+// each Write, and Commit() puts it in place; without Commit() it is removed. One at a time in a
+// run, since the signal handler keeps one pending path.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const std::string& path);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  void Write(std::string_view bytes);
+  void Commit();
+
+ private:
+  [[noreturn]] void Abandon(int error);
+
+  std::string path_;
+  int fd_ = -1;
+  mode_t mode_ = 0;
+};
 
 // Throws std::runtime_error when `output` exists and is not a regular file: writing would
 // replace a device, FIFO, socket, directory or symbolic link with a file.

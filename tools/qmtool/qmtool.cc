@@ -1,5 +1,5 @@
 // qmtool: builds, dumps and checks the route data files of qm170, turns manager lists into
-// route lists and back, and looks routes up for scripts.
+// route lists and back, looks routes up for scripts, and fills them into ADIF logs.
 //
 // Exit status: 0 when the command did its work (and check found the file sound), 1 when it
 // failed or check found problems, 2 when the command line is wrong. The readers (lookup,
@@ -18,6 +18,7 @@
 #include "dump.h"
 #include "generator.h"
 #include "input_file.h"
+#include "log_commands.h"
 #include "manager_list.h"
 #include "nearest.h"
 #include "option_values.h"
@@ -42,6 +43,7 @@ struct Arguments {
   bool SkipBad = false;    // import: write the lines that can be used, list the others
   uint32_t Seed = 1;
   ReaderArguments Reader;  // lookup, managed-by, find
+  LogArguments Log;        // annotate, cards
 };
 
 // The file's bytes through the same file system interface the program reads with; a file that
@@ -365,6 +367,12 @@ const Command kCommands[] = {
     {"find", "list the keys that match a pattern with * and ?", kFindDetails,
      [](CLI::App& c, Arguments& a) { FindOptions(c, a.Reader); },
      [](const Arguments& a) { return FindCommand(a.Reader); }},
+    {"annotate", "fill in QSL_VIA and the route of each QSO of an ADIF log", kAnnotateDetails,
+     [](CLI::App& c, Arguments& a) { AnnotateCommandOptions(c, a.Log); },
+     [](const Arguments& a) { return AnnotateCommand(a.Log); }},
+    {"cards", "list the cards of an ADIF log still to send, grouped by where each goes",
+     kCardsDetails, [](CLI::App& c, Arguments& a) { CardsCommandOptions(c, a.Log); },
+     [](const Arguments& a) { return CardsCommand(a.Log); }},
 };
 
 // Says so when the first word is no command, with the list and the nearest one; CLI11 would
@@ -408,7 +416,7 @@ int RunCommandLine(int argc, char** argv, int& error_status) {
   if (IsUnknownCommand(argc, argv)) return kUsage;
   CLI::App app(
       "qmtool builds, dumps and checks the route data files of qm170, turns manager lists into "
-      "route lists and back, and looks routes up for scripts.",
+      "route lists and back, looks routes up for scripts, and annotates ADIF logs with them.",
       "qmtool");
   app.set_version_flag("--version", "qmtool " QMTOOL_VERSION);
   app.require_subcommand(1);
