@@ -78,7 +78,11 @@ class LogWriter {
     Field("FREQ", std::to_string(1 + random_.Below(29)) + "." + Number(random_.Below(1000), 3));
     Field("MODE", random_.Pick(kModes));
     Field("RST_SENT", "599");
-    Field("RST_RCVD", "5" + std::to_string(1 + random_.Below(9)) + "9");
+    // Appended piece by piece: GCC 12's false -Wrestrict warning (CMakeLists.txt).
+    std::string rst_received(1, '5');
+    rst_received += std::to_string(1 + random_.Below(9));
+    rst_received += '9';
+    Field("RST_RCVD", rst_received);
     if (random_.Chance(40)) Field("NAME", random_.Pick(kNames));
     Field("QSL_SENT", random_.Pick(kSent));
     std::string_view via = random_.Pick(kSentVia);
@@ -111,8 +115,12 @@ class LogWriter {
     if (!record_.empty() && record_.back() != '\n') record_ += field_per_line_ ? line_end_ : " ";
     record_ += '<';
     for (char c : name) record_ += lower_case_ && c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    record_ += ':' + std::to_string(value.size());
-    if (!type.empty()) record_ += ":" + std::string(type);
+    record_ += ':';
+    record_ += std::to_string(value.size());
+    if (!type.empty()) {
+      record_ += ':';
+      record_ += type;
+    }
     record_ += '>';
     record_ += value;
   }
