@@ -18,6 +18,7 @@
 #include "manager_list.h"
 #include "nearest.h"
 #include "read_commands.h"
+#include "serve_command.h"
 #include "text_files.h"
 
 namespace qm::tool {
@@ -35,6 +36,7 @@ struct Arguments {
   std::string IssueMonth;  // YYYY-MM; empty: the newest month of the list
   uint32_t Seed = 1;
   ReaderArguments Reader;  // lookup, managed-by, find
+  ServeArguments Serve;
 };
 
 // The file's bytes through the same file system interface the program reads with; a file that
@@ -302,6 +304,9 @@ const Command kCommands[] = {
     {"find", "list the keys that match a pattern with * and ?", kFindDetails,
      [](CLI::App& c, Arguments& a) { FindOptions(c, a.Reader); },
      [](const Arguments& a) { return FindCommand(a.Reader); }},
+    {"serve", "serve a web page and a JSON API of the routes over HTTP", kServeDetails,
+     [](CLI::App& c, Arguments& a) { ServeOptions(c, a.Serve); },
+     [](const Arguments& a) { return ServeCommand(a.Serve); }},
 };
 
 // Says so when the first word is no command, with the list and the nearest one; CLI11 would
