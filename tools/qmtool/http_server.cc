@@ -110,7 +110,12 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     if (error == http::error::header_limit || error == http::error::buffer_overflow) {
-      Refuse("-", "", 431, "the request line or the headers are too long");
+      // Still no end of the request line: it is the request line that is too long.
+      std::string_view read(static_cast<const char*>(buffer_.cdata().data()), buffer_.size());
+      if (read.find("\r\n") == std::string_view::npos)
+        Refuse("-", "", 414, "the request line is too long");
+      else
+        Refuse("-", "", 431, "the headers are too long");
       return;
     }
     if (error) {

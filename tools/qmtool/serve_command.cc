@@ -122,6 +122,11 @@ void ServeOptions(CLI::App& command, ServeArguments& arguments) {
       ->capture_default_str();
   command.add_option("--data", arguments.DataFile,
                      "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)");
+  command
+      .add_option("--max-connections", arguments.MaxConnections,
+                  "connections served at once; more are answered 503 and closed")
+      ->check(CLI::Range(size_t{1}, size_t{100000}))
+      ->capture_default_str();
   command.add_flag("-q,--quiet", arguments.Quiet, "log no line per request, only list changes");
 }
 
@@ -145,7 +150,7 @@ int ServeCommand(const ServeArguments& arguments) {
   std::optional<HttpServer> server;
   try {
     server.emplace(
-        io, *address, ConnectionLimits{},
+        io, *address, ConnectionLimits{.MaxConnections = arguments.MaxConnections},
         [&list](const WebRequest& request) { return Respond(request, *list->Current()); },
         arguments.Quiet ? RequestLogger() : RequestLogger(LogRequest));
   } catch (const boost::system::system_error& error) {
