@@ -110,16 +110,15 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     if (error == http::error::header_limit || error == http::error::buffer_overflow) {
-      // Still no end of the request line: it is the request line that is too long.
-      std::string_view read(static_cast<const char*>(buffer_.cdata().data()), buffer_.size());
-      if (read.find("\r\n") == std::string_view::npos)
+      // The parser holds the request line once it has read all of it.
+      if (parser_->get().target().empty())
         Refuse("-", "", 414, "the request line is too long");
       else
         Refuse("-", "", 431, "the headers are too long");
       return;
     }
     if (error) {
-      Refuse("-", "", 400, "the request is not HTTP/1.1 as it must be written");
+      Refuse("-", "", 400, "the request cannot be read as HTTP");
       return;
     }
     const http::request<http::empty_body>& request = parser_->get();
