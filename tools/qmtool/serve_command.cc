@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "answer_cache.h"
 #include "data_file.h"
 #include "http_server.h"
 #include "list_reloader.h"
@@ -28,6 +29,8 @@ using tcp = net::ip::tcp;
 // How often the data file is looked at for a new version.
 constexpr std::chrono::milliseconds kReloadInterval{1000};
 constexpr unsigned kMostThreads = 4;
+// What the answers kept for the list in service may hold, so that the process stays small.
+constexpr size_t kCachedAnswerBytes = 8 << 20;
 
 // One line on standard error, in one write so that lines of several threads never mix.
 void WriteLine(std::string line) {
@@ -147,11 +150,14 @@ int ServeCommand(const ServeArguments& arguments) {
   }
   unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, kMostThreads);
   net::io_context io(static_cast<int>(threads));
+  AnswerCache answers(kCachedAnswerBytes);
   std::optional<HttpServer> server;
   try {
     server.emplace(
         io, *address, ConnectionLimits{.MaxConnections = arguments.MaxConnections},
-        [&list](const WebRequest& request) { return Respond(request, *list->Current()); },
+        [&list, &answers](const WebRequest& request) {
+          return answers.Answer(request, list->Current());
+        },
         arguments.Quiet ? RequestLogger() : RequestLogger(LogRequest));
   } catch (const boost::system::system_error& error) {
     std::cerr << "qmtool: cannot listen on " << arguments.Listen << ": " << error.code().message()

@@ -240,6 +240,19 @@ std::string HttpDate(time_t seconds) {
 }
 
 WebResponse Respond(const WebRequest& request, const ServedList& list) {
+  return ApplyConditions(request, list, RespondUnconditionally(request, list));
+}
+
+WebResponse ApplyConditions(const WebRequest& request, const ServedList& list,
+                            WebResponse response) {
+  if (response.Status == 200 && !response.Header("ETag").empty() && NotModified(request, list)) {
+    response.Status = 304;
+    response.Body.clear();
+  }
+  return response;
+}
+
+WebResponse RespondUnconditionally(const WebRequest& request, const ServedList& list) {
   if (request.Method != "GET" && request.Method != "HEAD") {
     WebResponse response = ErrorResponse(405, "only GET and HEAD are answered");
     response.Headers.emplace_back("Allow", "GET, HEAD");
@@ -253,10 +266,6 @@ WebResponse Respond(const WebRequest& request, const ServedList& list) {
   } catch (const FatalError& error) {
     // The list passed check when it was loaded, so this is a fault of the program.
     return ErrorResponse(500, std::string("the lookup failed: ") + error.what());
-  }
-  if (response.Status == 200 && !response.Header("ETag").empty() && NotModified(request, list)) {
-    response.Status = 304;
-    response.Body.clear();
   }
   return response;
 }

@@ -40,6 +40,12 @@ inline constexpr size_t kMaxCallsPerRequest = 100;
 // The answer to `request` from `list`.
 WebResponse Respond(const WebRequest& request, const ServedList& list);
 
+// The same in two steps: the answer without the request's conditions, which depends only on the
+// method, the target and the list's version, and then the conditions applied to it.
+WebResponse RespondUnconditionally(const WebRequest& request, const ServedList& list);
+WebResponse ApplyConditions(const WebRequest& request, const ServedList& list,
+                            WebResponse response);
+
 // A failed request: its status and a JSON body {"error": message}, with the headers every
 // answer carries.
 WebResponse ErrorResponse(int status, const std::string& message);
