@@ -1,8 +1,8 @@
 #include "http_server.h"
 
 #include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <list>
@@ -22,9 +22,10 @@ class Session;
 }
 
 struct HttpServer::Shared {
-  Shared(net::io_context& io, ConnectionLimits limits, RequestHandler handler, RequestLogger logger)
-      : Io(io),
-        Acceptor(net::make_strand(io)),
+  Shared(const std::vector<net::io_context*>& workers, ConnectionLimits limits,
+         RequestHandler handler, RequestLogger logger)
+      : Workers(workers),
+        Acceptor(*workers.front()),
         Limits(limits),
         Handler(std::move(handler)),
         Logger(std::move(logger)) {}
@@ -32,7 +33,10 @@ struct HttpServer::Shared {
   void Accept();
   void Refuse(tcp::socket& socket);
 
-  net::io_context& Io;
+  const std::vector<net::io_context*> Workers;
+  size_t NextWorker = 0;  // used by the acceptor's worker alone
+  // Keeps the workers running while they have no connection.
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> Running;
   tcp::acceptor Acceptor;
   const ConnectionLimits Limits;
   const RequestHandler Handler;
@@ -219,7 +223,8 @@ class Session : public std::enable_shared_from_this<Session> {
 }  // namespace
 
 void HttpServer::Shared::Accept() {
-  Acceptor.async_accept(net::make_strand(Io), [this](beast::error_code error, tcp::socket socket) {
+  net::io_context& worker = *Workers[NextWorker++ % Workers.size()];
+  Acceptor.async_accept(worker, [this](beast::error_code error, tcp::socket socket) {
     if (Stopping || !Acceptor.is_open()) return;
     if (!error) {
       if (Connections >= Limits.MaxConnections) {
@@ -252,10 +257,11 @@ void HttpServer::Shared::Refuse(tcp::socket& socket) {
   if (Logger) Logger({"-", "", 503, 0, 0});
 }
 
-HttpServer::HttpServer(net::io_context& io, const tcp::endpoint& address, ConnectionLimits limits,
-                       RequestHandler handler, RequestLogger logger)
-    : shared_(std::make_shared<Shared>(io, limits, std::move(handler), std::move(logger))) {
+HttpServer::HttpServer(const std::vector<net::io_context*>& workers, const tcp::endpoint& address,
+                       ConnectionLimits limits, RequestHandler handler, RequestLogger logger)
+    : shared_(std::make_shared<Shared>(workers, limits, std::move(handler), std::move(logger))) {
   shared_->Self = shared_;
+  for (net::io_context* worker : workers) shared_->Running.push_back(net::make_work_guard(*worker));
   tcp::acceptor& acceptor = shared_->Acceptor;
   acceptor.open(address.protocol());
   acceptor.set_option(net::socket_base::reuse_address(true));
@@ -286,6 +292,7 @@ void HttpServer::Stop() {
       if (std::shared_ptr<Session> strong = session.lock()) alive.push_back(std::move(strong));
   }
   for (const std::shared_ptr<Session>& session : alive) session->Stop();
+  for (auto& running : shared_->Running) running.reset();
 }
 
 }  // namespace qm::tool

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "web_api.h"
 
@@ -35,21 +36,24 @@ struct RequestRecord {
 using RequestHandler = std::function<WebResponse(const WebRequest&)>;
 using RequestLogger = std::function<void(const RequestRecord&)>;
 
-// An HTTP/1.1 server on one listening socket, run by the threads that run `io`. The HTTP
-// library reads and writes the messages; this class keeps each connection within its limits
-// and hands each request to `handler`, which may run on several threads at once.
+// An HTTP/1.1 server on one listening socket. The HTTP library reads and writes the messages;
+// this class keeps each connection within its limits and hands each request to `handler`,
+// which runs on several threads at once.
 class HttpServer {
  public:
-  // Listens on `address`; throws boost::system::system_error when it cannot.
-  HttpServer(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& address,
-             ConnectionLimits limits, RequestHandler handler, RequestLogger logger);
+  // Listens on `address`; throws boost::system::system_error when it cannot. Each of `workers`
+  // is run by one thread of its own; the connections are spread over them, and each stays on
+  // its worker, so that the threads share nothing but the handler. The first worker accepts.
+  HttpServer(const std::vector<boost::asio::io_context*>& workers,
+             const boost::asio::ip::tcp::endpoint& address, ConnectionLimits limits,
+             RequestHandler handler, RequestLogger logger);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
   uint16_t Port() const;
   // Stops accepting; connections waiting for a request are closed, and those answering one
-  // close once it is answered. `io` then runs out of work.
+  // close once it is answered. The workers then run out of work.
   void Stop();
 
   struct Shared;

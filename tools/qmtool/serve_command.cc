@@ -149,12 +149,18 @@ int ServeCommand(const ServeArguments& arguments) {
     return kReaderError;
   }
   unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, kMostThreads);
-  net::io_context io(static_cast<int>(threads));
+  std::vector<std::unique_ptr<net::io_context>> contexts;
+  std::vector<net::io_context*> workers;
+  for (unsigned i = 0; i < threads; ++i) {
+    contexts.push_back(std::make_unique<net::io_context>(1));
+    workers.push_back(contexts.back().get());
+  }
+  net::io_context& io = *workers.front();
   AnswerCache answers(kCachedAnswerBytes);
   std::optional<HttpServer> server;
   try {
     server.emplace(
-        io, *address, ConnectionLimits{.MaxConnections = arguments.MaxConnections},
+        workers, *address, ConnectionLimits{.MaxConnections = arguments.MaxConnections},
         [&list, &answers](const WebRequest& request) {
           return answers.Answer(request, list->Current());
         },
@@ -179,10 +185,11 @@ int ServeCommand(const ServeArguments& arguments) {
     timer.cancel();
     server->Stop();
   });
-  std::vector<std::thread> workers;
-  for (unsigned i = 1; i < threads; ++i) workers.emplace_back([&io] { io.run(); });
+  std::vector<std::thread> threads_running;
+  for (unsigned i = 1; i < threads; ++i)
+    threads_running.emplace_back([worker = workers[i]] { worker->run(); });
   io.run();
-  for (std::thread& worker : workers) worker.join();
+  for (std::thread& thread : threads_running) thread.join();
   return 0;
 }
 
