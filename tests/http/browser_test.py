@@ -65,14 +65,15 @@ class ThePage(unittest.TestCase):
         shutil.rmtree(cls.directory, ignore_errors=True)
 
     def heading(self):
-        return self.driver.find_element(By.CSS_SELECTOR, "#answer .card h2").text
+        # Read in one step: the answer may be rendered anew between finding and reading.
+        return self.driver.execute_script(
+            "const h = document.querySelector('#answer .card h2'); return h ? h.textContent : null")
 
     def look_up(self, call):
         box = self.driver.find_element(By.ID, "call")
         box.clear()
         box.send_keys(call, Keys.ENTER)
-        self.wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "#answer .card h2") and
-                        self.heading() == call.upper())
+        self.wait.until(lambda d: self.heading() == call.upper())
         return self.driver.find_element(By.CSS_SELECTOR, "#answer")
 
     def routes(self):
@@ -95,8 +96,7 @@ class ThePage(unittest.TestCase):
         box.send_keys("8")
         self.wait.until(ready.visibility_of_element_located((By.ID, "suggestions")))
         box.send_keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER)
-        self.wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "#answer h2") and
-                        self.heading() == "VP8ZZ/MM")
+        self.wait.until(lambda d: self.heading() == "VP8ZZ/MM")
         self.assertTrue(d.current_url.endswith("/?call=VP8ZZ%2FMM"), d.current_url)
 
         # Each kind of route of the sample.
@@ -158,8 +158,7 @@ class ThePage(unittest.TestCase):
 
         # A shared link opens on its call; the page fits a phone's width.
         d.get(self.server.url + "/?call=5R8ZZ")
-        self.wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "#answer h2") and
-                        self.heading() == "5R8ZZ")
+        self.wait.until(lambda d: self.heading() == "5R8ZZ")
         self.assertIn("NOT via F6BAD", d.find_element(By.ID, "answer").text)
         d.set_window_size(375, 800)
         self.assertLessEqual(d.execute_script("return document.documentElement.scrollWidth"),

@@ -67,6 +67,10 @@ class OverTheWire(unittest.TestCase):
             status, headers, _ = get(server, "/")
             self.assertIn("default-src 'none'", headers["content-security-policy"])
 
+            # A request is logged once its answer is written, which the client may see first.
+            deadline = time.monotonic() + 5
+            while "GET / " not in server.log_text() and time.monotonic() < deadline:
+                time.sleep(0.05)
             log = server.log_text()
             # method, target, status, body bytes, microseconds
             for line in ("GET /api/v1/lookup/9M2TZ 200 %s " % head_headers["content-length"],

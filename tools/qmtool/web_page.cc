@@ -48,6 +48,7 @@ std::string_view PageScript() {
   const answer = document.getElementById('answer');
   let active = -1;
   let typed = 0;
+  let asked = 0;
 
   function el(tag, className, text) {
     const node = document.createElement(tag);
@@ -235,7 +236,10 @@ std::string_view PageScript() {
     input.value = call;
     closeSuggestions();
     document.title = call + ' - QSL routes';
+    const mine = ++asked;
     const result = await getJson('/api/v1/lookup/' + encodeURIComponent(call));
+    // Only the answer to the last question is shown, whatever order the answers come in.
+    if (mine !== asked) return;
     answer.textContent = '';
     if (result.status === 200 && result.body) {
       result.body.calls.forEach((c) => answer.appendChild(card(c)));
