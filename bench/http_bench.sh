@@ -9,6 +9,7 @@ qmtool=${1:-build/release/tools/qmtool/qmtool}
 data=${2:-$(dirname "$qmtool")/../../data/QM170.OVL}
 call=${3:-9M2TZ}
 duration=${QM_BENCH_SECONDS:-10}
+wrk_threads=${QM_BENCH_WRK_THREADS:-4}
 for tool in wrk nginx curl; do
   command -v "$tool" >/dev/null || { echo "http_bench: needs $tool (tools/install-packages.sh)" >&2; exit 1; }
 done
@@ -68,14 +69,14 @@ peak_rss() {
 
 run() {
   local name=$1 url=$2 pid=$3
-  wrk -t4 -c64 -d1s "$url" >/dev/null  # warm-up
-  wrk -t4 -c64 -d"${duration}s" --latency "$url" >"$work/$name.wrk"
+  wrk -t"$wrk_threads" -c64 -d1s "$url" >/dev/null  # warm-up
+  wrk -t"$wrk_threads" -c64 -d"${duration}s" --latency "$url" >"$work/$name.wrk"
   local rps p99
   rps=$(awk '/^Requests\/sec/ { print $2 }' "$work/$name.wrk")
   p99=$(awk '$1 == "99%" { print $2 }' "$work/$name.wrk")
   printf '%-14s %12s req/s   p99 %8s   peak RSS %4s MiB\n' "$name" "$rps" "$p99" "$(peak_rss "$pid")"
 }
 
-echo "wrk -t4 -c64 -d${duration}s, $(wc -c <"$work/root/$path") bytes of JSON, $threads threads each"
+echo "wrk -t$wrk_threads -c64 -d${duration}s, $(wc -c <"$work/root/$path") bytes of JSON, $threads threads each"
 run "qmtool serve" "${serve_url}$path" "$serve_pid"
 run "nginx" "http://127.0.0.1:$nginx_port/$path" "$nginx_master"
