@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libedit-dev libbsd-dev libmd-dev libncurses-dev libcli11-dev nlohmann-json3-dev tmux
           valgrind clang libclang-rt-14-dev scdoc debhelper dpkg-dev fakeroot lintian man-db
-          bash-completion hyperfine time)
+          bash-completion hyperfine time libboost-dev chromium chromium-driver python3-selenium
+          wrk nginx-light)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

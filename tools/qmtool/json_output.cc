@@ -55,9 +55,7 @@ std::string Document(const ordered_json& json) {
   return json.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
-}  // namespace
-
-std::string LookupJson(const std::vector<CallAnswer>& answers) {
+ordered_json LookupValue(const std::vector<CallAnswer>& answers) {
   ordered_json calls = ordered_json::array();
   for (const CallAnswer& answer : answers) {
     ordered_json call;
@@ -74,7 +72,26 @@ std::string LookupJson(const std::vector<CallAnswer>& answers) {
     call["follow_ups"] = std::move(follow_ups);
     calls.push_back(std::move(call));
   }
-  return Document({{"calls", std::move(calls)}});
+  return {{"calls", std::move(calls)}};
+}
+
+ordered_json KeysValue(const std::vector<std::string>& keys) {
+  ordered_json json = ordered_json::array();
+  for (const std::string& key : keys) json.push_back(Cp437ToUtf8(key));
+  return json;
+}
+
+}  // namespace
+
+std::string LookupJson(const std::vector<CallAnswer>& answers) {
+  return Document(LookupValue(answers));
+}
+
+std::string NotFoundJson(const CallAnswer& answer, const std::vector<std::string>& nearest) {
+  ordered_json json = LookupValue({answer});
+  json["error"] = Cp437ToUtf8(answer.Key) + " is not in the list";
+  json["nearest"] = KeysValue(nearest);
+  return Document(json);
 }
 
 std::string ManagedByJson(const ManagedBy& managed) {
@@ -89,9 +106,33 @@ std::string ManagedByJson(const ManagedBy& managed) {
 }
 
 std::string FindJson(const std::string& pattern, const std::vector<std::string>& keys) {
-  ordered_json found = ordered_json::array();
-  for (const std::string& key : keys) found.push_back(Cp437ToUtf8(key));
-  return Document({{"pattern", pattern}, {"keys", std::move(found)}});
+  return Document({{"pattern", pattern}, {"keys", KeysValue(keys)}});
+}
+
+std::string CompleteJson(const std::string& prefix, const std::vector<std::string>& keys) {
+  return Document({{"prefix", prefix}, {"keys", KeysValue(keys)}});
+}
+
+std::string ListJson(const ListFacts& list) {
+  ordered_json header = ordered_json::array();
+  for (size_t i = 1; i < list.Issue.Header.size(); ++i)
+    header.push_back(Cp437ToUtf8(list.Issue.Header[i]));
+  return Document({{"issue", list.Issue.IssueNumber},
+                   {"date", Cp437ToUtf8(list.Issue.IssueDate)},
+                   {"header", std::move(header)},
+                   {"keys", list.Keys},
+                   {"modified", list.Modified}});
+}
+
+std::string TextFileJson(const std::string& key, const std::string& name,
+                         const std::string& utf8_text) {
+  return Document({{"key", Cp437ToUtf8(key)}, {"name", Cp437ToUtf8(name)}, {"text", utf8_text}});
+}
+
+std::string ErrorJson(const std::string& error) { return Document({{"error", error}}); }
+
+std::string HealthJson(const ListFacts& list) {
+  return Document({{"status", "ok"}, {"issue", list.Issue.IssueNumber}, {"keys", list.Keys}});
 }
 
 }  // namespace qm::tool

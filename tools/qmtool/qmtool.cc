@@ -24,6 +24,7 @@
 #include "option_values.h"
 #include "printable_text.h"
 #include "read_commands.h"
+#include "serve_command.h"
 #include "standard_streams.h"
 #include "text_files.h"
 
@@ -44,6 +45,7 @@ struct Arguments {
   uint32_t Seed = 1;
   ReaderArguments Reader;  // lookup, managed-by, find
   LogArguments Log;        // annotate, cards
+  ServeArguments Serve;
 };
 
 // The file's bytes through the same file system interface the program reads with; a file that
@@ -373,6 +375,9 @@ const Command kCommands[] = {
     {"cards", "list the cards of an ADIF log still to send, grouped by where each goes",
      kCardsDetails, [](CLI::App& c, Arguments& a) { CardsCommandOptions(c, a.Log); },
      [](const Arguments& a) { return CardsCommand(a.Log); }},
+    {"serve", "serve a web page and a JSON API of the routes over HTTP", kServeDetails,
+     [](CLI::App& c, Arguments& a) { ServeOptions(c, a.Serve); },
+     [](const Arguments& a) { return ServeCommand(a.Serve); }},
 };
 
 // Says so when the first word is no command, with the list and the nearest one; CLI11 would

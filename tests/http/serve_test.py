@@ -1,0 +1,179 @@
+"""`qmtool serve` as a process: over the wire, replaced lists, the log and the signals.
+
+Usage: serve_test.py QMTOOL DATA_FILE
+"""
+
+import http.client
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+from serve_harness import Server
+
+QMTOOL, DATA_FILE = sys.argv[1], sys.argv[2]
+
+
+def get(server, path, method="GET", headers=None):
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
+    connection.request(method, path, headers=headers or {})
+    reply = connection.getresponse()
+    body = reply.read()
+    connection.close()
+    return reply.status, {k.lower(): v for k, v in reply.getheaders()}, body
+
+
+def list_file(directory, name, manager):
+    path = os.path.join(directory, name)
+    with open(path, "w") as out:
+        out.write("date 170 = 15 DEC 26\nK1ABC    via %s\n" % manager)
+    return path
+
+
+class OverTheWire(unittest.TestCase):
+    def test_headers_head_and_the_log(self):
+        with Server(QMTOOL, DATA_FILE) as server:
+            status, headers, body = get(server, "/api/v1/lookup/9M2TZ")
+            self.assertEqual(status, 200)
+            self.assertEqual(headers["content-type"], "application/json; charset=utf-8")
+            self.assertEqual(int(headers["content-length"]), len(body))
+            self.assertEqual(json.loads(body)["calls"][0]["call"], "9M2TZ")
+            for name in ("etag", "last-modified", "cache-control"):
+                self.assertIn(name, headers)
+            self.assertEqual(headers["access-control-allow-origin"], "*")
+            self.assertEqual(headers["x-content-type-options"], "nosniff")
+
+            status, head_headers, head_body = get(server, "/api/v1/lookup/9M2TZ", "HEAD")
+            self.assertEqual((status, head_body), (200, b""))
+            self.assertEqual(head_headers["content-length"], headers["content-length"])
+            self.assertEqual(head_headers["etag"], headers["etag"])
+
+            status, _, body = get(server, "/api/v1/lookup/9M2TZ",
+                                  headers={"If-None-Match": headers["etag"]})
+            self.assertEqual((status, body), (304, b""))
+            status, _, _ = get(server, "/api/v1/lookup/9M2TZ",
+                               headers={"If-Modified-Since": headers["last-modified"]})
+            self.assertEqual(status, 304)
+
+            status, headers, body = get(server, "/api/v1/lookup/9M2TZ", "POST")
+            self.assertEqual((status, headers["allow"]), (405, "GET, HEAD"))
+
+            status, headers, _ = get(server, "/")
+            self.assertIn("default-src 'none'", headers["content-security-policy"])
+
+            # A request is logged once its answer is written, which the client may see first.
+            deadline = time.monotonic() + 5
+            while "GET / " not in server.log_text() and time.monotonic() < deadline:
+                time.sleep(0.05)
+            log = server.log_text()
+            # method, target, status, body bytes, microseconds
+            for line in ("GET /api/v1/lookup/9M2TZ 200 %s " % head_headers["content-length"],
+                         "HEAD /api/v1/lookup/9M2TZ 200 0 ", "GET /api/v1/lookup/9M2TZ 304 0 ",
+                         "GET / 200 %s " % len(get(server, "/")[2])):
+                self.assertRegex(log, "(?m)^" + re.escape(line) + r"\d+$")
+            self.assertRegex(log, r"(?m)^POST /api/v1/lookup/9M2TZ 405 \d+ \d+$")
+
+    def test_quiet_logs_no_requests(self):
+        with Server(QMTOOL, DATA_FILE, extra=["--quiet"]) as server:
+            self.assertEqual(get(server, "/healthz")[0], 200)
+            time.sleep(0.2)
+            self.assertNotIn("/healthz", server.log_text())
+
+    def test_the_list_replaced_under_load_fails_no_request(self):
+        directory = tempfile.mkdtemp(prefix="qm170-lists-")
+        lists = [list_file(directory, "a.routes", "W2AAA"), list_file(directory, "b.routes", "W2BBB")]
+        with Server(QMTOOL, DATA_FILE) as server:
+            server.replace_data_file(lists[0])
+            failures = []
+            answered = [0]
+            stop = threading.Event()
+
+            def load():
+                connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
+                while not stop.is_set():
+                    try:
+                        connection.request("GET", "/api/v1/lookup/K1ABC")
+                        reply = connection.getresponse()
+                        body = reply.read()
+                        if reply.status not in (200, 404):
+                            failures.append((reply.status, body))
+                        answered[0] += 1
+                    except (OSError, http.client.HTTPException) as error:
+                        failures.append(repr(error))
+                        connection = http.client.HTTPConnection("127.0.0.1", server.port,
+                                                                timeout=10)
+                connection.close()
+
+            threads = [threading.Thread(target=load) for _ in range(4)]
+            for thread in threads:
+                thread.start()
+            try:
+                for round in range(6):
+                    manager = ["W2AAA", "W2BBB"][round % 2]
+                    server.replace_data_file(lists[round % 2])
+                    deadline = time.monotonic() + 5
+                    seen = None
+                    while time.monotonic() < deadline:
+                        _, _, body = get(server, "/api/v1/lookup/K1ABC")
+                        routes = json.loads(body)["calls"][0]["routes"]
+                        seen = routes[0]["text"] if routes else None
+                        if seen == manager:
+                            break
+                        time.sleep(0.05)
+                    self.assertEqual(seen, manager, "the new list was never served")
+            finally:
+                stop.set()
+                for thread in threads:
+                    thread.join()
+            self.assertEqual(failures, [])
+            self.assertGreater(answered[0], 100)
+
+            # A replacement that does not load leaves the last list in service, and says why.
+            broken = os.path.join(server.directory, "broken")
+            with open(broken, "w") as out:
+                out.write("not a data file")
+            os.rename(broken, server.data_file)
+            time.sleep(2.5)
+            _, _, body = get(server, "/api/v1/lookup/K1ABC")
+            self.assertEqual(json.loads(body)["calls"][0]["routes"][0]["text"], "W2BBB")
+            self.assertIn("stays in service", server.log_text())
+
+    def test_signals_end_it_cleanly(self):
+        for signal_number in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal_number):
+                server = Server(QMTOOL, DATA_FILE)
+                idle = server.connect()
+                self.assertEqual(get(server, "/healthz")[0], 200)
+                server.process.send_signal(signal_number)
+                self.assertEqual(server.process.wait(timeout=10), 0)
+                self.assertEqual(idle.recv(10), b"", "an idle connection is closed")
+                idle.close()
+                with self.assertRaises(OSError):
+                    server.connect(timeout=1).close()
+                server.stop()
+
+    def test_a_data_file_that_does_not_load_or_an_address_in_use_is_an_error(self):
+        with tempfile.NamedTemporaryFile() as not_data:
+            not_data.write(b"not a data file")
+            not_data.flush()
+            with self.assertRaises(RuntimeError):
+                Server(QMTOOL, not_data.name)
+        with Server(QMTOOL, DATA_FILE) as server:
+            result = subprocess.run([QMTOOL, "serve", "--listen", "127.0.0.1:%d" % server.port,
+                                     "--data", DATA_FILE], capture_output=True, text=True,
+                                    timeout=10)
+            self.assertEqual(result.returncode, 2)
+            self.assertIn("cannot listen", result.stderr)
+        result = subprocess.run([QMTOOL, "serve", "--listen", "localhost", "--data", DATA_FILE],
+                                capture_output=True, text=True, timeout=10)
+        self.assertEqual(result.returncode, 2)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
