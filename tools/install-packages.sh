@@ -5,7 +5,10 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           libedit-dev libbsd-dev libmd-dev libncurses-dev libcli11-dev nlohmann-json3-dev tmux
           valgrind clang libclang-rt-14-dev scdoc debhelper dpkg-dev fakeroot lintian man-db
           bash-completion hyperfine time libboost-dev chromium chromium-driver python3-selenium
-          wrk nginx-light)
+          wrk nginx-light
+          # the DX cluster node that the cluster command's test runs
+          perl xz-utils libmojolicious-perl libjson-perl libtimedate-perl
+          libdata-structure-util-perl libmath-round-perl)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
