@@ -109,7 +109,7 @@ class HostileRequests(unittest.TestCase):
             self.assertIsNotNone(dropped, "a client sending a byte a second was never dropped")
             self.assertGreater(dropped, 9)
             self.assertLess(dropped, 14)
-        self.assertIn("- - 408 0", self.server.log_text())
+        self.assertIn("- - 408 0", self.server.log_text_with("- - 408 0"))
         self.assertServing()
 
     def test_connections_beyond_the_cap_are_refused_and_the_rest_served(self):

@@ -43,6 +43,16 @@ class Server:
         with open(self.log_path) as log:
             return log.read()
 
+    def log_text_with(self, text, timeout=5):
+        """The log once it holds `text`, or as it stands after `timeout` seconds: the server
+        writes a request's line after it has answered or dropped it."""
+        deadline = time.monotonic() + timeout
+        log = self.log_text()
+        while text not in log and time.monotonic() < deadline:
+            time.sleep(0.05)
+            log = self.log_text()
+        return log
+
     def replace_data_file(self, qmtool_build_list):
         """Builds a list into a new file and renames it over the served one, as qmtool build
         writes a file."""

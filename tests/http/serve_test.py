@@ -142,7 +142,7 @@ class OverTheWire(unittest.TestCase):
             time.sleep(2.5)
             _, _, body = get(server, "/api/v1/lookup/K1ABC")
             self.assertEqual(json.loads(body)["calls"][0]["routes"][0]["text"], "W2BBB")
-            self.assertIn("stays in service", server.log_text())
+            self.assertIn("stays in service", server.log_text_with("stays in service"))
 
     def test_signals_end_it_cleanly(self):
         for signal_number in (signal.SIGTERM, signal.SIGINT):
