@@ -8,32 +8,10 @@
 #include <vector>
 
 #include "datafile/layout.h"
+#include "seeded_random.h"
 
 namespace qm::tool {
 namespace {
-
-// A small generator whose sequence is fixed by its seed alone, unlike the standard
-// distributions, which differ between libraries.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
-  bool Chance(int percent) { return Below(100) < percent; }
-  template <typename T, size_t N>
-  const T& Pick(const std::array<T, N>& items) {
-    return items[static_cast<size_t>(Below(static_cast<int>(N)))];
-  }
-
- private:
-  uint64_t state_;
-};
 
 constexpr std::array<std::string_view, 80> kPrefixes = {
     "3A",  "3B8", "3D2", "4L",  "4X", "5B4", "5H",  "5R8",  "5Z4", "6W",  "7Q",  "8P",
@@ -65,20 +43,20 @@ constexpr int kOldestIssue = 150;
 constexpr int kManagerCount = 420;
 constexpr int kAddressCount = 700;
 
-std::string Letters(Random& random, int count) {
+std::string Letters(SeededRandom& random, int count) {
   std::string letters;
   for (int k = 0; k < count; ++k) letters.push_back(static_cast<char>('A' + random.Below(26)));
   return letters;
 }
 
-std::string Callsign(Random& random, std::string_view prefix) {
+std::string Callsign(SeededRandom& random, std::string_view prefix) {
   std::string call(prefix);
   if (call.back() < '0' || call.back() > '9')
     call.push_back(static_cast<char>('0' + random.Below(10)));
   return call + Letters(random, 1 + random.Below(3));
 }
 
-std::string Address(Random& random) {
+std::string Address(SeededRandom& random) {
   if (random.Chance(30)) {
     return "P.O. BOX " + std::to_string(10 + random.Below(9990)) + ", " +
            std::string(random.Pick(kTowns)) + ", " + Letters(random, 2) + " " +
@@ -223,7 +201,7 @@ class Generator {
     return text;
   }
 
-  Random random_;
+  SeededRandom random_;
   std::vector<std::string> managers_;
   std::vector<std::string> referenced_;
   std::vector<std::string> addresses_;

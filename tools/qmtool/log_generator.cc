@@ -3,31 +3,10 @@
 #include <array>
 #include <string_view>
 
+#include "seeded_random.h"
+
 namespace qm::tool {
 namespace {
-
-// A small generator whose sequence is fixed by its seed alone, unlike the standard
-// distributions, which differ between libraries.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  size_t Below(size_t n) { return static_cast<size_t>(Next() % n); }
-  bool Chance(int percent) { return Below(100) < static_cast<size_t>(percent); }
-  template <typename T, size_t N>
-  const T& Pick(const std::array<T, N>& items) {
-    return items[Below(N)];
-  }
-
- private:
-  uint64_t state_;
-};
 
 constexpr std::array<std::string_view, 9> kBands = {"160M", "80M", "40M", "30M", "20M",
                                                     "17M",  "15M", "12M", "10M"};
@@ -46,7 +25,7 @@ std::string Number(size_t value, size_t digits) {
 
 class LogWriter {
  public:
-  LogWriter(Random& random, ByteSink& out) : random_(random), out_(out) {
+  LogWriter(SeededRandom& random, ByteSink& out) : random_(random), out_(out) {
     line_end_ = random.Chance(50) ? "\r\n" : "\n";
     lower_case_ = random.Chance(30);
     field_per_line_ = random.Chance(40);
@@ -125,7 +104,7 @@ class LogWriter {
     record_ += value;
   }
 
-  Random& random_;
+  SeededRandom& random_;
   ByteSink& out_;
   std::string record_;
   std::string line_end_;
@@ -136,7 +115,7 @@ class LogWriter {
 }  // namespace
 
 void GenerateLog(uint32_t seed, size_t qsos, const std::vector<std::string>& calls, ByteSink& out) {
-  Random random(seed);
+  SeededRandom random(seed);
   LogWriter writer(random, out);
   writer.Header();
   for (size_t i = 0; i < qsos; ++i) writer.Qso(calls);
