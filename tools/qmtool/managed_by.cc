@@ -6,7 +6,6 @@
 #include "base/text.h"
 #include "builder.h"
 #include "lookup/index_scan.h"
-#include "lookup/route_walk.h"
 #include "route_words.h"
 
 namespace qm::tool {
@@ -70,9 +69,12 @@ ManagedBy FindManagedBy(const RouteData& data, const std::string& call) {
   ManagedBy managed;
   managed.Call = UpperCase(call);
   int bias = static_cast<int>(data.Issue.Bias);
+  const std::string reference = "*" + managed.Call;
   bool referenced = false;
+  bool reference_listed = false;
   ForEachKey(data, [&](const ScannedKey& key) {
     if (IsListEndKey(key.Key, bias)) return;
+    reference_listed = reference_listed || key.Key == reference;
     ManagedKey naming{key.Key, {}};
     ManagedKey warning{key.Key, {}};
     for (const Route& route : key.Routes) {
@@ -84,7 +86,8 @@ ManagedBy FindManagedBy(const RouteData& data, const std::string& call) {
     if (!naming.Routes.empty()) managed.Keys.push_back(std::move(naming));
     if (!warning.Routes.empty()) managed.NotVia.push_back(std::move(warning));
   });
-  if (referenced) managed.ReferenceMissing = !RouteWalk(data).Search("*" + managed.Call);
+  // The scan has met every key, the reference's own among them if the list has it.
+  managed.ReferenceMissing = referenced && !reference_listed;
   return managed;
 }
 
