@@ -2,10 +2,10 @@
 // receives.
 #include <gtest/gtest.h>
 
+#include "common/input_file.h"
 #include "every_kind_image.h"
-#include "qmtool/builder.h"
-#include "qmtool/input_file.h"
-#include "qmtool/route_list.h"
+#include "list/builder.h"
+#include "list/route_list.h"
 #include "session_harness.h"
 
 namespace qm::test {
