@@ -17,9 +17,8 @@ CommandLineState PrepareCommandLine(const std::string& command_line) {
     command.CommandTail.clear();
   }
   if (command.CommandTail == "/Q") {
-    // Characters, not literals: GCC 12's false -Wrestrict warning (CMakeLists.txt).
-    command.QuitWord = 'Q';
-    command.QuitHint = 'Q';
+    command.QuitWord = "Q";
+    command.QuitHint = "Q";
     command.CommandTail.clear();
   } else {
     command.QuitHint = "Press enter";

@@ -57,11 +57,7 @@ class LogWriter {
     Field("FREQ", std::to_string(1 + random_.Below(29)) + "." + Number(random_.Below(1000), 3));
     Field("MODE", random_.Pick(kModes));
     Field("RST_SENT", "599");
-    // Appended piece by piece: GCC 12's false -Wrestrict warning (CMakeLists.txt).
-    std::string rst_received(1, '5');
-    rst_received += std::to_string(1 + random_.Below(9));
-    rst_received += '9';
-    Field("RST_RCVD", rst_received);
+    Field("RST_RCVD", "5" + std::to_string(1 + random_.Below(9)) + "9");
     if (random_.Chance(40)) Field("NAME", random_.Pick(kNames));
     Field("QSL_SENT", random_.Pick(kSent));
     std::string_view via = random_.Pick(kSentVia);

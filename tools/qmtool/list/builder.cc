@@ -45,13 +45,9 @@ std::string HexDigits(uint8_t code) {
 
 std::string DescribeCode(char c) {
   auto code = static_cast<uint8_t>(c);
-  // Appended piece by piece: GCC 12's false -Wrestrict warning (CMakeLists.txt).
   // A code a list can only give as \xHH is shown the way the list writes it.
-  std::string shown;
-  shown += '"';
-  shown += code >= 32 && code < 127 ? std::string(1, c) : "\\x" + HexDigits(code);
-  shown += "\" ";
-  return shown + "(code " + std::to_string(code) + ")";
+  std::string shown = code >= 32 && code < 127 ? std::string(1, c) : "\\x" + HexDigits(code);
+  return "\"" + shown + "\" (code " + std::to_string(code) + ")";
 }
 
 // One index record to be written.

@@ -191,13 +191,7 @@ size_t AdifReader::ReadTag(size_t at, AdifRecord& record, bool& ended) {
       ended = true;
       return tag_end;
     }
-    {
-      // Appended piece by piece: GCC 12's false -Wrestrict warning (CMakeLists.txt).
-      std::string message(1, '<');
-      message += name();
-      message += "> has no length";
-      return not_a_tag(message);
-    }
+    return not_a_tag("<" + name() + "> has no length");
   }
   if (!IsDigits(parts.Length))
     return not_a_tag("the length of " + name() + " is not a number: \"" + Printable(parts.Length) +

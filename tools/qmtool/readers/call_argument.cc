@@ -13,10 +13,7 @@ std::string QueryOfCall(std::string_view call) {
 std::optional<std::string> CallProblem(std::string_view call) {
   std::string query = QueryOfCall(call);
   if (query.empty()) return "an empty call names no key: give a call such as K1ABC";
-  // Appended piece by piece: GCC 12's false -Wrestrict warning (CMakeLists.txt).
-  std::string quoted(1, '"');
-  quoted += PrintableText(call);
-  quoted += '"';
+  std::string quoted = "\"" + PrintableText(call) + "\"";
   for (char c : query) {
     auto code = static_cast<uint8_t>(c);
     if (c == ' ') {

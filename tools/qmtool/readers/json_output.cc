@@ -95,9 +95,7 @@ std::string NotFoundJson(const CallAnswer& answer, const std::vector<std::string
 }
 
 std::string ManagedByJson(const ManagedBy& managed) {
-  // Appended piece by piece: GCC 12's false -Wrestrict warning (CMakeLists.txt).
-  std::string reference(1, '*');
-  reference += Cp437ToUtf8(managed.Call);
+  std::string reference = "*" + Cp437ToUtf8(managed.Call);
   return Document({{"call", Cp437ToUtf8(managed.Call)},
                    {"keys", ManagedKeysJson(managed.Keys)},
                    {"not_via", ManagedKeysJson(managed.NotVia)},
