@@ -6,9 +6,12 @@
 #include <tuple>
 
 #include "base/text.h"
+#include "common/plural.h"
 #include "datafile/layout.h"
 #include "list/builder.h"
 #include "list/csv_reader.h"
+#include "lookup/rewrite.h"
+#include "lookup/route.h"
 
 namespace qm::tool {
 namespace {
@@ -112,6 +115,19 @@ std::string Padded(const std::string& key) {
   std::string padded = key;
   if (padded.size() < 12) padded.resize(12, ' ');
   return padded;
+}
+
+// The route as the lookup layer reads it from the file that the list builds, so that export
+// means by a route what every reader means by it.
+Route RouteOf(const ListedRoute& listed) {
+  Route route;
+  route.Kind = listed.Kind == ListedRouteKind::kNotVia     ? RouteKind::kNotVia
+               : listed.Kind == ListedRouteKind::kTextFile ? RouteKind::kTextFile
+                                                           : RouteKind::kViaText;
+  route.Key = listed.Key;
+  route.StoredText = listed.Text;
+  InterpretRoute(route);
+  return route;
 }
 
 }  // namespace
@@ -292,6 +308,26 @@ ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue
   return result;
 }
 
+std::string NotExportableWords(NotExportableReason reason, int count) {
+  auto words = [count](std::string_view one, std::string_view many) {
+    return Counted(static_cast<size_t>(count), one, many);
+  };
+  switch (reason) {
+    case NotExportableReason::kNotVia:
+      return words("NOT-via route", "NOT-via routes");
+    case NotExportableReason::kTextFile:
+      return words("text file", "text files");
+    case NotExportableReason::kKeyNoCallsign:
+      return words("route of a key that is no callsign", "routes of keys that are no callsign");
+    case NotExportableReason::kNamesNoCall:
+      return words("route that names no call", "routes that name no call");
+    case NotExportableReason::kDateNamesNoMonth:
+      return words("route of an issue whose date names no month",
+                   "routes of issues whose date names no month");
+  }
+  return {};
+}
+
 ExportedList ExportManagerList(const RouteList& list) {
   ExportedList result;
   int current = CurrentIssueOf(list.Header).value_or(ServedIssue);
@@ -306,27 +342,26 @@ ExportedList ExportManagerList(const RouteList& list) {
     return std::nullopt;
   };
   std::vector<ManagerLine> lines;
-  for (const ListedRoute& route : list.Routes) {
-    std::string text(TrimTrailingBlanks(route.Text));
-    std::string manager = text.starts_with('*') ? text.substr(1) : text;
-    std::optional<Month> month = month_of(route.Issue.value_or(current));
-    const char* reason = nullptr;
-    if (route.Kind == ListedRouteKind::kNotVia) {
-      reason = "NOT-via routes";
-    } else if (route.Kind == ListedRouteKind::kTextFile) {
-      reason = "text files";
-    } else if (!IsCallsign(route.Key)) {
-      reason = "routes of keys that are no callsign";
-    } else if (!IsCallsign(manager)) {
-      reason = "routes that name no call";
+  for (const ListedRoute& listed : list.Routes) {
+    Route route = RouteOf(listed);
+    std::optional<Month> month = month_of(listed.Issue.value_or(current));
+    std::optional<NotExportableReason> reason;
+    if (route.Meaning == RouteMeaning::kNotVia) {
+      reason = NotExportableReason::kNotVia;
+    } else if (route.Meaning == RouteMeaning::kTextFile) {
+      reason = NotExportableReason::kTextFile;
+    } else if (!IsCallsign(listed.Key)) {
+      reason = NotExportableReason::kKeyNoCallsign;
+    } else if (route.Meaning != RouteMeaning::kVia || !IsCallsign(route.Call)) {
+      reason = NotExportableReason::kNamesNoCall;
     } else if (!month) {
-      reason = "routes of issues whose date names no month";
+      reason = NotExportableReason::kDateNamesNoMonth;
     }
-    if (reason != nullptr) {
-      ++result.NotExportable[reason];
+    if (reason) {
+      ++result.NotExportable[*reason];
       continue;
     }
-    lines.push_back({route.Key, manager, *month, route.Line});
+    lines.push_back({listed.Key, route.Call, *month, listed.Line});
   }
   std::stable_sort(lines.begin(), lines.end(), [](const ManagerLine& a, const ManagerLine& b) {
     return a.Call != b.Call ? a.Call < b.Call : a.From > b.From;

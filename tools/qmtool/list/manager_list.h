@@ -51,15 +51,29 @@ struct ImportedList {
 // call's routes are written newest first, so that qm170 shows the newest one first.
 ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue_month);
 
+// Why a route is not written as a manager list line.
+// In the order the summary lists them.
+enum class NotExportableReason {
+  kNotVia,  // a route NOT to be used
+  kDateNamesNoMonth,
+  kKeyNoCallsign,  // a key such as a "*" reference or HELP
+  kNamesNoCall,    // a route that sends the card via no call: an address, the home call, …
+  kTextFile,       // a text file to read
+};
+
+// The summary's words for `count` routes not exported for `reason`: "1 text file".
+std::string NotExportableWords(NotExportableReason reason, int count);
+
 // The routes of a route list that name a manager's call, as manager list lines.
 struct ExportedList {
   std::string Text;
   int Written = 0;
-  std::map<std::string, int> NotExportable;  // how many routes, by reason
+  std::map<NotExportableReason, int> NotExportable;  // how many routes, by reason
 };
 
-// Every route to a call (a "*" reference counts as the call it names), with the month of its
-// issue, sorted by call and then month, newest first. The month of an issue comes from its
+// Every route whose meaning is to send the card via a call (a route that begins with a "*"
+// reference goes via the call it names), as the lookup layer reads the route, with the month of
+// its issue, sorted by call and then month, newest first. The month of an issue comes from its
 // date line ("01 DEC 26", "DEC 2026"), or else from the current issue's, as many months back.
 ExportedList ExportManagerList(const RouteList& list);
 

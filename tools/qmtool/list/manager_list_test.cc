@@ -230,6 +230,7 @@ TEST(ManagerListTest, ExportWritesRoutesToCallsWithTheMonthOfTheirIssue) {
       "K1ABC not W9BAD\n"
       "*W3ABC via P.O. Box 12, Sampletown\n"
       "JY9ZZ via H\n"
+      "K2ABC via *DL2BRV or direct\n"
       "A1AA via K2AA\n",
       "test.routes");
   ExportedList exported = ExportManagerList(list);
@@ -237,14 +238,31 @@ TEST(ManagerListTest, ExportWritesRoutesToCallsWithTheMonthOfTheirIssue) {
             "A1AA;K2AA;2026-12\n"
             "K1ABC;W2XYZ;2026-12\n"
             "K1ABC;W3ABC;2026-02\n"
-            "K1ABC;W5OLD;2025-04\n");
-  EXPECT_EQ(exported.Written, 4);
-  EXPECT_EQ(exported.NotExportable, (std::map<std::string, int>{{"NOT-via routes", 1},
-                                                                {"routes of keys that are no "
-                                                                 "callsign",
-                                                                 1},
-                                                                {"routes that name no call", 1},
-                                                                {"text files", 1}}));
+            "K1ABC;W5OLD;2025-04\n"
+            "K2ABC;DL2BRV;2026-12\n");
+  EXPECT_EQ(exported.Written, 5);
+  EXPECT_EQ(exported.NotExportable,
+            (std::map<NotExportableReason, int>{{NotExportableReason::kNotVia, 1},
+                                                {NotExportableReason::kKeyNoCallsign, 1},
+                                                {NotExportableReason::kNamesNoCall, 1},
+                                                {NotExportableReason::kTextFile, 1}}));
+}
+
+TEST(ManagerListTest, TheSummaryCountsRoutesNotExportedInTheirNumber) {
+  struct Case {
+    NotExportableReason reason;
+    int count;
+    std::string words;
+  };
+  const Case cases[] = {
+      {NotExportableReason::kNamesNoCall, 1, "1 route that names no call"},
+      {NotExportableReason::kNamesNoCall, 2, "2 routes that name no call"},
+      {NotExportableReason::kKeyNoCallsign, 1, "1 route of a key that is no callsign"},
+      {NotExportableReason::kNotVia, 3, "3 NOT-via routes"},
+      {NotExportableReason::kTextFile, 1, "1 text file"},
+      {NotExportableReason::kDateNamesNoMonth, 1, "1 route of an issue whose date names no month"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NotExportableWords(c.reason, c.count), c.words);
 }
 
 std::vector<std::string> LinesOf(const std::string& text) {
@@ -260,7 +278,7 @@ std::string RoundTrip(const std::string& csv) {
   MemoryFileSystem files;
   files.Add("QM170.OVL", BuildDataFile(ParseRouteList(imported.ListText, "imported.routes")));
   ExportedList exported = ExportManagerList(DumpDataFile(files, "QM170.OVL"));
-  EXPECT_EQ(exported.NotExportable, (std::map<std::string, int>{}));
+  EXPECT_EQ(exported.NotExportable, (std::map<NotExportableReason, int>{}));
   return exported.Text;
 }
 

@@ -1,6 +1,7 @@
 #include "logs/annotate.h"
 
 #include "base/text.h"
+#include "common/plural.h"
 
 namespace qm::tool {
 namespace {
@@ -155,19 +156,16 @@ AnnotateCounts AnnotateLog(AdifReader& reader, RouteBook& book, const AnnotateOp
 }
 
 std::string AnnotateSummary(const std::string& log, const AnnotateCounts& counts, size_t repairs) {
-  auto count = [](size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-  };
-  std::string line = log + ": " + count(counts.Read, "QSO", "QSOs") + " read, " +
+  std::string line = log + ": " + Counted(counts.Read, "QSO", "QSOs") + " read, " +
                      std::to_string(counts.Filled) + " filled, " +
                      std::to_string(counts.AlreadySet) + " already set, " +
                      std::to_string(counts.NoViaCall) + " with no call to send via, " +
                      std::to_string(counts.NotListed) + " not in the list, " +
                      std::to_string(counts.FromBaseCall) + " from the base call, " +
-                     count(counts.NotViaWarnings, "NOT-via warning", "NOT-via warnings") + ", " +
+                     Counted(counts.NotViaWarnings, "NOT-via warning", "NOT-via warnings") + ", " +
                      std::to_string(counts.WithoutCall) + " without CALL, " +
                      std::to_string(counts.WithoutDate) + " without a date";
-  if (repairs > 0) line += ", " + count(repairs, "repair", "repairs");
+  if (repairs > 0) line += ", " + Counted(repairs, "repair", "repairs");
   return line;
 }
 

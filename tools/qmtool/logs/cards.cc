@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "common/plural.h"
 
 namespace qm::tool {
 namespace {
@@ -29,10 +30,6 @@ std::string Padded(std::string_view text, size_t width) {
   std::string padded(text);
   if (padded.size() < width) padded.resize(width, ' ');
   return padded;
-}
-
-std::string Counted(size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 // The cards' indexes, direct cards first, then by destination; each destination's cards in log

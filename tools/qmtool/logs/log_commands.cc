@@ -13,6 +13,7 @@
 #include "base/fatal_error.h"
 #include "common/atomic_file.h"
 #include "common/data_file.h"
+#include "common/exit_status.h"
 #include "common/streamed_output.h"
 #include "logs/adif_reader.h"
 #include "logs/annotate.h"
@@ -20,8 +21,6 @@
 
 namespace qm::tool {
 namespace {
-
-constexpr int kFailed = 1;
 
 // A log read from the disk as it is needed.
 class LogFile {
@@ -82,7 +81,7 @@ int OnDataFileAndLog(const LogArguments& arguments, const std::string& qslmap, s
   } catch (const std::exception& error) {
     errors << "qmtool: " << error.what() << "\n";
   }
-  return kFailed;
+  return kExitFailed;
 }
 
 std::string QslMap() {
@@ -141,7 +140,7 @@ int RunAnnotate(const LogArguments& arguments, const std::string& qslmap, ByteSi
       RefuseOutputThatIsAnInput(arguments.Output, {arguments.Log});
     } catch (const std::exception& error) {
       errors << "qmtool: " << error.what() << "\n";
-      return kFailed;
+      return kExitFailed;
     }
   }
   std::optional<StreamedOutput> file;
@@ -179,7 +178,7 @@ int AnnotateCommand(const LogArguments& arguments) {
     standard_output.Flush();
   } catch (const std::exception& error) {
     std::cerr << "qmtool: " << error.what() << "\n";
-    return kFailed;
+    return kExitFailed;
   }
   return status;
 }

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_status.h"
+
 namespace qm::tool {
 
 // The sub-commands that look things up in a data file: lookup, managed-by and find.
 //
 // Exit status: 0 when every call was found (lookup) or something matched (managed-by, find),
 // 1 when not, 2 on an error: a missing, unreadable or bad data file, a bad argument, standard
-// output that cannot be written.
-inline constexpr int kReaderNotFound = 1;
-inline constexpr int kReaderError = 2;
+// output that cannot be written (common/exit_status.h).
 
 // What the readers take from the command line.
 struct ReaderArguments {
