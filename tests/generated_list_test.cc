@@ -5,7 +5,7 @@
 #include "list/builder.h"
 #include "list/generator.h"
 #include "lookup/search.h"
-#include "recording_file_system.h"
+#include "support/recording_file_system.h"
 
 namespace qm::test {
 namespace {

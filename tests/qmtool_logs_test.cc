@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "list/builder.h"
-#include "process_harness.h"
+#include "support/process_harness.h"
+#include "support/temp_directory.h"
 #include "support/test_logs.h"
-#include "temp_directory.h"
 
 namespace qm::test {
 namespace {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "common/input_file.h"
-#include "every_kind_image.h"
 #include "list/builder.h"
 #include "list/route_list.h"
-#include "session_harness.h"
+#include "support/every_kind_image.h"
+#include "support/session_harness.h"
 
 namespace qm::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "list/generator.h"
 #include "lookup/issue_load.h"
 #include "lookup/route_walk.h"
-#include "raw_image.h"
+#include "support/raw_image.h"
 
 namespace qm {
 namespace {

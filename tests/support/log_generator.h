@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_LOG_GENERATOR_H_
-#define QM170_TOOLS_QMTOOL_LOG_GENERATOR_H_
+#ifndef QM170_TESTS_SUPPORT_LOG_GENERATOR_H_
+#define QM170_TESTS_SUPPORT_LOG_GENERATOR_H_
 
 // Synthetic ADIF logs, for the tests that annotate whole logs and for the benchmarks.
 
@@ -21,4 +21,4 @@ void GenerateLog(uint32_t seed, size_t qsos, const std::vector<std::string>& cal
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_LOG_GENERATOR_H_
+#endif  // QM170_TESTS_SUPPORT_LOG_GENERATOR_H_

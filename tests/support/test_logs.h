@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_TEST_LOGS_H_
-#define QM170_TOOLS_QMTOOL_TEST_LOGS_H_
+#ifndef QM170_TESTS_SUPPORT_TEST_LOGS_H_
+#define QM170_TESTS_SUPPORT_TEST_LOGS_H_
 
 // For the log commands' tests: a data file built from a route list and opened in memory, as
 // the readers open it, and logs read from memory.
@@ -66,4 +66,4 @@ inline AdifReader::Source SourceOf(std::string text,
 
 }  // namespace qm::tool::test
 
-#endif  // QM170_TOOLS_QMTOOL_TEST_LOGS_H_
+#endif  // QM170_TESTS_SUPPORT_TEST_LOGS_H_

@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_ATOMIC_FILE_H_
-#define QM170_TOOLS_QMTOOL_ATOMIC_FILE_H_
+#ifndef QM170_TOOLS_QMTOOL_COMMON_ATOMIC_FILE_H_
+#define QM170_TOOLS_QMTOOL_COMMON_ATOMIC_FILE_H_
 
 #include <sys/types.h>
 
@@ -49,4 +49,4 @@ void RefuseOutputThatIsAnInput(const std::string& output, const std::vector<std:
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_ATOMIC_FILE_H_
+#endif  // QM170_TOOLS_QMTOOL_COMMON_ATOMIC_FILE_H_

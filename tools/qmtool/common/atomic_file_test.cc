@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "child_process.h"
 #include "common/input_file.h"
+#include "support/child_process.h"
 
 namespace qm::tool {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_DATA_FILE_H_
-#define QM170_TOOLS_QMTOOL_DATA_FILE_H_
+#ifndef QM170_TOOLS_QMTOOL_COMMON_DATA_FILE_H_
+#define QM170_TOOLS_QMTOOL_COMMON_DATA_FILE_H_
 
 #include <stdexcept>
 #include <string>
@@ -43,4 +43,4 @@ class OpenedDataFile {
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_DATA_FILE_H_
+#endif  // QM170_TOOLS_QMTOOL_COMMON_DATA_FILE_H_

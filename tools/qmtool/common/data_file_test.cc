@@ -6,7 +6,7 @@
 
 #include "datafile/memory_file_system.h"
 #include "datafile/text_block.h"
-#include "raw_image.h"
+#include "support/raw_image.h"
 
 namespace qm::tool {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_INPUT_FILE_H_
-#define QM170_TOOLS_QMTOOL_INPUT_FILE_H_
+#ifndef QM170_TOOLS_QMTOOL_COMMON_INPUT_FILE_H_
+#define QM170_TOOLS_QMTOOL_COMMON_INPUT_FILE_H_
 
 #include <sys/types.h>
 
@@ -49,4 +49,4 @@ void RequireReadableFile(const std::string& path);
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_INPUT_FILE_H_
+#endif  // QM170_TOOLS_QMTOOL_COMMON_INPUT_FILE_H_

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_directory.h"
+#include "support/temp_directory.h"
 
 namespace qm::tool {
 namespace {

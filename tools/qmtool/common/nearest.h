@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_NEAREST_H_
-#define QM170_TOOLS_QMTOOL_NEAREST_H_
+#ifndef QM170_TOOLS_QMTOOL_COMMON_NEAREST_H_
+#define QM170_TOOLS_QMTOOL_COMMON_NEAREST_H_
 
 #include <span>
 #include <string>
@@ -16,4 +16,4 @@ std::string NearestWord(std::string_view word, std::span<const std::string_view>
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_NEAREST_H_
+#endif  // QM170_TOOLS_QMTOOL_COMMON_NEAREST_H_

@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_OPTION_VALUES_H_
-#define QM170_TOOLS_QMTOOL_OPTION_VALUES_H_
+#ifndef QM170_TOOLS_QMTOOL_COMMON_OPTION_VALUES_H_
+#define QM170_TOOLS_QMTOOL_COMMON_OPTION_VALUES_H_
 
 #include <CLI/CLI.hpp>
 #include <string>
@@ -18,4 +18,4 @@ inline CLI::Validator NonEmptyValue() {
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_OPTION_VALUES_H_
+#endif  // QM170_TOOLS_QMTOOL_COMMON_OPTION_VALUES_H_

@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_PRINTABLE_TEXT_H_
-#define QM170_TOOLS_QMTOOL_PRINTABLE_TEXT_H_
+#ifndef QM170_TOOLS_QMTOOL_COMMON_PRINTABLE_TEXT_H_
+#define QM170_TOOLS_QMTOOL_COMMON_PRINTABLE_TEXT_H_
 
 #include <cstddef>
 #include <string>
@@ -37,4 +37,4 @@ int ColumnOf(std::string_view line, size_t position);
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_PRINTABLE_TEXT_H_
+#endif  // QM170_TOOLS_QMTOOL_COMMON_PRINTABLE_TEXT_H_

@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_STANDARD_STREAMS_H_
-#define QM170_TOOLS_QMTOOL_STANDARD_STREAMS_H_
+#ifndef QM170_TOOLS_QMTOOL_COMMON_STANDARD_STREAMS_H_
+#define QM170_TOOLS_QMTOOL_COMMON_STANDARD_STREAMS_H_
 
 #include <optional>
 #include <streambuf>
@@ -51,4 +51,4 @@ class StandardStreams {
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_STANDARD_STREAMS_H_
+#endif  // QM170_TOOLS_QMTOOL_COMMON_STANDARD_STREAMS_H_

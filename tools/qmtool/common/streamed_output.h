@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_STREAMED_OUTPUT_H_
-#define QM170_TOOLS_QMTOOL_STREAMED_OUTPUT_H_
+#ifndef QM170_TOOLS_QMTOOL_COMMON_STREAMED_OUTPUT_H_
+#define QM170_TOOLS_QMTOOL_COMMON_STREAMED_OUTPUT_H_
 
 // Output written as it is made, never held whole: to standard output, or to a file that
 // appears under its name only when it is complete.
@@ -37,4 +37,4 @@ class StreamedOutput : public ByteSink {
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_STREAMED_OUTPUT_H_
+#endif  // QM170_TOOLS_QMTOOL_COMMON_STREAMED_OUTPUT_H_

@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_BUILDER_H_
-#define QM170_TOOLS_QMTOOL_BUILDER_H_
+#ifndef QM170_TOOLS_QMTOOL_LIST_BUILDER_H_
+#define QM170_TOOLS_QMTOOL_LIST_BUILDER_H_
 
 #include <cstdint>
 #include <optional>
@@ -26,4 +26,4 @@ std::vector<uint8_t> BuildDataFile(const RouteList& list, BuildCounts* counts = 
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_BUILDER_H_
+#endif  // QM170_TOOLS_QMTOOL_LIST_BUILDER_H_

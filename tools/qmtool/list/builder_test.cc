@@ -7,7 +7,7 @@
 #include "datafile/memory_file_system.h"
 #include "datafile/record_view.h"
 #include "datafile/six_bit.h"
-#include "fnv_digest.h"
+#include "common/fnv_digest.h"
 #include "list/check.h"
 #include "list/dump.h"
 #include "lookup/index_scan.h"
@@ -350,7 +350,7 @@ TEST(BuilderTest, AReferenceToAKeyOfTheListBuilds) {
 // computed once and is written here.
 TEST(BuilderTest, SameListGivesTheSameBytes) {
   std::string list = kDates + "K1ABC via a long text that needs a block\nK2ABC via W1AA\n";
-  EXPECT_EQ(test::FnvDigestOf(BuiltFile(list).bytes()), 276446944853185528ULL);
+  EXPECT_EQ(FnvDigestOf(BuiltFile(list).bytes()), 276446944853185528ULL);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_CHECK_H_
-#define QM170_TOOLS_QMTOOL_CHECK_H_
+#ifndef QM170_TOOLS_QMTOOL_LIST_CHECK_H_
+#define QM170_TOOLS_QMTOOL_LIST_CHECK_H_
 
 #include <string>
 #include <vector>
@@ -23,4 +23,4 @@ CheckReport CheckDataFileAndCount(FileSystem& files, const std::string& path);
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_CHECK_H_
+#endif  // QM170_TOOLS_QMTOOL_LIST_CHECK_H_

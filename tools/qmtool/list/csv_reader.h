@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_CSV_READER_H_
-#define QM170_TOOLS_QMTOOL_CSV_READER_H_
+#ifndef QM170_TOOLS_QMTOOL_LIST_CSV_READER_H_
+#define QM170_TOOLS_QMTOOL_LIST_CSV_READER_H_
 
 #include <string>
 #include <string_view>
@@ -31,4 +31,4 @@ CsvTable ReadCsv(std::string_view text);
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_CSV_READER_H_
+#endif  // QM170_TOOLS_QMTOOL_LIST_CSV_READER_H_

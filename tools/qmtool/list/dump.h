@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_DUMP_H_
-#define QM170_TOOLS_QMTOOL_DUMP_H_
+#ifndef QM170_TOOLS_QMTOOL_LIST_DUMP_H_
+#define QM170_TOOLS_QMTOOL_LIST_DUMP_H_
 
 #include <string>
 
@@ -15,4 +15,4 @@ RouteList DumpDataFile(FileSystem& files, const std::string& path);
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_DUMP_H_
+#endif  // QM170_TOOLS_QMTOOL_LIST_DUMP_H_

@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_GENERATOR_H_
-#define QM170_TOOLS_QMTOOL_GENERATOR_H_
+#ifndef QM170_TOOLS_QMTOOL_LIST_GENERATOR_H_
+#define QM170_TOOLS_QMTOOL_LIST_GENERATOR_H_
 
 #include <cstdint>
 #include <string>
@@ -13,4 +13,4 @@ std::string GenerateRouteList(uint32_t seed);
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_GENERATOR_H_
+#endif  // QM170_TOOLS_QMTOOL_LIST_GENERATOR_H_

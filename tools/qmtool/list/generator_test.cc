@@ -5,7 +5,7 @@
 #include <set>
 
 #include "datafile/memory_file_system.h"
-#include "fnv_digest.h"
+#include "common/fnv_digest.h"
 #include "list/builder.h"
 #include "list/check.h"
 #include "list/dump.h"
@@ -29,8 +29,8 @@ const std::vector<uint8_t>& GeneratedFile() {
 // The same seed gives the same list, and the same file, on every machine: the digests were
 // computed once and are written here.
 TEST(GeneratorTest, SameSeedSameListOtherSeedOtherList) {
-  EXPECT_EQ(test::FnvDigestOf(GeneratedList()), 1840738202516590027ULL);
-  EXPECT_EQ(test::FnvDigestOf(GeneratedFile()), 749513655623726754ULL);
+  EXPECT_EQ(FnvDigestOf(GeneratedList()), 1840738202516590027ULL);
+  EXPECT_EQ(FnvDigestOf(GeneratedFile()), 749513655623726754ULL);
   EXPECT_NE(GenerateRouteList(2), GeneratedList());
 }
 

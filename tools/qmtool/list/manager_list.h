@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_MANAGER_LIST_H_
-#define QM170_TOOLS_QMTOOL_MANAGER_LIST_H_
+#ifndef QM170_TOOLS_QMTOOL_LIST_MANAGER_LIST_H_
+#define QM170_TOOLS_QMTOOL_LIST_MANAGER_LIST_H_
 
 #include <map>
 #include <optional>
@@ -79,4 +79,4 @@ ExportedList ExportManagerList(const RouteList& list);
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_MANAGER_LIST_H_
+#endif  // QM170_TOOLS_QMTOOL_LIST_MANAGER_LIST_H_

@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_ROUTE_LIST_H_
-#define QM170_TOOLS_QMTOOL_ROUTE_LIST_H_
+#ifndef QM170_TOOLS_QMTOOL_LIST_ROUTE_LIST_H_
+#define QM170_TOOLS_QMTOOL_LIST_ROUTE_LIST_H_
 
 #include <array>
 #include <map>
@@ -47,4 +47,4 @@ std::string PrintRouteList(const RouteList& list);
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_ROUTE_LIST_H_
+#endif  // QM170_TOOLS_QMTOOL_LIST_ROUTE_LIST_H_

@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_SEEDED_RANDOM_H_
-#define QM170_TOOLS_QMTOOL_SEEDED_RANDOM_H_
+#ifndef QM170_TOOLS_QMTOOL_LIST_SEEDED_RANDOM_H_
+#define QM170_TOOLS_QMTOOL_LIST_SEEDED_RANDOM_H_
 
 #include <array>
 #include <cstddef>
@@ -37,4 +37,4 @@ class SeededRandom {
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_SEEDED_RANDOM_H_
+#endif  // QM170_TOOLS_QMTOOL_LIST_SEEDED_RANDOM_H_

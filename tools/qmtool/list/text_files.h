@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_TEXT_FILES_H_
-#define QM170_TOOLS_QMTOOL_TEXT_FILES_H_
+#ifndef QM170_TOOLS_QMTOOL_LIST_TEXT_FILES_H_
+#define QM170_TOOLS_QMTOOL_LIST_TEXT_FILES_H_
 
 #include <optional>
 #include <string>
@@ -32,4 +32,4 @@ std::optional<std::string> TextFileProblem(const std::string& directory,
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_TEXT_FILES_H_
+#endif  // QM170_TOOLS_QMTOOL_LIST_TEXT_FILES_H_

@@ -6,7 +6,7 @@
 #include "datafile/memory_file_system.h"
 #include "list/builder.h"
 #include "list/check.h"
-#include "temp_directory.h"
+#include "support/temp_directory.h"
 
 namespace qm::tool {
 namespace {

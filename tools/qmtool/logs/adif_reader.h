@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_ADIF_READER_H_
-#define QM170_TOOLS_QMTOOL_ADIF_READER_H_
+#ifndef QM170_TOOLS_QMTOOL_LOGS_ADIF_READER_H_
+#define QM170_TOOLS_QMTOOL_LOGS_ADIF_READER_H_
 
 // ADIF logs in their tagged form (.adi), read as a stream of records: each record keeps its
 // bytes exactly as the file holds them, with where each field lies in them, so that a writer
@@ -116,4 +116,4 @@ class AdifReader {
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_ADIF_READER_H_
+#endif  // QM170_TOOLS_QMTOOL_LOGS_ADIF_READER_H_

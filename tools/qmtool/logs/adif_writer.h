@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_ADIF_WRITER_H_
-#define QM170_TOOLS_QMTOOL_ADIF_WRITER_H_
+#ifndef QM170_TOOLS_QMTOOL_LOGS_ADIF_WRITER_H_
+#define QM170_TOOLS_QMTOOL_LOGS_ADIF_WRITER_H_
 
 // What writes a log: fields in the tagged form, and where the bytes go.
 
@@ -19,4 +19,4 @@ void AppendField(std::string& out, std::string_view name, std::string_view value
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_ADIF_WRITER_H_
+#endif  // QM170_TOOLS_QMTOOL_LOGS_ADIF_WRITER_H_

@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_ANNOTATE_H_
-#define QM170_TOOLS_QMTOOL_ANNOTATE_H_
+#ifndef QM170_TOOLS_QMTOOL_LOGS_ANNOTATE_H_
+#define QM170_TOOLS_QMTOOL_LOGS_ANNOTATE_H_
 
 // A log written back with the route in force for each QSO: QSL_VIA where it has none, and
 // what the route says in this program's own application fields.
@@ -52,4 +52,4 @@ std::string AnnotateSummary(const std::string& log, const AnnotateCounts& counts
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_ANNOTATE_H_
+#endif  // QM170_TOOLS_QMTOOL_LOGS_ANNOTATE_H_

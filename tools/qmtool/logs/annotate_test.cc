@@ -11,8 +11,8 @@
 #include "common/input_file.h"
 #include "list/builder.h"
 #include "logs/log_commands.h"
+#include "support/temp_directory.h"
 #include "support/test_logs.h"
-#include "temp_directory.h"
 
 namespace qm::tool {
 namespace {

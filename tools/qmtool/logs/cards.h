@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_CARDS_H_
-#define QM170_TOOLS_QMTOOL_CARDS_H_
+#ifndef QM170_TOOLS_QMTOOL_LOGS_CARDS_H_
+#define QM170_TOOLS_QMTOOL_LOGS_CARDS_H_
 
 // The cards of a log still to send, and where each goes.
 
@@ -69,4 +69,4 @@ void PrintCardsCsv(const CardList& cards, std::ostream& out);
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_CARDS_H_
+#endif  // QM170_TOOLS_QMTOOL_LOGS_CARDS_H_

@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_LOG_COMMANDS_H_
-#define QM170_TOOLS_QMTOOL_LOG_COMMANDS_H_
+#ifndef QM170_TOOLS_QMTOOL_LOGS_LOG_COMMANDS_H_
+#define QM170_TOOLS_QMTOOL_LOGS_LOG_COMMANDS_H_
 
 // The sub-commands that read an ADIF log against the data file: annotate and cards.
 //
@@ -46,4 +46,4 @@ int CardsCommand(const LogArguments& arguments);
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_LOG_COMMANDS_H_
+#endif  // QM170_TOOLS_QMTOOL_LOGS_LOG_COMMANDS_H_

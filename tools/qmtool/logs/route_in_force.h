@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_ROUTE_IN_FORCE_H_
-#define QM170_TOOLS_QMTOOL_ROUTE_IN_FORCE_H_
+#ifndef QM170_TOOLS_QMTOOL_LOGS_ROUTE_IN_FORCE_H_
+#define QM170_TOOLS_QMTOOL_LOGS_ROUTE_IN_FORCE_H_
 
 // Which of a call's listed routes holds for a QSO on a given day, and what it says about where
 // the card goes.
@@ -85,4 +85,4 @@ class RouteBook {
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_ROUTE_IN_FORCE_H_
+#endif  // QM170_TOOLS_QMTOOL_LOGS_ROUTE_IN_FORCE_H_

@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_CALL_ARGUMENT_H_
-#define QM170_TOOLS_QMTOOL_CALL_ARGUMENT_H_
+#ifndef QM170_TOOLS_QMTOOL_READERS_CALL_ARGUMENT_H_
+#define QM170_TOOLS_QMTOOL_READERS_CALL_ARGUMENT_H_
 
 #include <istream>
 #include <optional>
@@ -27,4 +27,4 @@ std::optional<std::string> ReadCallsFromInput(std::vector<std::string>& calls_gi
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_CALL_ARGUMENT_H_
+#endif  // QM170_TOOLS_QMTOOL_READERS_CALL_ARGUMENT_H_

@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_FIND_H_
-#define QM170_TOOLS_QMTOOL_FIND_H_
+#ifndef QM170_TOOLS_QMTOOL_READERS_FIND_H_
+#define QM170_TOOLS_QMTOOL_READERS_FIND_H_
 
 #include <stdexcept>
 #include <string>
@@ -37,4 +37,4 @@ std::vector<std::string> FindKeys(const RouteData& data, const KeyPattern& patte
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_FIND_H_
+#endif  // QM170_TOOLS_QMTOOL_READERS_FIND_H_

@@ -4,7 +4,7 @@
 
 #include "common/data_file.h"
 #include "list/builder.h"
-#include "recording_file_system.h"
+#include "support/recording_file_system.h"
 
 namespace qm::tool {
 namespace {

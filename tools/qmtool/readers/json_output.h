@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_JSON_OUTPUT_H_
-#define QM170_TOOLS_QMTOOL_JSON_OUTPUT_H_
+#ifndef QM170_TOOLS_QMTOOL_READERS_JSON_OUTPUT_H_
+#define QM170_TOOLS_QMTOOL_READERS_JSON_OUTPUT_H_
 
 #include <string>
 #include <vector>
@@ -41,4 +41,4 @@ std::string ErrorJson(const std::string& error);
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_JSON_OUTPUT_H_
+#endif  // QM170_TOOLS_QMTOOL_READERS_JSON_OUTPUT_H_

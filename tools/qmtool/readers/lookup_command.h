@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_LOOKUP_COMMAND_H_
-#define QM170_TOOLS_QMTOOL_LOOKUP_COMMAND_H_
+#ifndef QM170_TOOLS_QMTOOL_READERS_LOOKUP_COMMAND_H_
+#define QM170_TOOLS_QMTOOL_READERS_LOOKUP_COMMAND_H_
 
 #include <string>
 #include <vector>
@@ -20,4 +20,4 @@ std::string PrintAnswers(const std::vector<CallAnswer>& answers);
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_LOOKUP_COMMAND_H_
+#endif  // QM170_TOOLS_QMTOOL_READERS_LOOKUP_COMMAND_H_

@@ -6,11 +6,11 @@
 #include <sstream>
 
 #include "base/text.h"
-#include "every_kind_image.h"
-#include "raw_image.h"
 #include "readers/json_output.h"
 #include "readers/read_commands.h"
-#include "temp_directory.h"
+#include "support/every_kind_image.h"
+#include "support/raw_image.h"
+#include "support/temp_directory.h"
 
 namespace qm::tool {
 namespace {

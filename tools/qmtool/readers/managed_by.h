@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_MANAGED_BY_H_
-#define QM170_TOOLS_QMTOOL_MANAGED_BY_H_
+#ifndef QM170_TOOLS_QMTOOL_READERS_MANAGED_BY_H_
+#define QM170_TOOLS_QMTOOL_READERS_MANAGED_BY_H_
 
 #include <string>
 #include <string_view>
@@ -49,4 +49,4 @@ std::string PrintManagedBy(const ManagedBy& managed);
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_MANAGED_BY_H_
+#endif  // QM170_TOOLS_QMTOOL_READERS_MANAGED_BY_H_

@@ -7,8 +7,8 @@
 #include "common/data_file.h"
 #include "datafile/memory_file_system.h"
 #include "list/builder.h"
-#include "raw_image.h"
 #include "readers/json_output.h"
+#include "support/raw_image.h"
 
 namespace qm::tool {
 namespace {

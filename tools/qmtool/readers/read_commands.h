@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_READ_COMMANDS_H_
-#define QM170_TOOLS_QMTOOL_READ_COMMANDS_H_
+#ifndef QM170_TOOLS_QMTOOL_READERS_READ_COMMANDS_H_
+#define QM170_TOOLS_QMTOOL_READERS_READ_COMMANDS_H_
 
 #include <CLI/CLI.hpp>
 #include <optional>
@@ -55,4 +55,4 @@ int FindCommand(const ReaderArguments& arguments);
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_READ_COMMANDS_H_
+#endif  // QM170_TOOLS_QMTOOL_READERS_READ_COMMANDS_H_

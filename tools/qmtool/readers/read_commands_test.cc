@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "list/builder.h"
-#include "raw_image.h"
-#include "temp_directory.h"
+#include "support/raw_image.h"
+#include "support/temp_directory.h"
 
 namespace qm::tool {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_ROUTE_WORDS_H_
-#define QM170_TOOLS_QMTOOL_ROUTE_WORDS_H_
+#ifndef QM170_TOOLS_QMTOOL_READERS_ROUTE_WORDS_H_
+#define QM170_TOOLS_QMTOOL_READERS_ROUTE_WORDS_H_
 
 // The words and columns in which qmtool's readers write a route, from what the lookup layer
 // says it means.
@@ -25,4 +25,4 @@ std::string IssueColumns(const Route& route);
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_ROUTE_WORDS_H_
+#endif  // QM170_TOOLS_QMTOOL_READERS_ROUTE_WORDS_H_

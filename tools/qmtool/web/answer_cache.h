@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_ANSWER_CACHE_H_
-#define QM170_TOOLS_QMTOOL_ANSWER_CACHE_H_
+#ifndef QM170_TOOLS_QMTOOL_WEB_ANSWER_CACHE_H_
+#define QM170_TOOLS_QMTOOL_WEB_ANSWER_CACHE_H_
 
 #include <map>
 #include <memory>
@@ -31,4 +31,4 @@ class AnswerCache {
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_ANSWER_CACHE_H_
+#endif  // QM170_TOOLS_QMTOOL_WEB_ANSWER_CACHE_H_

@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_HTTP_SERVER_H_
-#define QM170_TOOLS_QMTOOL_HTTP_SERVER_H_
+#ifndef QM170_TOOLS_QMTOOL_WEB_HTTP_SERVER_H_
+#define QM170_TOOLS_QMTOOL_WEB_HTTP_SERVER_H_
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -64,4 +64,4 @@ class HttpServer {
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_HTTP_SERVER_H_
+#endif  // QM170_TOOLS_QMTOOL_WEB_HTTP_SERVER_H_

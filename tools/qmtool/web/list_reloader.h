@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_LIST_RELOADER_H_
-#define QM170_TOOLS_QMTOOL_LIST_RELOADER_H_
+#ifndef QM170_TOOLS_QMTOOL_WEB_LIST_RELOADER_H_
+#define QM170_TOOLS_QMTOOL_WEB_LIST_RELOADER_H_
 
 #include <functional>
 #include <memory>
@@ -34,4 +34,4 @@ class ListInService {
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_LIST_RELOADER_H_
+#endif  // QM170_TOOLS_QMTOOL_WEB_LIST_RELOADER_H_

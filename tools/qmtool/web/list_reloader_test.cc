@@ -6,7 +6,7 @@
 
 #include "common/atomic_file.h"
 #include "list/builder.h"
-#include "temp_directory.h"
+#include "support/temp_directory.h"
 
 namespace qm::tool {
 namespace {

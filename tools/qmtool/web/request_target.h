@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_REQUEST_TARGET_H_
-#define QM170_TOOLS_QMTOOL_REQUEST_TARGET_H_
+#ifndef QM170_TOOLS_QMTOOL_WEB_REQUEST_TARGET_H_
+#define QM170_TOOLS_QMTOOL_WEB_REQUEST_TARGET_H_
 
 #include <optional>
 #include <string>
@@ -30,4 +30,4 @@ std::optional<std::string> PercentDecoded(std::string_view text, bool query = fa
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_REQUEST_TARGET_H_
+#endif  // QM170_TOOLS_QMTOOL_WEB_REQUEST_TARGET_H_

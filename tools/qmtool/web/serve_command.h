@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_SERVE_COMMAND_H_
-#define QM170_TOOLS_QMTOOL_SERVE_COMMAND_H_
+#ifndef QM170_TOOLS_QMTOOL_WEB_SERVE_COMMAND_H_
+#define QM170_TOOLS_QMTOOL_WEB_SERVE_COMMAND_H_
 
 #include <CLI/CLI.hpp>
 #include <string>
@@ -24,4 +24,4 @@ int ServeCommand(const ServeArguments& arguments);
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_SERVE_COMMAND_H_
+#endif  // QM170_TOOLS_QMTOOL_WEB_SERVE_COMMAND_H_

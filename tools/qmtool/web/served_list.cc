@@ -8,6 +8,7 @@
 #include "base/code_page.h"
 #include "base/fatal_error.h"
 #include "common/atomic_file.h"
+#include "common/fnv_digest.h"
 #include "common/data_file.h"
 #include "common/input_file.h"
 #include "datafile/text_file.h"
@@ -15,16 +16,6 @@
 
 namespace qm::tool {
 namespace {
-
-// FNV-1a over the file's bytes: two versions with the same bytes are the same to a client.
-uint64_t Fingerprint(const std::string& bytes) {
-  uint64_t hash = 14695981039346656037ULL;
-  for (unsigned char c : bytes) {
-    hash ^= c;
-    hash *= 1099511628211ULL;
-  }
-  return hash;
-}
 
 std::string QuotedHex(uint64_t value) {
   char text[20];
@@ -63,7 +54,7 @@ std::shared_ptr<const ServedList> ServedList::Load(const std::string& path) {
   std::string bytes = ReadDataFileBytes(path);
   if (!version) throw std::runtime_error(path + ": cannot be looked at");
   list->version_ = *version;
-  list->etag_ = QuotedHex(Fingerprint(bytes));
+  list->etag_ = QuotedHex(FnvDigest(bytes));
   list->files_.Add(path, bytes);
   list->issue_ = StartOn(list->files_, path);
   CheckReport report = CheckDataFileAndCount(list->files_, path);

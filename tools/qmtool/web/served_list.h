@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_SERVED_LIST_H_
-#define QM170_TOOLS_QMTOOL_SERVED_LIST_H_
+#ifndef QM170_TOOLS_QMTOOL_WEB_SERVED_LIST_H_
+#define QM170_TOOLS_QMTOOL_WEB_SERVED_LIST_H_
 
 #include <sys/stat.h>
 
@@ -76,4 +76,4 @@ std::string TextFileAsUtf8(FileSystem& files, const std::string& path);
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_SERVED_LIST_H_
+#endif  // QM170_TOOLS_QMTOOL_WEB_SERVED_LIST_H_

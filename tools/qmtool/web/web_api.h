@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_WEB_API_H_
-#define QM170_TOOLS_QMTOOL_WEB_API_H_
+#ifndef QM170_TOOLS_QMTOOL_WEB_WEB_API_H_
+#define QM170_TOOLS_QMTOOL_WEB_WEB_API_H_
 
 #include <string>
 #include <string_view>
@@ -55,4 +55,4 @@ std::string HttpDate(time_t seconds);
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_WEB_API_H_
+#endif  // QM170_TOOLS_QMTOOL_WEB_WEB_API_H_

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "list/builder.h"
-#include "temp_directory.h"
+#include "support/temp_directory.h"
 #include "web/web_page.h"
 
 namespace qm::tool {

@@ -1,5 +1,5 @@
-#ifndef QM170_TOOLS_QMTOOL_WEB_PAGE_H_
-#define QM170_TOOLS_QMTOOL_WEB_PAGE_H_
+#ifndef QM170_TOOLS_QMTOOL_WEB_WEB_PAGE_H_
+#define QM170_TOOLS_QMTOOL_WEB_WEB_PAGE_H_
 
 #include <string_view>
 
@@ -15,4 +15,4 @@ std::string_view PageStyle();
 
 }  // namespace qm::tool
 
-#endif  // QM170_TOOLS_QMTOOL_WEB_PAGE_H_
+#endif  // QM170_TOOLS_QMTOOL_WEB_WEB_PAGE_H_

@@ -1,5 +1,5 @@
-#ifndef QM170_TESTS_TEMP_DIRECTORY_H_
-#define QM170_TESTS_TEMP_DIRECTORY_H_
+#ifndef QM170_TESTS_SUPPORT_TEMP_DIRECTORY_H_
+#define QM170_TESTS_SUPPORT_TEMP_DIRECTORY_H_
 
 #include <stdlib.h>
 
@@ -48,4 +48,4 @@ class TempDirectory {
 
 }  // namespace qm::test
 
-#endif  // QM170_TESTS_TEMP_DIRECTORY_H_
+#endif  // QM170_TESTS_SUPPORT_TEMP_DIRECTORY_H_

@@ -1,5 +1,5 @@
-#ifndef QM170_TESTS_RAW_IMAGE_H_
-#define QM170_TESTS_RAW_IMAGE_H_
+#ifndef QM170_TESTS_SUPPORT_RAW_IMAGE_H_
+#define QM170_TESTS_SUPPORT_RAW_IMAGE_H_
 
 #include <map>
 #include <string>
@@ -68,4 +68,4 @@ struct RawImage {
 
 }  // namespace qm::test
 
-#endif  // QM170_TESTS_RAW_IMAGE_H_
+#endif  // QM170_TESTS_SUPPORT_RAW_IMAGE_H_

@@ -1,5 +1,5 @@
-#ifndef QM170_TESTS_PROCESS_HARNESS_H_
-#define QM170_TESTS_PROCESS_HARNESS_H_
+#ifndef QM170_TESTS_SUPPORT_PROCESS_HARNESS_H_
+#define QM170_TESTS_SUPPORT_PROCESS_HARNESS_H_
 
 #include <fcntl.h>
 #include <poll.h>
@@ -199,4 +199,4 @@ inline ProcessResult RunProcess(const std::string& binary,
 
 }  // namespace qm::test
 
-#endif  // QM170_TESTS_PROCESS_HARNESS_H_
+#endif  // QM170_TESTS_SUPPORT_PROCESS_HARNESS_H_

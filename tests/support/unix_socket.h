@@ -1,5 +1,5 @@
-#ifndef QM170_TESTS_UNIX_SOCKET_H_
-#define QM170_TESTS_UNIX_SOCKET_H_
+#ifndef QM170_TESTS_SUPPORT_UNIX_SOCKET_H_
+#define QM170_TESTS_SUPPORT_UNIX_SOCKET_H_
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -25,4 +25,4 @@ inline void MakeSocket(const std::filesystem::path& path) {
 
 }  // namespace qm::test
 
-#endif  // QM170_TESTS_UNIX_SOCKET_H_
+#endif  // QM170_TESTS_SUPPORT_UNIX_SOCKET_H_

@@ -1,5 +1,5 @@
-#ifndef QM170_TESTS_TMUX_TERMINAL_H_
-#define QM170_TESTS_TMUX_TERMINAL_H_
+#ifndef QM170_TESTS_SUPPORT_TMUX_TERMINAL_H_
+#define QM170_TESTS_SUPPORT_TMUX_TERMINAL_H_
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -213,4 +213,4 @@ class TmuxTerminal {
 
 }  // namespace qm::test
 
-#endif  // QM170_TESTS_TMUX_TERMINAL_H_
+#endif  // QM170_TESTS_SUPPORT_TMUX_TERMINAL_H_

@@ -1,5 +1,5 @@
-#ifndef QM170_TESTS_SESSION_HARNESS_H_
-#define QM170_TESTS_SESSION_HARNESS_H_
+#ifndef QM170_TESTS_SUPPORT_SESSION_HARNESS_H_
+#define QM170_TESTS_SUPPORT_SESSION_HARNESS_H_
 
 #include <map>
 #include <string>
@@ -46,4 +46,4 @@ inline std::string Crlf(const std::string& text) {
 
 }  // namespace qm::test
 
-#endif  // QM170_TESTS_SESSION_HARNESS_H_
+#endif  // QM170_TESTS_SUPPORT_SESSION_HARNESS_H_

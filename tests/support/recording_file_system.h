@@ -1,5 +1,5 @@
-#ifndef QM170_TESTS_RECORDING_FILE_SYSTEM_H_
-#define QM170_TESTS_RECORDING_FILE_SYSTEM_H_
+#ifndef QM170_TESTS_SUPPORT_RECORDING_FILE_SYSTEM_H_
+#define QM170_TESTS_SUPPORT_RECORDING_FILE_SYSTEM_H_
 
 #include <memory>
 #include <string>
@@ -62,4 +62,4 @@ class RecordingFileSystem : public FileSystem {
 
 }  // namespace qm::test
 
-#endif  // QM170_TESTS_RECORDING_FILE_SYSTEM_H_
+#endif  // QM170_TESTS_SUPPORT_RECORDING_FILE_SYSTEM_H_

@@ -1,5 +1,5 @@
-#ifndef QM170_TESTS_CHILD_PROCESS_H_
-#define QM170_TESTS_CHILD_PROCESS_H_
+#ifndef QM170_TESTS_SUPPORT_CHILD_PROCESS_H_
+#define QM170_TESTS_SUPPORT_CHILD_PROCESS_H_
 
 #include <grp.h>
 #include <sys/resource.h>
@@ -76,4 +76,4 @@ inline std::string RunWithMemoryLimit(size_t bytes, const std::function<std::str
 
 }  // namespace qm::test
 
-#endif  // QM170_TESTS_CHILD_PROCESS_H_
+#endif  // QM170_TESTS_SUPPORT_CHILD_PROCESS_H_

@@ -1,10 +1,10 @@
-#ifndef QM170_TESTS_EVERY_KIND_IMAGE_H_
-#define QM170_TESTS_EVERY_KIND_IMAGE_H_
+#ifndef QM170_TESTS_SUPPORT_EVERY_KIND_IMAGE_H_
+#define QM170_TESTS_SUPPORT_EVERY_KIND_IMAGE_H_
 
 #include <string>
 #include <vector>
 
-#include "raw_image.h"
+#include "support/raw_image.h"
 
 namespace qm::test {
 
@@ -60,4 +60,4 @@ inline const std::vector<std::string>& EveryKindTextFiles() {
 
 }  // namespace qm::test
 
-#endif  // QM170_TESTS_EVERY_KIND_IMAGE_H_
+#endif  // QM170_TESTS_SUPPORT_EVERY_KIND_IMAGE_H_
