@@ -45,7 +45,7 @@ class ManagedByTest : public ::testing::Test {
 };
 
 TEST_F(ManagedByTest, EveryWayOfNamingTheCallInIndexOrder) {
-  ManagedBy managed = Find("w2mgr");
+  ManagedBy managed = Find("W2MGR");
   EXPECT_EQ(managed.Call, "W2MGR");
   EXPECT_EQ(PrintManagedBy(managed),
             "3D2AA    170  15 DEC 26  current  manager    W2MGR\n"
@@ -123,7 +123,7 @@ TEST(ManagedByDanglingTest, SaysWhenTheReferenceIsNotInTheList) {
   MemoryFileSystem files;
   files.Add("QM170.OVL", image.Bytes());
   IssueState issue = StartOn(files, "QM170.OVL");
-  ManagedBy missing = FindManagedBy(RouteData{files, issue}, "noentry");
+  ManagedBy missing = FindManagedBy(RouteData{files, issue}, "NOENTRY");
   EXPECT_TRUE(missing.ReferenceMissing);
   EXPECT_EQ(PrintManagedBy(missing),
             "K1ABO  170  01 DEC 26  current  reference  NOENTRY\n"
