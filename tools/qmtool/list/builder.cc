@@ -111,28 +111,28 @@ class Builder {
     }
     const std::string served = std::to_string(ServedIssue);
     std::optional<int> issue = CurrentIssueOf(header);
-    if (header[2] != served) {
-      Error(list_.HeaderLines[2], "header 2, the issue, is " + Quoted(header[2]) +
-                                      ", but qm170 reads only issue " + served +
-                                      ": write header 2 = " + served);
-    } else if (header[17] != header[2]) {
-      Error(list_.HeaderLines[17], "header 17, the check copy of header 2, is " +
-                                       Quoted(header[17]) +
-                                       ", and qm170 refuses a file whose copy "
-                                       "differs: write header 17 = " +
-                                       served + " or leave the line out");
+    if (header[HeaderIssueNumber] != served) {
+      Error(list_.HeaderLines[HeaderIssueNumber],
+            "header 2, the issue, is " + Quoted(header[HeaderIssueNumber]) +
+                ", but qm170 reads only issue " + served + ": write header 2 = " + served);
+    } else if (header[HeaderIssueCheck] != header[HeaderIssueNumber]) {
+      Error(list_.HeaderLines[HeaderIssueCheck], "header 17, the check copy of header 2, is " +
+                                                     Quoted(header[HeaderIssueCheck]) +
+                                                     ", and qm170 refuses a file whose copy "
+                                                     "differs: write header 17 = " +
+                                                     served + " or leave the line out");
     }
     current_issue_ = issue.value_or(0);
     // The dates of a refused issue would only repeat the fault.
-    has_current_issue_ = header[2] == served;
-    double bias = NumericValue(header[15]);
+    has_current_issue_ = header[HeaderIssueNumber] == served;
+    double bias = NumericValue(header[HeaderCharBias]);
     if (bias != RoundHalfEven(bias) || bias < LowestBuildBias || bias > HighestBuildBias) {
-      Error(list_.HeaderLines[15],
+      Error(list_.HeaderLines[HeaderCharBias],
             "header 15, the CharBias, must be a whole number from " +
                 std::to_string(LowestBuildBias) + " to " + std::to_string(HighestBuildBias) +
                 " (the blank, digits, letters and markers must lie in the six-bit alphabet), "
                 "not " +
-                Quoted(header[15]) + ": write header 15 = 32");
+                Quoted(header[HeaderCharBias]) + ": write header 15 = 32");
       // Keys and route texts can only be judged in the file's alphabet.
       Flush();
     }
@@ -143,9 +143,9 @@ class Builder {
       Error(0, std::string(fault.what()) + ": shorten the header strings");
     }
     if (has_current_issue_ && !list_.Dates.contains(current_issue_)) {
-      Error(list_.HeaderLines[2], "the current issue " + header[2] +
-                                      " has no date line: add one such as date " + header[2] +
-                                      " = 15 DEC 26");
+      Error(list_.HeaderLines[HeaderIssueNumber], "the current issue " + header[HeaderIssueNumber] +
+                                                      " has no date line: add one such as date " +
+                                                      header[HeaderIssueNumber] + " = 15 DEC 26");
     }
   }
 

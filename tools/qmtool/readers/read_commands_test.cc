@@ -32,7 +32,7 @@ test::RawImage Undecodable() {
 
 test::RawImage OtherIssue() {
   test::RawImage image;
-  image.header[2] = image.header[17] = "171";
+  image.header[HeaderIssueNumber] = image.header[HeaderIssueCheck] = "171";
   image.Entry("K1ABC=W2XYZ");
   return image;
 }
