@@ -39,7 +39,7 @@ TEST(DataFileTest, RefusesWhatIsNoDataFileOfTheIssueWithTheReason) {
     MemoryFileSystem files;
     files.Add("QM170.OVL", c.bytes);
     try {
-      StartOn(files, "QM170.OVL");
+      LoadServedIssue(files, "QM170.OVL");
       ADD_FAILURE() << c.name << ": started on it";
     } catch (const std::runtime_error& error) {
       EXPECT_EQ(std::string(error.what()), c.error) << c.name;

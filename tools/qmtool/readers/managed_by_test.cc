@@ -36,7 +36,7 @@ class ManagedByTest : public ::testing::Test {
  protected:
   ManagedByTest() {
     files_.Add("QM170.OVL", BuildDataFile(ParseRouteList(kList, "list")));
-    issue_ = StartOn(files_, "QM170.OVL");
+    issue_ = LoadServedIssue(files_, "QM170.OVL");
   }
   ManagedBy Find(const std::string& call) { return FindManagedBy(RouteData{files_, issue_}, call); }
 
@@ -122,7 +122,7 @@ TEST(ManagedByDanglingTest, SaysWhenTheReferenceIsNotInTheList) {
   image.Entry("*W2MGR=BOX 1");
   MemoryFileSystem files;
   files.Add("QM170.OVL", image.Bytes());
-  IssueState issue = StartOn(files, "QM170.OVL");
+  IssueState issue = LoadServedIssue(files, "QM170.OVL");
   ManagedBy missing = FindManagedBy(RouteData{files, issue}, "NOENTRY");
   EXPECT_TRUE(missing.ReferenceMissing);
   EXPECT_EQ(PrintManagedBy(missing),

@@ -81,7 +81,7 @@ std::string QslMap() {
   return qslmap ? qslmap : "";
 }
 
-void Described(const std::string& path, const ServedList& list) {
+void LogListInService(const std::string& path, const ServedList& list) {
   WriteLine("qmtool serve: " + path + ": issue " + std::to_string(list.Issue().IssueNumber) + ", " +
             std::to_string(list.Keys()) + " keys in service");
   for (const std::string& warning : list.Warnings()) WriteLine("qmtool serve: " + warning);
@@ -93,7 +93,7 @@ void WatchList(net::steady_timer& timer, ListInService& list, const std::string&
   timer.async_wait([&timer, &list, &path](boost::system::error_code error) {
     if (error) return;
     if (list.ReloadIfChanged([](const std::string& why) { WriteLine("qmtool serve: " + why); }))
-      Described(path, *list.Current());
+      LogListInService(path, *list.Current());
     WatchList(timer, list, path);
   });
 }
@@ -166,7 +166,7 @@ int ServeCommand(const ServeArguments& arguments) {
             << (bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
                                         : bound.address().to_string())
             << ":" << bound.port() << "/" << std::endl;
-  Described(path, *list->Current());
+  LogListInService(path, *list->Current());
 
   net::steady_timer timer(io);
   WatchList(timer, *list, path);

@@ -173,7 +173,7 @@ WebResponse TextAnswer(const std::string& raw, const ServedList& list) {
 }
 
 // The answer to a GET, before conditional requests are considered.
-WebResponse Route(const RequestTarget& target, const ServedList& list) {
+WebResponse AnswerByPath(const RequestTarget& target, const ServedList& list) {
   const std::string& path = target.RawPath;
   if (path == "/") return PageAnswer(PageHtml(), "text/html; charset=utf-8");
   if (path == "/page.js") return PageAnswer(PageScript(), "text/javascript; charset=utf-8");
@@ -240,7 +240,7 @@ WebResponse RespondUnconditionally(const WebRequest& request, const ServedList& 
   if (!target) return ErrorResponse(400, "the target is no path or holds a broken %-escape");
   WebResponse response;
   try {
-    response = Route(*target, list);
+    response = AnswerByPath(*target, list);
   } catch (const FatalError& error) {
     // The list passed check when it was loaded, so this is a fault of the program.
     return ErrorResponse(500, std::string("the lookup failed: ") + error.what());
