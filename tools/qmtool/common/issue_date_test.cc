@@ -44,6 +44,7 @@ TEST(IssueDateTest, DatesOfRouteLists) {
       {"15 DECEMBER 26", std::nullopt},
       {"no month", std::nullopt},
       {"1 2 DEC 26", std::nullopt},
+      {"1 \tDEC 26", std::nullopt},
       {"2026-12", std::nullopt},
   };
   for (const Case& c : cases) {
