@@ -40,17 +40,14 @@ class Builder {
       }
     }
     AssignBlocksAndCells(entries);
-    std::vector<IndexRecordBytes> index;
-    if (checks_.CheckIndexRoom(groups, entries)) {
-      // Keys and texts with faults cannot be encoded.
-      if (checks_.Passed()) index = Lay(entries);
-    }
+    checks_.CheckIndexRoom(groups, entries);
+    // Keys and texts with faults cannot be encoded.
     checks_.ThrowIfFailed();
     if (counts != nullptr) {
       *counts = {static_cast<int>(groups.size()), static_cast<int>(entries.size()),
                  static_cast<int>(block_texts_.size()), static_cast<int>(cell_texts_.size())};
     }
-    return Write(index);
+    return Write(Lay(entries));
   }
 
  private:

@@ -287,7 +287,7 @@ void ListValidation::CheckCallCellNumber(const IndexEntry& entry) {
   }
 }
 
-bool ListValidation::CheckIndexRoom(const KeyGroups& groups,
+void ListValidation::CheckIndexRoom(const KeyGroups& groups,
                                     const std::vector<IndexEntry>& entries) {
   auto count = static_cast<RecordNumber>(entries.size());
   if (count > IndexRecordCount) {
@@ -296,7 +296,7 @@ bool ListValidation::CheckIndexRoom(const KeyGroups& groups,
               std::to_string(IndexRecordCount) +
               "; this is the first route that does not fit: remove " +
               std::to_string(count - IndexRecordCount) + " routes");
-    return false;
+    return;
   }
   RecordNumber room = IndexRecordCount - count;
   bool has_end = room >= 3;
@@ -317,7 +317,6 @@ bool ListValidation::CheckIndexRoom(const KeyGroups& groups,
           "remove " +
               std::to_string(3 - room) + " routes from the list to make room");
   }
-  return true;
 }
 
 void ListValidation::ThrowIfFailed() const {

@@ -63,10 +63,9 @@ class ListValidation {
   bool CheckPlacement(const ListedRoute& route, const IndexEntry& entry);
   void CheckTextBlockNumber(const IndexEntry& entry);
   void CheckCallCellNumber(const IndexEntry& entry);
-  // The entries and the list's ends within the index; false when they cannot be laid at all.
-  bool CheckIndexRoom(const KeyGroups& groups, const std::vector<IndexEntry>& entries);
+  // The entries and the list's ends within the index.
+  void CheckIndexRoom(const KeyGroups& groups, const std::vector<IndexEntry>& entries);
 
-  bool Passed() const { return faults_.empty(); }
   // Throws the ListError naming every fault found so far.
   void ThrowIfFailed() const;
 
