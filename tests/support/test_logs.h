@@ -43,7 +43,7 @@ class RouteDataInMemory {
  public:
   explicit RouteDataInMemory(const std::string& list = kLogRouteList) {
     files_.Add("QM170.OVL", BuildDataFile(ParseRouteList(list, "list")));
-    issue_ = StartOn(files_, "QM170.OVL");
+    issue_ = LoadServedIssue(files_, "QM170.OVL");
   }
   RouteData Data() { return RouteData{files_, issue_}; }
 

@@ -11,7 +11,7 @@ std::string DataFilePathFor(const std::string& data_option, const std::string& q
   return DataFilePathIn(qslmap, ServedIssue);
 }
 
-IssueState StartOn(FileSystem& files, const std::string& path) {
+IssueState LoadServedIssue(FileSystem& files, const std::string& path) {
   IssueState issue;
   issue.DataFilePath = path;
   HeaderFaults faults;
@@ -39,7 +39,7 @@ OpenedDataFile::OpenedDataFile(const std::string& path, Reading reading) {
     RequireReadableFile(path);
     files_ = &disk_;
   }
-  issue_ = StartOn(*files_, path);
+  issue_ = LoadServedIssue(*files_, path);
 }
 
 }  // namespace qm::tool

@@ -16,7 +16,7 @@ std::string DataFilePathFor(const std::string& data_option, const std::string& q
 
 // What qm170's start-up takes from the data file at `path`: the issue date, the header strings
 // and the CharBias. Throws std::runtime_error when the file is no data file of the issue.
-IssueState StartOn(FileSystem& files, const std::string& path);
+IssueState LoadServedIssue(FileSystem& files, const std::string& path);
 
 // How a reader reads the data file.
 enum class Reading {

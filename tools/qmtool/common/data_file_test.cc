@@ -14,7 +14,7 @@ namespace {
 // The readers refuse what qm170 would call missing or corrupt, saying which it is.
 TEST(DataFileTest, RefusesWhatIsNoDataFileOfTheIssueWithTheReason) {
   test::RawImage other_issue;
-  other_issue.header[2] = other_issue.header[17] = "171";
+  other_issue.header[HeaderIssueNumber] = other_issue.header[HeaderIssueCheck] = "171";
   // Header blocks, and the text block the header may run on into, without the NULs that end
   // the header strings.
   std::vector<uint8_t> no_header = test::RawImage().Bytes();
@@ -39,7 +39,7 @@ TEST(DataFileTest, RefusesWhatIsNoDataFileOfTheIssueWithTheReason) {
     MemoryFileSystem files;
     files.Add("QM170.OVL", c.bytes);
     try {
-      StartOn(files, "QM170.OVL");
+      LoadServedIssue(files, "QM170.OVL");
       ADD_FAILURE() << c.name << ": started on it";
     } catch (const std::runtime_error& error) {
       EXPECT_EQ(std::string(error.what()), c.error) << c.name;

@@ -8,13 +8,14 @@ namespace {
 
 constexpr char32_t kByteOrderMark = 0xFEFF;
 
-std::string HexByte(uint8_t code) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text = "\\x";
-  text += kHex[code >> 4];
-  text += kHex[code & 15];
+std::string HexByte(uint8_t code, std::string_view prefix, const char* digits) {
+  std::string text(prefix);
+  text += digits[code >> 4];
+  text += digits[code & 15];
   return text;
 }
+
+std::string HexByte(uint8_t code) { return HexByte(code, "\\x", "0123456789abcdef"); }
 
 bool IsControl(char32_t code) { return code < 0x20 || (code >= 0x7F && code < 0xA0); }
 
@@ -47,12 +48,28 @@ Utf8Character Utf8CharacterAt(std::string_view text, size_t position) {
   return {code, length, true};
 }
 
-std::string PrintableText(std::string_view text) {
+namespace {
+
+// `text` a character at a time, each written as `show` writes it; a byte that is no part of
+// valid UTF-8 counts as a character of its own.
+template <typename Show>
+std::string Shown(std::string_view text, Show show) {
   std::string shown;
+  shown.reserve(text.size());
   for (size_t k = 0; k < text.size();) {
     Utf8Character c = Utf8CharacterAt(text, k);
+    show(c, text.substr(k, c.Length), shown);
+    k += c.Length;
+  }
+  return shown;
+}
+
+}  // namespace
+
+std::string PrintableText(std::string_view text) {
+  return Shown(text, [](const Utf8Character& c, std::string_view bytes, std::string& shown) {
     if (!c.Valid) {
-      shown += HexByte(static_cast<uint8_t>(text[k]));
+      shown += HexByte(static_cast<uint8_t>(bytes.front()));
     } else if (c.Code == 0) {
       shown += "\\0";
     } else if (c.Code == kByteOrderMark) {
@@ -62,11 +79,26 @@ std::string PrintableText(std::string_view text) {
       shown += c.Code < 0x80 ? HexByte(static_cast<uint8_t>(c.Code))
                              : "\\u" + CodePointName(c.Code).substr(2);
     } else {
-      shown += text.substr(k, c.Length);
+      shown += bytes;
     }
-    k += c.Length;
-  }
-  return shown;
+  });
+}
+
+std::string PercentEscapedText(std::string_view text) {
+  return Shown(text, [](const Utf8Character& c, std::string_view bytes, std::string& shown) {
+    if (c.Valid && c.Code > ' ' && c.Code < 0x7F && c.Code != '%') {
+      shown += bytes;
+    } else {
+      for (char byte : bytes) shown += HexByte(static_cast<uint8_t>(byte), "%", "0123456789ABCDEF");
+    }
+  });
+}
+
+std::string ControlsAsQuestionMarks(std::string_view text) {
+  return Shown(text, [](const Utf8Character& c, std::string_view bytes, std::string& shown) {
+    bool control = c.Valid && (c.Code < 0x20 || c.Code == 0x7F);
+    shown += control ? std::string_view("?") : bytes;
+  });
 }
 
 std::string CodePointName(char32_t code) {

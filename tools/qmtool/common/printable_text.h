@@ -10,10 +10,20 @@ namespace qm::tool {
 // What qmtool's messages quote comes from files anyone may have written: shown raw, an escape
 // sequence in it would act on the reader's terminal and a NUL would cut the message short.
 
-// `text` as a terminal shows it harmlessly: NUL as \0, every other control character (C0, DEL
+// Each channel keeps the form its readers are told of; all three leave printable ASCII as it is.
+
+// `text` as a message shows it harmlessly: NUL as \0, every other control character (C0, DEL
 // and C1) and every byte that is no part of valid UTF-8 as \xHH, a byte order mark as <BOM>;
 // valid UTF-8 characters stay as they are.
 std::string PrintableText(std::string_view text);
+
+// `text` as the request log shows it: every byte but printable ASCII, the blank and "%" among
+// them, as %HH, so that no byte a client sent starts a line or an escape of its own.
+std::string PercentEscapedText(std::string_view text);
+
+// `text` as a message about a log shows it: each C0 control character and DEL as "?"; every
+// other byte stays as it is.
+std::string ControlsAsQuestionMarks(std::string_view text);
 
 // One character of a UTF-8 text.
 struct Utf8Character {

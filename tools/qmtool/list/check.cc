@@ -88,20 +88,20 @@ class Checker {
       return false;
     }
     if (has(HeaderFault::kIssueCopyDiffers)) {
-      Problem("header 2, the issue " + Quoted(header[2]) +
-              ", differs from its check copy, header 17 " + Quoted(header[17]));
+      Problem("header 2, the issue " + Quoted(header[HeaderIssueNumber]) +
+              ", differs from its check copy, header 17 " + Quoted(header[HeaderIssueCheck]));
     }
     if (has(HeaderFault::kOtherIssue)) {
-      Problem("header 2 names issue " + Quoted(header[2]) + "; qm170 serves issue " +
-              std::to_string(issue_.IssueNumber));
+      Problem("header 2 names issue " + Quoted(header[HeaderIssueNumber]) +
+              "; qm170 serves issue " + std::to_string(issue_.IssueNumber));
     }
     if (has(HeaderFault::kBiasOutOfRange)) {
-      Problem("CharBias " + Quoted(header[15]) + " lies outside 0 to " +
+      Problem("CharBias " + Quoted(header[HeaderCharBias]) + " lies outside 0 to " +
               std::to_string(MaxCharBias));
       return false;
     }
     if (has(HeaderFault::kBiasNotWhole))
-      Problem("CharBias " + Quoted(header[15]) + " is not whole");
+      Problem("CharBias " + Quoted(header[HeaderCharBias]) + " is not whole");
     issue_.Bias = header_.Bias;
     return true;
   }

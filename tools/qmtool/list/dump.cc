@@ -33,7 +33,7 @@ RouteList DumpDataFile(FileSystem& files, const std::string& path) {
     fail(0, "the header text holds fewer than 18 NULs");
   list.Header = header.Strings;
   if (header.Faults.contains(HeaderFault::kBiasOutOfRange))
-    fail(0, "CharBias " + list.Header[15] + " is out of range");
+    fail(0, "CharBias " + list.Header[HeaderCharBias] + " is out of range");
   CharBias bias = header.Bias;
   std::optional<int> current = CurrentIssueOf(list.Header);
   std::optional<ListEnds> ends = BuildersEndsIn(header);

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "base/text.h"
+#include "common/issue_date.h"
 #include "common/plural.h"
 #include "datafile/layout.h"
 #include "list/builder.h"
@@ -16,17 +17,8 @@
 namespace qm::tool {
 namespace {
 
-constexpr std::array<std::string_view, 12> kMonthNames = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                                          "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 std::optional<int> Digits(std::string_view text) {
   if (text.empty() || !std::all_of(text.begin(), text.end(), IsDigit)) return std::nullopt;
@@ -35,28 +27,11 @@ std::optional<int> Digits(std::string_view text) {
   return value;
 }
 
-std::optional<int> MonthOfName(std::string_view name) {
-  auto found = std::find(kMonthNames.begin(), kMonthNames.end(), UpperCase(name));
-  if (found == kMonthNames.end()) return std::nullopt;
-  return static_cast<int>(found - kMonthNames.begin());
-}
-
-// The month of an issue's date line: "01 DEC 26", "15 DEC 2026" or "DEC 2026"; two-digit years
-// are 1970 to 2069.
+// The month of an issue's date line: "01 DEC 26", "15 DEC 2026" or "DEC 2026".
 std::optional<Month> MonthOfDate(std::string_view date) {
-  std::vector<std::string_view> words;
-  for (date = Trimmed(date); !date.empty(); date = Trimmed(date)) {
-    size_t end = std::min(date.find(' '), date.size());
-    words.push_back(date.substr(0, end));
-    date.remove_prefix(end);
-  }
-  if (words.size() == 3) words.erase(words.begin());
-  if (words.size() != 2) return std::nullopt;
-  std::optional<int> month = MonthOfName(words[0]);
-  std::optional<int> year = Digits(words[1]);
-  if (!month || !year || (words[1].size() != 2 && words[1].size() != 4)) return std::nullopt;
-  if (words[1].size() == 2) *year += *year >= FirstListYear % 100 ? 1900 : 2000;
-  return *year * 12 + *month;
+  std::optional<IssueDateParts> parts = ParseIssueDate(date);
+  if (!parts) return std::nullopt;
+  return parts->Year * 12 + parts->Month - 1;
 }
 
 // One usable line of a manager list.
@@ -153,8 +128,8 @@ bool InListYears(Month month) {
 
 std::string IssueDateText(Month month) {
   std::string year = std::to_string(month / 12 % 100);
-  return "01 " + std::string(kMonthNames[static_cast<size_t>(month % 12)]) + " " +
-         (year.size() == 1 ? "0" : "") + year;
+  return "01 " + std::string(MonthName(month % 12 + 1)) + " " + (year.size() == 1 ? "0" : "") +
+         year;
 }
 
 ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue_month) {

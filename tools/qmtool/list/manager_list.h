@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/callsign.h"
+#include "common/issue_date.h"
 #include "list/route_list.h"
 
 namespace qm::tool {
@@ -25,10 +26,10 @@ std::string MonthText(Month month);  // "YYYY-MM"
 // The date line text of the issue of `month`: its first day, as in "01 DEC 26".
 std::string IssueDateText(Month month);
 
-// The years a date line's two-digit year stands for: 70 to 99 are 1970 to 1999, 00 to 69 are
-// 2000 to 2069. A month outside them would come back from the data file as another.
-inline constexpr int FirstListYear = 1970;
-inline constexpr int LastListYear = 2069;
+// The years a date line's two-digit year stands for. A month outside them would come back from
+// the data file as another.
+inline constexpr int FirstListYear = kFirstTwoDigitYear;
+inline constexpr int LastListYear = kLastTwoDigitYear;
 bool InListYears(Month month);
 
 // A manager list turned into a route list.

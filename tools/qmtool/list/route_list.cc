@@ -354,7 +354,8 @@ RouteList ParseRouteList(std::string_view text, const std::string& file_name) {
       list.Faults.push_back({number, fault.what()});
     }
   }
-  if (list.HeaderLines[17] == 0) list.Header[17] = list.Header[2];
+  if (list.HeaderLines[HeaderIssueCheck] == 0)
+    list.Header[HeaderIssueCheck] = list.Header[HeaderIssueNumber];
   return list;
 }
 

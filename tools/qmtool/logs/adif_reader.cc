@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "common/printable_text.h"
+
 namespace qm::tool {
 namespace {
 
@@ -57,15 +59,6 @@ TagParts SplitTag(std::string_view text) {
 
 bool IsName(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), IsNameCharacter);
-}
-
-// A text of the log in a message: its control codes as "?", so that none reaches a terminal.
-std::string Printable(std::string_view text) {
-  std::string printable(text);
-  for (char& c : printable) {
-    if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = '?';
-  }
-  return printable;
 }
 
 size_t Number(std::string_view digits) {
@@ -178,7 +171,7 @@ size_t AdifReader::ReadTag(size_t at, AdifRecord& record, bool& ended) {
   if (close == std::string_view::npos) return not_a_tag("a \"<\" that begins no tag");
   TagParts parts = SplitTag(rest.substr(0, close));
   if (!IsName(parts.Name) || parts.Count > 3)
-    return not_a_tag("\"<" + Printable(rest.substr(0, close)) + ">\" is not a tag");
+    return not_a_tag("\"<" + ControlsAsQuestionMarks(rest.substr(0, close)) + ">\" is not a tag");
   size_t name_size = parts.Name.size();
   // The buffer may move as more of the log is read: the name is taken from where it lies.
   auto name = [&] { return std::string(buffer_.data() + begin_ + at + 1, name_size); };
@@ -194,11 +187,11 @@ size_t AdifReader::ReadTag(size_t at, AdifRecord& record, bool& ended) {
     return not_a_tag("<" + name() + "> has no length");
   }
   if (!IsDigits(parts.Length))
-    return not_a_tag("the length of " + name() + " is not a number: \"" + Printable(parts.Length) +
-                     "\"");
+    return not_a_tag("the length of " + name() + " is not a number: \"" +
+                     ControlsAsQuestionMarks(parts.Length) + "\"");
   if (parts.Count == 3 && !IsTypeIndicator(parts.Type))
     return not_a_tag("the type indicator of " + name() + " is not a letter: \"" +
-                     Printable(parts.Type) + "\"");
+                     ControlsAsQuestionMarks(parts.Type) + "\"");
   size_t length = Number(parts.Length);
   size_t name_end = at + 1 + name_size;
   size_t type_begin = parts.Count == 3 ? name_end + 1 + parts.Length.size() + 1 : name_end;

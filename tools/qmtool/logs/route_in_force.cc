@@ -1,7 +1,7 @@
 #include "logs/route_in_force.h"
 
 #include <algorithm>
-#include <array>
+#include <charconv>
 
 #include "base/callsign.h"
 #include "base/code_page.h"
@@ -11,42 +11,14 @@
 namespace qm::tool {
 namespace {
 
-constexpr std::array<std::string_view, 12> kMonths = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-// Two-digit years of the issues' dates from this year on are of the 1900s.
-constexpr int kFirstYearOfTheCentury = 70;
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-std::optional<Day> DayOf(int year, int month, int day) {
-  constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1) return std::nullopt;
-  int days = kDays[static_cast<size_t>(month - 1)] + (month == 2 && IsLeapYear(year));
-  if (day > days) return std::nullopt;
-  return year * 10000 + month * 100 + day;
-}
-
+// The number of a run of digits, as ADIF writes the parts of a date.
 std::optional<int> Digits(std::string_view text) {
-  if (text.empty() || text.size() > 4) return std::nullopt;
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
   int number = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + (c - '0');
-  }
+  std::from_chars(text.data(), text.data() + text.size(), number);
   return number;
-}
-
-// The words of a text between blanks.
-std::vector<std::string_view> Words(std::string_view text) {
-  std::vector<std::string_view> words;
-  while (true) {
-    text = TrimLeadingBlanks(text);
-    if (text.empty()) return words;
-    size_t blank = text.find(' ');
-    words.push_back(text.substr(0, blank));
-    if (blank == std::string_view::npos) return words;
-    text.remove_prefix(blank);
-  }
 }
 
 void Join(std::string& list, std::string_view separator, std::string_view item) {
@@ -73,7 +45,7 @@ IssueRoutes& IssueOf(std::vector<IssueRoutes>& issues, const Route& route) {
   IssueRoutes& issue = issues.emplace_back();
   issue.Issue = route.Issue;
   issue.DateCell = route.Date;
-  issue.Date = ParseDateCell(route.Date);
+  issue.Date = DayOfDateCell(route.Date);
   issue.Current = route.Current;
   return issue;
 }
@@ -86,19 +58,7 @@ std::optional<Day> ParseAdifDate(std::string_view text) {
   std::optional<int> month = Digits(text.substr(4, 2));
   std::optional<int> day = Digits(text.substr(6, 2));
   if (!year || !month || !day) return std::nullopt;
-  return DayOf(*year, *month, *day);
-}
-
-std::optional<Day> ParseDateCell(std::string_view cell) {
-  std::vector<std::string_view> words = Words(cell);
-  if (words.size() != 3 || words[2].size() != 2) return std::nullopt;
-  std::optional<int> day = Digits(words[0]);
-  std::optional<int> year = Digits(words[2]);
-  std::string month_name = UpperCase(words[1]);
-  auto month = std::find(kMonths.begin(), kMonths.end(), month_name);
-  if (!day || !year || month == kMonths.end()) return std::nullopt;
-  int century = *year >= kFirstYearOfTheCentury ? 1900 : 2000;
-  return DayOf(century + *year, static_cast<int>(month - kMonths.begin()) + 1, *day);
+  return CalendarDay(*year, *month, *day);
 }
 
 CallRoutes::CallRoutes(const CallAnswer& answer) {

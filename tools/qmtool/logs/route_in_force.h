@@ -11,28 +11,21 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/issue_date.h"
 #include "lookup/call_lookup.h"
 #include "lookup/lookup_state.h"
 #include "lookup/route_walk.h"
 
 namespace qm::tool {
 
-// A day as the number YYYYMMDD, so that days compare as numbers.
-using Day = int;
-
 // An ADIF date, "YYYYMMDD" of a day that exists; nullopt for anything else.
 std::optional<Day> ParseAdifDate(std::string_view text);
-
-// An issue's DateCell, "15 DEC 26": the day, the month's name in three letters and the year in
-// two digits, read as 1970 to 2069; blanks around the parts do not count. nullopt when it is
-// not such a date.
-std::optional<Day> ParseDateCell(std::string_view cell);
 
 // The routes of one issue of a call, and what they say.
 struct IssueRoutes {
   int Issue = 0;
   std::string DateCell;
-  std::optional<Day> Date;  // nullopt: the DateCell is no date
+  std::optional<Day> Date;  // nullopt: the DateCell is no date in the form "15 DEC 26"
   bool Current = false;
   // The call to send the card via, from the first route that names one; empty when none does.
   std::string ViaCall;

@@ -8,17 +8,6 @@
 namespace qm::tool {
 namespace {
 
-TEST(RouteInForceTest, DateCells) {
-  const std::vector<std::pair<const char*, std::optional<Day>>> cases = {
-      {"15 DEC 26", 20261215},     {"01 JAN 70", 19700101},       {"31 DEC 69", 20691231},
-      {" 5 FEB 26", 20260205},     {"15 dec 26", 20261215},       {"29 FEB 24", 20240229},
-      {"29 FEB 25", std::nullopt}, {"30 FEB 26", std::nullopt},   {"00 MAR 26", std::nullopt},
-      {"15 XYZ 26", std::nullopt}, {"15 DEC 2026", std::nullopt}, {"", std::nullopt},
-      {"DEC 15 26", std::nullopt}, {"15-DEC-26", std::nullopt},
-  };
-  for (const auto& [cell, day] : cases) EXPECT_EQ(ParseDateCell(cell), day) << cell;
-}
-
 TEST(RouteInForceTest, AdifDates) {
   const std::vector<std::pair<const char*, std::optional<Day>>> cases = {
       {"20260315", 20260315},       {"19991231", 19991231},     {"20240229", 20240229},

@@ -24,7 +24,7 @@ constexpr const char* kList =
 class FindTest : public ::testing::Test {
  protected:
   FindTest() : files_(BuildDataFile(ParseRouteList(kList, "list"))) {
-    issue_ = StartOn(files_, "QM170.OVL");
+    issue_ = LoadServedIssue(files_, "QM170.OVL");
   }
   std::vector<std::string> Find(const std::string& pattern) {
     files_.reads.clear();

@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "base/code_page.h"
-#include "base/text.h"
 #include "common/list_ends.h"
-#include "readers/call_argument.h"
 #include "readers/route_words.h"
 
 namespace qm::tool {
@@ -35,8 +33,7 @@ void PrintAnswer(const CallAnswer& answer, bool follow_up, size_t key_width, std
 
 }  // namespace
 
-CallAnswer LookUpCall(const RouteData& data, const std::string& call) {
-  std::string key = QueryOfCall(call);
+CallAnswer LookUpCall(const RouteData& data, const std::string& key) {
   // The builder's start and end entries pad the index; they are no routes of the list.
   if (IsListEndKey(key, static_cast<int>(data.Issue.Bias))) return CallAnswer{key, false, {}, {}};
   RouteWalk walk(data);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/code_page.h"
-#include "base/text.h"
 #include "common/list_ends.h"
 #include "lookup/index_scan.h"
 #include "readers/route_words.h"
@@ -67,7 +66,7 @@ std::string_view NamingName(Naming naming) {
 
 ManagedBy FindManagedBy(const RouteData& data, const std::string& call) {
   ManagedBy managed;
-  managed.Call = UpperCase(call);
+  managed.Call = call;
   int bias = static_cast<int>(data.Issue.Bias);
   const std::string reference = "*" + managed.Call;
   bool referenced = false;

@@ -41,7 +41,8 @@ struct ManagedBy {
   bool ReferenceMissing = false;   // routes name "*CALL", which the index lacks
 };
 
-// Every key of the index whose routes name `call`, read in one pass over the index.
+// Every key of the index whose routes name `call`, upper-cased by the caller as the index holds
+// calls, read in one pass over the index.
 ManagedBy FindManagedBy(const RouteData& data, const std::string& call);
 
 // The result as text: one route a line, the NOT-via routes apart after them.

@@ -36,7 +36,7 @@ class ManagedByTest : public ::testing::Test {
  protected:
   ManagedByTest() {
     files_.Add("QM170.OVL", BuildDataFile(ParseRouteList(kList, "list")));
-    issue_ = StartOn(files_, "QM170.OVL");
+    issue_ = LoadServedIssue(files_, "QM170.OVL");
   }
   ManagedBy Find(const std::string& call) { return FindManagedBy(RouteData{files_, issue_}, call); }
 
@@ -45,7 +45,7 @@ class ManagedByTest : public ::testing::Test {
 };
 
 TEST_F(ManagedByTest, EveryWayOfNamingTheCallInIndexOrder) {
-  ManagedBy managed = Find("w2mgr");
+  ManagedBy managed = Find("W2MGR");
   EXPECT_EQ(managed.Call, "W2MGR");
   EXPECT_EQ(PrintManagedBy(managed),
             "3D2AA    170  15 DEC 26  current  manager    W2MGR\n"
@@ -122,8 +122,8 @@ TEST(ManagedByDanglingTest, SaysWhenTheReferenceIsNotInTheList) {
   image.Entry("*W2MGR=BOX 1");
   MemoryFileSystem files;
   files.Add("QM170.OVL", image.Bytes());
-  IssueState issue = StartOn(files, "QM170.OVL");
-  ManagedBy missing = FindManagedBy(RouteData{files, issue}, "noentry");
+  IssueState issue = LoadServedIssue(files, "QM170.OVL");
+  ManagedBy missing = FindManagedBy(RouteData{files, issue}, "NOENTRY");
   EXPECT_TRUE(missing.ReferenceMissing);
   EXPECT_EQ(PrintManagedBy(missing),
             "K1ABO  170  01 DEC 26  current  reference  NOENTRY\n"

@@ -8,6 +8,7 @@
 
 #include "base/code_page.h"
 #include "base/fatal_error.h"
+#include "base/text.h"
 #include "common/data_file.h"
 #include "common/option_values.h"
 #include "datafile/codec_error.h"
@@ -139,7 +140,7 @@ int RunLookup(const ReaderArguments& arguments, const std::string& qslmap, std::
     std::vector<CallAnswer> answers;
     bool all_found = true;
     for (const std::string& call : arguments.Calls) {
-      answers.push_back(LookUpCall(data, call));
+      answers.push_back(LookUpCall(data, QueryOfCall(call)));
       all_found = all_found && answers.back().Found;
     }
     out << (arguments.Json ? LookupJson(answers) : PrintAnswers(answers));
@@ -150,7 +151,7 @@ int RunLookup(const ReaderArguments& arguments, const std::string& qslmap, std::
 int RunManagedBy(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
                  std::ostream& errors) {
   return OnDataFile(arguments, qslmap, Reading::kWhole, errors, [&](const RouteData& data) {
-    ManagedBy managed = FindManagedBy(data, arguments.Call);
+    ManagedBy managed = FindManagedBy(data, UpperCase(arguments.Call));
     out << (arguments.Json ? ManagedByJson(managed) : PrintManagedBy(managed));
     return managed.Keys.empty() && managed.NotVia.empty() ? kReaderNotFound : 0;
   });

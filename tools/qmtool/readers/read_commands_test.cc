@@ -32,7 +32,7 @@ test::RawImage Undecodable() {
 
 test::RawImage OtherIssue() {
   test::RawImage image;
-  image.header[2] = image.header[17] = "171";
+  image.header[HeaderIssueNumber] = image.header[HeaderIssueCheck] = "171";
   image.Entry("K1ABC=W2XYZ");
   return image;
 }
@@ -67,6 +67,7 @@ TEST(ReadCommandsTest, ExitStatuses) {
   };
   const std::vector<Case> cases = {
       {"LookupAllFound", RunLookup, calls({"K1ABC", "K2ABC"}), Data::kSound, 0, ""},
+      {"LookupInLowerCase", RunLookup, calls({"k1abc", " k2abc "}), Data::kSound, 0, ""},
       {"LookupOneMissing", RunLookup, calls({"K1ABC", "K9ZZZ"}), Data::kSound, 1, ""},
       {"LookupNoDataFile", RunLookup, calls({"K1ABC"}), Data::kMissing, 2, "QM170.OVL"},
       {"LookupOtherIssue", RunLookup, calls({"K1ABC"}), Data::kOtherIssue, 2, "issue 170"},
@@ -74,6 +75,7 @@ TEST(ReadCommandsTest, ExitStatuses) {
       {"LookupUndecodable", RunLookup, calls({"K1ABC"}), Data::kUndecodable, 2,
        "cannot be read as qm170 reads it: Illegal function call\n"},
       {"ManagedByFound", RunManagedBy, call("W2XYZ"), Data::kSound, 0, ""},
+      {"ManagedByInLowerCase", RunManagedBy, call("w2xyz"), Data::kSound, 0, ""},
       {"ManagedByOnlyWarnings", RunManagedBy, call("w7not"), Data::kSound, 0, ""},
       {"ManagedByNone", RunManagedBy, call("K9ZZZ"), Data::kSound, 1, ""},
       {"ManagedByNoDataFile", RunManagedBy, call("W2XYZ"), Data::kMissing, 2, "QM170.OVL"},

@@ -21,9 +21,11 @@ namespace {
 class Session;
 }
 
-struct HttpServer::Shared {
-  Shared(const std::vector<net::io_context*>& workers, ConnectionLimits limits,
-         RequestHandler handler, RequestLogger logger)
+// The listening socket and what every connection it accepts shares with it: the workers, the
+// limits, the handler, the logger and the sessions alive.
+struct HttpServer::AcceptorState {
+  AcceptorState(const std::vector<net::io_context*>& workers, ConnectionLimits limits,
+                RequestHandler handler, RequestLogger logger)
       : Workers(workers),
         Acceptor(*workers.front()),
         Limits(limits),
@@ -41,7 +43,7 @@ struct HttpServer::Shared {
   const ConnectionLimits Limits;
   const RequestHandler Handler;
   const RequestLogger Logger;
-  std::weak_ptr<Shared> Self;
+  std::weak_ptr<AcceptorState> Self;
   std::atomic<bool> Stopping = false;
   std::atomic<size_t> Connections = 0;
   std::mutex SessionsMutex;
@@ -50,7 +52,7 @@ struct HttpServer::Shared {
 
 namespace {
 
-std::string_view Std(beast::string_view text) { return {text.data(), text.size()}; }
+std::string_view AsStringView(beast::string_view text) { return {text.data(), text.size()}; }
 
 int64_t MicrosecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
@@ -61,20 +63,20 @@ int64_t MicrosecondsSince(std::chrono::steady_clock::time_point start) {
 // One connection: requests read and answered one after another until either side ends it.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, std::shared_ptr<HttpServer::Shared> shared)
-      : stream_(std::move(socket)), shared_(std::move(shared)) {
-    ++shared_->Connections;
+  Session(tcp::socket socket, std::shared_ptr<HttpServer::AcceptorState> state)
+      : stream_(std::move(socket)), state_(std::move(state)) {
+    ++state_->Connections;
   }
   ~Session() {
-    --shared_->Connections;
-    std::lock_guard lock(shared_->SessionsMutex);
-    shared_->Sessions.erase(self_);
+    --state_->Connections;
+    std::lock_guard lock(state_->SessionsMutex);
+    state_->Sessions.erase(self_);
   }
 
   void Start() {
     {
-      std::lock_guard lock(shared_->SessionsMutex);
-      self_ = shared_->Sessions.insert(shared_->Sessions.end(), weak_from_this());
+      std::lock_guard lock(state_->SessionsMutex);
+      self_ = state_->Sessions.insert(state_->Sessions.end(), weak_from_this());
     }
     Read();
   }
@@ -93,7 +95,7 @@ class Session : public std::enable_shared_from_this<Session> {
     // The request line and the headers are held to their limits each once read; this bounds
     // what is buffered before that.
     parser_->header_limit(kMaxRequestLineBytes + kMaxHeaderBytes + 4);
-    stream_.expires_after(shared_->Limits.RequestTime);
+    stream_.expires_after(state_->Limits.RequestTime);
     reading_ = true;
     http::async_read_header(stream_, buffer_, *parser_,
                             beast::bind_front_handler(&Session::OnRead, shared_from_this()));
@@ -126,8 +128,8 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     const http::request<http::empty_body>& request = parser_->get();
-    std::string_view method = Std(request.method_string());
-    std::string_view target = Std(request.target());
+    std::string_view method = AsStringView(request.method_string());
+    std::string_view target = AsStringView(request.target());
     size_t header_bytes = 0;
     size_t header_count = 0;
     for (const auto& field : request) {
@@ -146,12 +148,12 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void Answer(const http::request<http::empty_body>& request) {
-    WebRequest web{Std(request.method_string()), Std(request.target()),
-                   Std(request[http::field::if_none_match]),
-                   Std(request[http::field::if_modified_since])};
+    WebRequest web{AsStringView(request.method_string()), AsStringView(request.target()),
+                   AsStringView(request[http::field::if_none_match]),
+                   AsStringView(request[http::field::if_modified_since])};
     WebResponse answer;
     try {
-      answer = shared_->Handler(web);
+      answer = state_->Handler(web);
     } catch (const std::exception& error) {
       answer = ErrorResponse(500, error.what());
     }
@@ -176,11 +178,11 @@ class Session : public std::enable_shared_from_this<Session> {
     body_bytes_ = head || answer.Status == 304 ? 0 : answer.Body.size();
     if (answer.Status != 304) response_.content_length(answer.Body.size());
     if (!head && answer.Status != 304) response_.body() = std::move(answer.Body);
-    keep_alive_ = keep_alive && !shared_->Stopping;
+    keep_alive_ = keep_alive && !state_->Stopping;
     response_.keep_alive(keep_alive_);
     method_ = std::move(method);
     target_ = std::move(target);
-    stream_.expires_after(shared_->Limits.RequestTime);
+    stream_.expires_after(state_->Limits.RequestTime);
     http::async_write(stream_, response_,
                       beast::bind_front_handler(&Session::OnWrite, shared_from_this()));
   }
@@ -188,7 +190,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void OnWrite(beast::error_code error, size_t) {
     Log(method_, target_, response_.result_int(), body_bytes_);
     if (error) return;
-    if (!keep_alive_ || shared_->Stopping) {
+    if (!keep_alive_ || state_->Stopping) {
       Close();
       return;
     }
@@ -196,8 +198,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void Log(std::string_view method, std::string_view target, int status, size_t bytes) {
-    if (shared_->Logger)
-      shared_->Logger({method, target, status, bytes, MicrosecondsSince(start_)});
+    if (state_->Logger) state_->Logger({method, target, status, bytes, MicrosecondsSince(start_)});
   }
 
   void Close() {
@@ -207,7 +208,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   beast::tcp_stream stream_;
-  std::shared_ptr<HttpServer::Shared> shared_;
+  std::shared_ptr<HttpServer::AcceptorState> state_;
   std::list<std::weak_ptr<Session>>::iterator self_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
@@ -222,7 +223,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
 }  // namespace
 
-void HttpServer::Shared::Accept() {
+void HttpServer::AcceptorState::Accept() {
   net::io_context& worker = *Workers[NextWorker++ % Workers.size()];
   Acceptor.async_accept(worker, [this](beast::error_code error, tcp::socket socket) {
     if (Stopping || !Acceptor.is_open()) return;
@@ -230,7 +231,7 @@ void HttpServer::Shared::Accept() {
       if (Connections >= Limits.MaxConnections) {
         Refuse(socket);
       } else {
-        // Sessions hold the shared state, which outlives the acceptor's handlers.
+        // Sessions hold the acceptor's state, which outlives the acceptor's handlers.
         std::make_shared<Session>(std::move(socket), Self.lock())->Start();
       }
     }
@@ -240,7 +241,7 @@ void HttpServer::Shared::Accept() {
 
 // A connection over the cap gets a short answer, written without waiting: it fits the socket's
 // buffer, and a client that does not read it loses nothing it could use.
-void HttpServer::Shared::Refuse(tcp::socket& socket) {
+void HttpServer::AcceptorState::Refuse(tcp::socket& socket) {
   static const std::string answer = [] {
     WebResponse refusal = ErrorResponse(503, "too many connections; try again later");
     std::string text = "HTTP/1.1 503 Service Unavailable\r\n";
@@ -259,40 +260,41 @@ void HttpServer::Shared::Refuse(tcp::socket& socket) {
 
 HttpServer::HttpServer(const std::vector<net::io_context*>& workers, const tcp::endpoint& address,
                        ConnectionLimits limits, RequestHandler handler, RequestLogger logger)
-    : shared_(std::make_shared<Shared>(workers, limits, std::move(handler), std::move(logger))) {
-  shared_->Self = shared_;
-  for (net::io_context* worker : workers) shared_->Running.push_back(net::make_work_guard(*worker));
-  tcp::acceptor& acceptor = shared_->Acceptor;
+    : state_(
+          std::make_shared<AcceptorState>(workers, limits, std::move(handler), std::move(logger))) {
+  state_->Self = state_;
+  for (net::io_context* worker : workers) state_->Running.push_back(net::make_work_guard(*worker));
+  tcp::acceptor& acceptor = state_->Acceptor;
   acceptor.open(address.protocol());
   acceptor.set_option(net::socket_base::reuse_address(true));
   acceptor.bind(address);
   acceptor.listen(net::socket_base::max_listen_connections);
-  shared_->Accept();
+  state_->Accept();
 }
 
 HttpServer::~HttpServer() { Stop(); }
 
 uint16_t HttpServer::Port() const {
   beast::error_code error;
-  return shared_->Acceptor.local_endpoint(error).port();
+  return state_->Acceptor.local_endpoint(error).port();
 }
 
 void HttpServer::Stop() {
-  if (shared_->Stopping.exchange(true)) return;
-  net::post(shared_->Acceptor.get_executor(), [shared = shared_] {
+  if (state_->Stopping.exchange(true)) return;
+  net::post(state_->Acceptor.get_executor(), [state = state_] {
     beast::error_code ignored;
-    shared->Acceptor.close(ignored);
+    state->Acceptor.close(ignored);
   });
   // Stopped outside the lock: the last reference to a session may go here, and its destructor
   // takes the lock.
   std::vector<std::shared_ptr<Session>> alive;
   {
-    std::lock_guard lock(shared_->SessionsMutex);
-    for (const std::weak_ptr<Session>& session : shared_->Sessions)
+    std::lock_guard lock(state_->SessionsMutex);
+    for (const std::weak_ptr<Session>& session : state_->Sessions)
       if (std::shared_ptr<Session> strong = session.lock()) alive.push_back(std::move(strong));
   }
   for (const std::shared_ptr<Session>& session : alive) session->Stop();
-  for (auto& running : shared_->Running) running.reset();
+  for (auto& running : state_->Running) running.reset();
 }
 
 }  // namespace qm::tool

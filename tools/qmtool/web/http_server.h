@@ -56,10 +56,10 @@ class HttpServer {
   // close once it is answered. The workers then run out of work.
   void Stop();
 
-  struct Shared;
+  struct AcceptorState;
 
  private:
-  std::shared_ptr<Shared> shared_;
+  std::shared_ptr<AcceptorState> state_;
 };
 
 }  // namespace qm::tool

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/data_file.h"
+#include "common/printable_text.h"
 #include "readers/read_commands.h"
 #include "web/answer_cache.h"
 #include "web/http_server.h"
@@ -43,27 +44,17 @@ void WriteLine(std::string line) {
 }
 
 // A target as the log shows it: what a client sent may hold any byte, and none of them may
-// start a line of its own or a terminal's escape.
-std::string Printable(std::string_view text) {
+// start a line of its own or a terminal's escape; a long one is cut.
+std::string LoggedTarget(std::string_view target) {
   constexpr size_t kLongest = 256;
-  std::string shown;
-  for (unsigned char c : text.substr(0, kLongest)) {
-    if (c > ' ' && c < 127 && c != '%') {
-      shown += static_cast<char>(c);
-    } else {
-      static const char kHex[] = "0123456789ABCDEF";
-      shown += '%';
-      shown += kHex[c >> 4];
-      shown += kHex[c & 15];
-    }
-  }
-  if (text.size() > kLongest) shown += "...";
+  std::string shown = PercentEscapedText(target.substr(0, kLongest));
+  if (target.size() > kLongest) shown += "...";
   return shown;
 }
 
 void LogRequest(const RequestRecord& record) {
   WriteLine(std::string(record.Method) + " " +
-            (record.Target.empty() ? "-" : Printable(record.Target)) + " " +
+            (record.Target.empty() ? "-" : LoggedTarget(record.Target)) + " " +
             std::to_string(record.Status) + " " + std::to_string(record.BodyBytes) + " " +
             std::to_string(record.Microseconds));
 }
@@ -90,7 +81,7 @@ std::string QslMap() {
   return qslmap ? qslmap : "";
 }
 
-void Described(const std::string& path, const ServedList& list) {
+void LogListInService(const std::string& path, const ServedList& list) {
   WriteLine("qmtool serve: " + path + ": issue " + std::to_string(list.Issue().IssueNumber) + ", " +
             std::to_string(list.Keys()) + " keys in service");
   for (const std::string& warning : list.Warnings()) WriteLine("qmtool serve: " + warning);
@@ -102,7 +93,7 @@ void WatchList(net::steady_timer& timer, ListInService& list, const std::string&
   timer.async_wait([&timer, &list, &path](boost::system::error_code error) {
     if (error) return;
     if (list.ReloadIfChanged([](const std::string& why) { WriteLine("qmtool serve: " + why); }))
-      Described(path, *list.Current());
+      LogListInService(path, *list.Current());
     WatchList(timer, list, path);
   });
 }
@@ -175,7 +166,7 @@ int ServeCommand(const ServeArguments& arguments) {
             << (bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
                                         : bound.address().to_string())
             << ":" << bound.port() << "/" << std::endl;
-  Described(path, *list->Current());
+  LogListInService(path, *list->Current());
 
   net::steady_timer timer(io);
   WatchList(timer, *list, path);

@@ -56,7 +56,7 @@ std::shared_ptr<const ServedList> ServedList::Load(const std::string& path) {
   list->version_ = *version;
   list->etag_ = QuotedHex(FnvDigest(bytes));
   list->files_.Add(path, bytes);
-  list->issue_ = StartOn(list->files_, path);
+  list->issue_ = LoadServedIssue(list->files_, path);
   CheckReport report = CheckDataFileAndCount(list->files_, path);
   if (!report.Problems.empty()) {
     throw std::runtime_error(path + ": " + report.Problems.front() +

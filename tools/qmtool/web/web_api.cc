@@ -1,6 +1,5 @@
 #include "web/web_api.h"
 
-#include <ctime>
 #include <optional>
 #include <stdexcept>
 
@@ -12,6 +11,7 @@
 #include "readers/lookup_command.h"
 #include "readers/managed_by.h"
 #include "web/request_target.h"
+#include "web/utc_time.h"
 #include "web/web_page.h"
 
 namespace qm::tool {
@@ -39,7 +39,8 @@ WebResponse ListAnswer(int status, std::string body, const ServedList& list) {
   CommonHeaders(response, kJsonType);
   response.Headers.emplace_back("Cache-Control", "no-cache");
   response.Headers.emplace_back("ETag", list.ETag());
-  response.Headers.emplace_back("Last-Modified", HttpDate(list.ModifiedSeconds()));
+  response.Headers.emplace_back("Last-Modified",
+                                UtcTime(list.ModifiedSeconds(), UtcTimeForm::kHttpDate));
   return response;
 }
 
@@ -52,14 +53,6 @@ WebResponse PageAnswer(std::string_view body, const char* type) {
       "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; "
       "img-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'");
   return response;
-}
-
-std::optional<time_t> ParseHttpDate(std::string_view text) {
-  std::tm time{};
-  std::string copy(text);
-  const char* end = strptime(copy.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &time);
-  if (end == nullptr || *end != '\0') return std::nullopt;
-  return timegm(&time);
 }
 
 bool EntityTagMatches(std::string_view header, const std::string& tag) {
@@ -179,21 +172,14 @@ WebResponse TextAnswer(const std::string& raw, const ServedList& list) {
   return ListAnswer(200, TextFileJson(*key, file->Name, file->Text), list);
 }
 
-std::string IsoTime(time_t seconds) {
-  std::tm time{};
-  gmtime_r(&seconds, &time);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &time);
-  return text;
-}
-
 // The answer to a GET, before conditional requests are considered.
-WebResponse Route(const RequestTarget& target, const ServedList& list) {
+WebResponse AnswerByPath(const RequestTarget& target, const ServedList& list) {
   const std::string& path = target.RawPath;
   if (path == "/") return PageAnswer(PageHtml(), "text/html; charset=utf-8");
   if (path == "/page.js") return PageAnswer(PageScript(), "text/javascript; charset=utf-8");
   if (path == "/page.css") return PageAnswer(PageStyle(), "text/css; charset=utf-8");
-  ListFacts facts{list.Issue(), list.Keys(), IsoTime(list.ModifiedSeconds())};
+  ListFacts facts{list.Issue(), list.Keys(),
+                  UtcTime(list.ModifiedSeconds(), UtcTimeForm::kIso8601)};
   if (path == "/healthz") {
     WebResponse response{200, {}, HealthJson(facts)};
     CommonHeaders(response, kJsonType);
@@ -231,14 +217,6 @@ WebResponse ErrorResponse(int status, const std::string& message) {
   return response;
 }
 
-std::string HttpDate(time_t seconds) {
-  std::tm time{};
-  gmtime_r(&seconds, &time);
-  char text[40];
-  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &time);
-  return text;
-}
-
 WebResponse Respond(const WebRequest& request, const ServedList& list) {
   return ApplyConditions(request, list, RespondUnconditionally(request, list));
 }
@@ -262,7 +240,7 @@ WebResponse RespondUnconditionally(const WebRequest& request, const ServedList& 
   if (!target) return ErrorResponse(400, "the target is no path or holds a broken %-escape");
   WebResponse response;
   try {
-    response = Route(*target, list);
+    response = AnswerByPath(*target, list);
   } catch (const FatalError& error) {
     // The list passed check when it was loaded, so this is a fault of the program.
     return ErrorResponse(500, std::string("the lookup failed: ") + error.what());

@@ -50,9 +50,6 @@ WebResponse ApplyConditions(const WebRequest& request, const ServedList& list,
 // answer carries.
 WebResponse ErrorResponse(int status, const std::string& message);
 
-// The time as an HTTP date, "Fri, 25 Dec 2026 05:00:00 GMT".
-std::string HttpDate(time_t seconds);
-
 }  // namespace qm::tool
 
 #endif  // QM170_TOOLS_QMTOOL_WEB_WEB_API_H_

@@ -8,6 +8,7 @@
 
 #include "list/builder.h"
 #include "support/temp_directory.h"
+#include "web/utc_time.h"
 #include "web/web_page.h"
 
 namespace qm::tool {
@@ -107,7 +108,8 @@ TEST_F(WebApiTest, EachEndpointAnswersWithItsStatusTypeAndHeaders) {
     // What depends on the list can be asked for again conditionally.
     if (c.target.starts_with("/api/v1/") && c.status == 200) {
       EXPECT_EQ(response.Header("ETag"), list_->ETag());
-      EXPECT_EQ(response.Header("Last-Modified"), HttpDate(list_->ModifiedSeconds()));
+      EXPECT_EQ(response.Header("Last-Modified"),
+                UtcTime(list_->ModifiedSeconds(), UtcTimeForm::kHttpDate));
     }
   }
 }
@@ -238,8 +240,8 @@ TEST_F(WebApiTest, TheOtherReadersBodies) {
 
 TEST_F(WebApiTest, ConditionalRequests) {
   const std::string tag = list_->ETag();
-  const std::string modified = HttpDate(list_->ModifiedSeconds());
-  const std::string earlier = HttpDate(list_->ModifiedSeconds() - 1);
+  const std::string modified = UtcTime(list_->ModifiedSeconds(), UtcTimeForm::kHttpDate);
+  const std::string earlier = UtcTime(list_->ModifiedSeconds() - 1, UtcTimeForm::kHttpDate);
   struct Case {
     std::string if_none_match;
     std::string if_modified_since;
