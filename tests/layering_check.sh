@@ -23,25 +23,43 @@ check() {
 check
 [ "$status" -eq 0 ] || fail "the tree as it stands fails the check: $output"
 
-# file planted | part it includes | the report the check must give ("" when it must pass)
-while IFS='|' read -r file part report; do
-  printf '#include "%s/planted.h"\n' "$part" >"$copy/$file"
+# file planted | include line | the report the check must give ("" when it must pass)
+while IFS='|' read -r file line report; do
+  mkdir -p "$(dirname "$copy/$file")"
+  printf '%s\n' "$line" >"$copy/$file"
   check
   rm "$copy/$file"
   if [ -z "$report" ]; then
-    [ "$status" -eq 0 ] || fail "$file including $part/ fails the check: $output"
+    [ "$status" -eq 0 ] || fail "$file with $line fails the check: $output"
   else
-    [ "$status" -ne 0 ] || fail "$file including $part/ passes the check"
-    grep -qxF "$report" <<<"$output" || fail "$file including $part/: no \"$report\" in: $output"
+    [ "$status" -ne 0 ] || fail "$file with $line passes the check"
+    grep -qxF "$report" <<<"$output" || fail "$file with $line: no \"$report\" in: $output"
   fi
 done <<'CASES'
-tools/qmtool/planted.cc|console|tools/qmtool/planted.cc includes console/, which qmtool may not use
-tools/qmtool/planted.h|display|tools/qmtool/planted.h includes display/, which qmtool may not use
-tools/qmtool/planted.cc|viewer|tools/qmtool/planted.cc includes viewer/, which qmtool may not use
-src/datafile/planted.h|viewer|src/datafile/planted.h includes viewer/, which datafile may not use
-src/datafile/planted.cc|console|src/datafile/planted.cc includes console/, which datafile may not use
-tools/qmtool/planted_test.cc|console|
-tools/qmtool/planted.cc|lookup|
+tools/qmtool/common/planted.cc|#include "console/console.h"|tools/qmtool/common/planted.cc includes console/, which common may not use
+tools/qmtool/readers/planted.h|#include <display/display.h>|tools/qmtool/readers/planted.h includes display/, which readers may not use
+tools/qmtool/list/planted.cc|  #  include "viewer/viewer.h"|tools/qmtool/list/planted.cc includes viewer/, which list may not use
+tools/qmtool/web/deeper/planted.cc|#include "logs/cards.h"|tools/qmtool/web/deeper/planted.cc includes logs/, which web may not use
+tools/qmtool/common/planted.h|#include "list/route_list.h"|tools/qmtool/common/planted.h includes list/, which common may not use
+tools/qmtool/common/planted.cc|#include <readers/find.h>|tools/qmtool/common/planted.cc includes readers/, which common may not use
+tools/qmtool/list/planted.cc|#include "readers/find.h"|tools/qmtool/list/planted.cc includes readers/, which list may not use
+tools/qmtool/readers/planted.cc|#include "list/builder.h"|tools/qmtool/readers/planted.cc includes list/, which readers may not use
+tools/qmtool/readers/planted.cc|#include "web/web_api.h"|tools/qmtool/readers/planted.cc includes web/, which readers may not use
+tools/qmtool/logs/planted.cc|#include "list/builder.h"|tools/qmtool/logs/planted.cc includes list/, which logs may not use
+tools/qmtool/logs/planted.cc|#include "web/web_api.h"|tools/qmtool/logs/planted.cc includes web/, which logs may not use
+tools/qmtool/web/planted.cc|#include "support/test_logs.h"|tools/qmtool/web/planted.cc includes support/, which web may not use
+tools/qmtool/planted.cc|#include "console/console.h"|tools/qmtool/planted.cc includes console/, which qmtool may not use
+tools/qmtool/elsewhere/planted.cc|#include "base/text.h"|tools/qmtool/elsewhere/planted.cc: in tools/qmtool/elsewhere, a part of the tree this check does not know
+src/datafile/planted.h|#include "viewer/viewer.h"|src/datafile/planted.h includes viewer/, which datafile may not use
+src/datafile/deeper/planted.cc|#include <console/console.h>|src/datafile/deeper/planted.cc includes console/, which datafile may not use
+src/lookup/planted.cc|#include "common/list_ends.h"|src/lookup/planted.cc includes common/, which lookup may not use
+src/planted.cc|#include "main/session.h"|
+tools/qmtool/common/planted_test.cc|#include "console/console.h"|
+tools/qmtool/web/planted.cc|#include "list/check.h"|
+tools/qmtool/logs/planted.cc|#include "readers/route_words.h"|
+tools/qmtool/list/planted.cc|#include <list>|
+tools/qmtool/common/planted.cc|#include <boost/beast/http.hpp>|
+tools/qmtool/planted.cc|#include "web/serve_command.h"|
 CASES
 
 exit $((failures > 0))

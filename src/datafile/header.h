@@ -31,6 +31,27 @@ namespace qm {
 // The issue's header texts, elements 1 to 18 (element 0 is never used).
 using HeaderStrings = std::array<std::string, HeaderStringCount + 1>;
 
+// What each element of HeaderStrings holds, by its index.
+enum HeaderElement : size_t {
+  HeaderListName = 1,        // banner line 1; first piece of a current-issue heading
+  HeaderIssueNumber = 2,     // the issue of the file; banner lines 1 and 3
+  HeaderEdition = 3,         // banner line 2, before ".  "; second piece of a current heading
+  HeaderBannerNote = 4,      // banner line 2, after ".  "
+  HeaderProgramLine = 5,     // banner line 3, after ".EXE: "
+  HeaderIssueWord = 6,       // a current heading, before the entry's issue number
+  HeaderCurrentLine = 7,     // the line after a current-issue heading
+  HeaderOlderNoteFirst = 8,  // 8 to 10: the lines before the first older-issue entry
+  HeaderOlderNoteLast = 10,
+  HeaderOlderSeparator = 11,  // the line before each older-issue heading
+  HeaderOlderIssueWord = 12,  // an older heading, before the entry's issue number
+  HeaderOlderListed = 13,     // an older heading, after the DateCell's text
+  HeaderOlderAs = 14,         // an older heading, after the key; ends the line
+  HeaderCharBias = 15,        // the CharBias, as a number
+  HeaderUnread16 = 16,
+  HeaderIssueCheck = 17,  // the check copy of the issue number
+  HeaderUnread18 = 18,
+};
+
 // `records` are the ten TextView records 4732 to 4741.
 HeaderStrings DecodeHeaderBlocks(std::span<const TextRecordBytes> records);
 // The nine header blocks, TextView records 4732 to 4740.

@@ -37,12 +37,13 @@ LoadedHeader LoadHeader(FileSystem& files, const std::string& path, int issue) {
     }
   }
   const HeaderStrings& h = header.Strings;
-  if (h[2] != h[17]) header.Faults.insert(HeaderFault::kIssueCopyDiffers);
-  if (h[2] != std::to_string(issue)) header.Faults.insert(HeaderFault::kOtherIssue);
-  double bias = NumericValue(h[15]);
+  if (h[HeaderIssueNumber] != h[HeaderIssueCheck])
+    header.Faults.insert(HeaderFault::kIssueCopyDiffers);
+  if (h[HeaderIssueNumber] != std::to_string(issue)) header.Faults.insert(HeaderFault::kOtherIssue);
+  double bias = NumericValue(h[HeaderCharBias]);
   if (bias < 0 || bias > MaxCharBias) header.Faults.insert(HeaderFault::kBiasOutOfRange);
   if (bias != RoundHalfEven(bias)) header.Faults.insert(HeaderFault::kBiasNotWhole);
-  header.Bias = BiasOf(h[15]);
+  header.Bias = BiasOf(h[HeaderCharBias]);
   return header;
 }
 

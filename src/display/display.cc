@@ -44,8 +44,9 @@ void RouteDisplay::PrintNormalForm(const Route& route, const std::string& call,
     console_.PrintLine({NotViaPiece(route), shown});
   } else if (route.Current) {
     console_.PrintLine();
-    console_.PrintLine({h[1], ", ", h[3], ", ", h[6], " ", issue, ", ", route.Date, ","});
-    console_.PrintLine(h[7]);
+    console_.PrintLine({h[HeaderListName], ", ", h[HeaderEdition], ", ", h[HeaderIssueWord], " ",
+                        issue, ", ", route.Date, ","});
+    console_.PrintLine(h[HeaderCurrentLine]);
     if (!state_.CurrentGapShown) {
       console_.PrintLine();
       state_.CurrentGapShown = true;
@@ -54,14 +55,13 @@ void RouteDisplay::PrintNormalForm(const Route& route, const std::string& call,
                         shown_trimmed, "."});
   } else {
     if (!state_.OlderPreambleShown) {
-      console_.PrintLine(h[8]);
-      console_.PrintLine(h[9]);
-      console_.PrintLine(h[10]);
+      for (size_t e = HeaderOlderNoteFirst; e <= HeaderOlderNoteLast; ++e) console_.PrintLine(h[e]);
       state_.OlderPreambleShown = true;
     }
     console_.PrintLine();
-    console_.PrintLine(h[11]);
-    console_.PrintLine({h[12], " ", issue, ", ", route.Date, ", ", h[13], " ", call, " ", h[14]});
+    console_.PrintLine(h[HeaderOlderSeparator]);
+    console_.PrintLine({h[HeaderOlderIssueWord], " ", issue, ", ", route.Date, ", ",
+                        h[HeaderOlderListed], " ", call, " ", h[HeaderOlderAs]});
     console_.PrintLine({NotViaPiece(route), shown_trimmed, "."});
   }
   state_.LastShownIssue = route.Issue;

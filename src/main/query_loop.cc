@@ -35,8 +35,7 @@ bool ReadInteractiveQuery(Session& session) {
     loop.QueryText = UpperCase(input);
   }
   if (loop.QueryText == command.QuitWord) return false;
-  // A character, not a literal: GCC 12's false -Wrestrict warning (CMakeLists.txt).
-  if (loop.QueryText.empty()) loop.QueryText = '.';
+  if (loop.QueryText.empty()) loop.QueryText = ".";
   return true;
 }
 

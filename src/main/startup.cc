@@ -17,9 +17,8 @@ CommandLineState PrepareCommandLine(const std::string& command_line) {
     command.CommandTail.clear();
   }
   if (command.CommandTail == "/Q") {
-    // Characters, not literals: GCC 12's false -Wrestrict warning (CMakeLists.txt).
-    command.QuitWord = 'Q';
-    command.QuitHint = 'Q';
+    command.QuitWord = "Q";
+    command.QuitHint = "Q";
     command.CommandTail.clear();
   } else {
     command.QuitHint = "Press enter";
@@ -50,10 +49,10 @@ bool StartUp(Session& session, const std::string& arguments) {
     return false;
   }
   const HeaderStrings& h = issue.Header;
-  console.PrintLine(
-      {"***", h[1], ", Issue ", TrimLeadingBlanks(h[2]), ", ", issue.IssueDate, "***"});
-  console.PrintLine({h[3], ".  ", h[4]});
-  console.PrintLine({"QM", h[2], ".EXE: ", h[5], "."});
+  console.PrintLine({"***", h[HeaderListName], ", Issue ", TrimLeadingBlanks(h[HeaderIssueNumber]),
+                     ", ", issue.IssueDate, "***"});
+  console.PrintLine({h[HeaderEdition], ".  ", h[HeaderBannerNote]});
+  console.PrintLine({"QM", h[HeaderIssueNumber], ".EXE: ", h[HeaderProgramLine], "."});
   console.PrintLine();
   console.PrintLine("        Type ? for information about this program or ");
   console.PrintLine("        Type KIP or type DOR to read our current columns");

@@ -1,0 +1,25 @@
+#ifndef QM170_TOOLS_QMTOOL_COMMON_FNV_DIGEST_H_
+#define QM170_TOOLS_QMTOOL_COMMON_FNV_DIGEST_H_
+
+#include <cstdint>
+#include <string_view>
+
+namespace qm::tool {
+
+// 64-bit FNV-1a of some bytes: a digest every machine computes alike, cheap enough to take of a
+// whole data file. Two versions of a list with the same bytes are the same to a web client; a
+// test can hold the digest of an output instead of the output itself.
+inline uint64_t FnvDigest(std::string_view bytes) {
+  uint64_t hash = 14695981039346656037ULL;
+  for (char byte : bytes) hash = (hash ^ static_cast<uint8_t>(byte)) * 1099511628211ULL;
+  return hash;
+}
+
+template <typename Bytes>
+uint64_t FnvDigestOf(const Bytes& bytes) {
+  return FnvDigest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace qm::tool
+
+#endif  // QM170_TOOLS_QMTOOL_COMMON_FNV_DIGEST_H_

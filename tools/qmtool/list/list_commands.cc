@@ -1,0 +1,313 @@
+#include "list/list_commands.h"
+
+#include <algorithm>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "common/atomic_file.h"
+#include "common/exit_status.h"
+#include "common/input_file.h"
+#include "common/option_values.h"
+#include "common/plural.h"
+#include "common/printable_text.h"
+#include "datafile/memory_file_system.h"
+#include "list/builder.h"
+#include "list/check.h"
+#include "list/dump.h"
+#include "list/generator.h"
+#include "list/manager_list.h"
+#include "list/text_files.h"
+
+namespace qm::tool {
+namespace {
+
+std::string ErrorCount(size_t count) { return Counted(count, "error", "errors"); }
+
+// The file's bytes through the same file system interface the program reads with; a file that
+// is not there is an error here, not an empty data file.
+MemoryFileSystem FilesWith(const std::string& path) {
+  MemoryFileSystem files;
+  files.Add(path, ReadDataFileBytes(path));
+  return files;
+}
+
+// Writes `text` to the output file, or to standard output when none is named.
+void Emit(const ListArguments& arguments, const std::string& text) {
+  if (arguments.Output.empty()) {
+    std::cout << text;
+  } else {
+    WriteFileAtomically(arguments.Output, text);
+  }
+}
+
+void FileOption(CLI::App& command, ListArguments& arguments) {
+  command.add_option("FILE", arguments.Input, "the data file, e.g. QM170.OVL")->required();
+}
+
+void OutputOption(CLI::App& command, ListArguments& arguments, const std::string& help) {
+  command.add_option("-o,--output", arguments.Output, help)->check(NonEmptyValue());
+}
+
+// Refuses, before anything is read or written, an output that is no file or is the input file
+// itself.
+void RefuseBadOutput(const ListArguments& arguments) {
+  if (arguments.Output.empty()) return;
+  RefuseOutputThatIsNoFile(arguments.Output);
+  if (!arguments.Input.empty()) RefuseOutputThatIsAnInput(arguments.Output, {arguments.Input});
+}
+
+// The one line a command prints when it is done, unless told to be quiet.
+void Summary(const ListArguments& arguments, const std::string& line) {
+  if (!arguments.Quiet) std::cout << line << "\n";
+}
+
+void QuietOption(CLI::App& command, ListArguments& arguments) {
+  command.add_flag("-q,--quiet", arguments.Quiet, "print no summary line, only what is wrong");
+}
+
+// The faults of the text files that the list's file routes name, at the lines of those routes.
+std::vector<ListFault> TextFileFaults(const RouteList& list, const std::string& directory) {
+  std::vector<ListFault> faults;
+  for (const ListedRoute& route : list.Routes) {
+    if (route.Kind != ListedRouteKind::kTextFile) continue;
+    std::optional<std::string> problem =
+        TextFileProblem(directory, {route.Key, std::string(TrimTrailingBlanks(route.Text))});
+    if (problem) faults.push_back({route.Line, *problem});
+  }
+  return faults;
+}
+
+// The text files that the list's file routes name, where qm170 would open them.
+std::vector<std::string> TextFilePaths(const RouteList& list, const std::string& directory) {
+  std::vector<std::string> paths;
+  for (const ListedRoute& route : list.Routes) {
+    if (route.Kind == ListedRouteKind::kTextFile)
+      paths.push_back(TextFilePath(directory, std::string(TrimTrailingBlanks(route.Text))));
+  }
+  return paths;
+}
+
+}  // namespace
+
+const char* const kBuildDetails =
+    "Reads the route list, reports every fault it finds (FILE:LINE: message, in line order), a "
+    "*REF that names no key of the list among them, and writes nothing if there is any; "
+    "otherwise writes the data file and says what it holds.\n";
+
+void BuildOptions(CLI::App& command, ListArguments& arguments) {
+  command.add_option("LIST", arguments.Input, "the route list to build from")->required();
+  command.add_option("-o,--output", arguments.Output, "the data file to write, e.g. QM170.OVL")
+      ->required()
+      ->check(NonEmptyValue());
+  command
+      .add_option("--text-dir", arguments.TextDirectory,
+                  "check that the text files the list names are in DIR, as qm170 reads them")
+      ->check(NonEmptyValue());
+  QuietOption(command, arguments);
+}
+
+int BuildCommand(const ListArguments& arguments) {
+  RefuseBadOutput(arguments);
+  ListText text = ReadListFile(arguments.Input);
+  RouteList list = ParseRouteList(text.Text, arguments.Input);
+  for (ListFault& fault : text.Faults) list.Faults.push_back(std::move(fault));
+  size_t text_files = 0;
+  if (!arguments.TextDirectory.empty()) {
+    std::vector<std::string> paths = TextFilePaths(list, arguments.TextDirectory);
+    RefuseOutputThatIsAnInput(arguments.Output, paths);
+    text_files = paths.size();
+    for (ListFault& fault : TextFileFaults(list, arguments.TextDirectory))
+      list.Faults.push_back(std::move(fault));
+  }
+  std::vector<uint8_t> bytes;
+  BuildCounts counts;
+  try {
+    bytes = BuildDataFile(list, &counts);
+  } catch (const ListError& error) {
+    std::cerr << error.what() << "\n"
+              << Located(arguments.Input, 0, ErrorCount(error.Count()) + ", nothing written")
+              << "\n";
+    return kExitFailed;
+  }
+  WriteFileAtomically(arguments.Output,
+                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  Summary(arguments, arguments.Output + ": " + Counted(counts.Keys, "key", "keys") + ", " +
+                         Counted(counts.Routes, "route", "routes") + ", " +
+                         Counted(counts.TextBlocks, "text block", "text blocks") + ", " +
+                         Counted(counts.CallCells, "call cell", "call cells") + ", " +
+                         Counted(bytes.size(), "byte", "bytes") + " written; " +
+                         (arguments.TextDirectory.empty()
+                              ? "text files not checked (--text-dir DIR checks them)"
+                              : Counted(text_files, "text file", "text files") + " checked in " +
+                                    arguments.TextDirectory));
+  return 0;
+}
+
+const char* const kDumpDetails =
+    "Reads a data file as qm170 does and prints the route list it expresses; building that list "
+    "gives the same file.\n";
+
+void DumpOptions(CLI::App& command, ListArguments& arguments) {
+  FileOption(command, arguments);
+  OutputOption(command, arguments, "the route list to write (default: stdout)");
+}
+
+int DumpCommand(const ListArguments& arguments) {
+  RefuseBadOutput(arguments);
+  MemoryFileSystem files = FilesWith(arguments.Input);
+  Emit(arguments, PrintRouteList(DumpDataFile(files, arguments.Input)));
+  return 0;
+}
+
+const char* const kCheckDetails =
+    "Reads a data file as qm170 does and lists every problem it has, one line each; exit status "
+    "1 if there is any.\n";
+
+void CheckOptions(CLI::App& command, ListArguments& arguments) {
+  FileOption(command, arguments);
+  command
+      .add_option("--text-dir", arguments.TextDirectory,
+                  "look for the text files in DIR (default: beside the data file)")
+      ->check(NonEmptyValue());
+  QuietOption(command, arguments);
+}
+
+int CheckCommand(const ListArguments& arguments) {
+  MemoryFileSystem files = FilesWith(arguments.Input);
+  CheckReport report = CheckDataFileAndCount(files, arguments.Input);
+  std::string directory =
+      arguments.TextDirectory.empty() ? TextDirectoryOf(arguments.Input) : arguments.TextDirectory;
+  for (const TextFileEntry& entry : report.TextFiles) {
+    if (std::optional<std::string> problem = TextFileProblem(directory, entry))
+      report.Problems.push_back(*problem);
+  }
+  for (const std::string& problem : report.Problems)
+    std::cout << Located(arguments.Input, 0, problem) << "\n";
+  Summary(arguments,
+          arguments.Input + ": " + Counted(report.Records, "record", "records") + ", " +
+              Counted(report.Keys, "key", "keys") + ", " +
+              Counted(report.TextFiles.size(), "text file", "text files") + ", " +
+              (report.Problems.empty() ? "no problems"
+                                       : Counted(report.Problems.size(), "problem", "problems")));
+  return report.Problems.empty() ? 0 : kExitFailed;
+}
+
+const char* const kImportDetails =
+    "Turns a manager list of lines DXCALL;MANAGER;YYYY-MM into a route list that builds as it "
+    "is. A byte order mark, a header line naming the columns, CR LF, LF or CR line ends, blank "
+    "lines, \",\" or a tab as the separator of a whole file, fields in double quotes and a "
+    "trailing separator are read. The issue month (default: the newest month of the list) is "
+    "issue 170; every route belongs to the issue as many months before it as its month lies, "
+    "dated the first of its month, and each call's routes are written newest first. Months are "
+    "1970-01 to 2069-12, the years a data file's two-digit year gives back. A line that cannot "
+    "be used is an error and nothing is written, unless --skip-bad writes the other lines.\n";
+
+void ImportOptions(CLI::App& command, ListArguments& arguments) {
+  command.add_option("LIST", arguments.Input, "the manager list, e.g. LIST.csv")->required();
+  command.add_option("-o,--output", arguments.Output, "the route list to write")
+      ->required()
+      ->check(NonEmptyValue());
+  command
+      .add_option("--issue-month", arguments.IssueMonth,
+                  "the month of issue 170, YYYY-MM (default: the newest month of the list)")
+      ->check(NonEmptyValue());
+  command.add_flag("--skip-bad", arguments.SkipBad,
+                   "write the lines that can be used and list the others, instead of nothing");
+  QuietOption(command, arguments);
+}
+
+int ImportCommand(const ListArguments& arguments) {
+  RefuseBadOutput(arguments);
+  std::optional<Month> issue_month;
+  if (!arguments.IssueMonth.empty()) {
+    issue_month = ParseMonth(arguments.IssueMonth);
+    if (!issue_month || !InListYears(*issue_month)) {
+      std::cerr << "--issue-month " << PrintableText(arguments.IssueMonth)
+                << " is not a month from " << FirstListYear << "-01 to " << LastListYear
+                << "-12: write it as YYYY-MM, as in 2026-12\n";
+      return kExitUsage;
+    }
+  }
+  ListText text = ReadListFile(arguments.Input);
+  ImportedList imported = ImportManagerList(text.Text, issue_month);
+  // A line too long to be read may hold routes that nobody has seen: it is never left out as
+  // a line that was read.
+  bool skippable = text.Faults.empty() && imported.Refusal.empty();
+  if (!skippable || (!imported.Faults.empty() && !arguments.SkipBad)) {
+    std::vector<ListFault> errors = text.Faults;
+    errors.insert(errors.end(), imported.Faults.begin(), imported.Faults.end());
+    errors.insert(errors.end(), imported.Refusal.begin(), imported.Refusal.end());
+    std::stable_sort(errors.begin(), errors.end(),
+                     [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
+    for (const ListFault& fault : errors)
+      std::cerr << Located(arguments.Input, fault.Line, fault.Message) << "\n";
+    std::cerr << Located(arguments.Input, 0, ErrorCount(errors.size()) + ", nothing written")
+              << (skippable ? "; --skip-bad writes the other lines" : "") << "\n";
+    return kExitFailed;
+  }
+  for (const ListFault& fault : imported.Faults)
+    std::cerr << Located(arguments.Input, fault.Line, "left out: " + fault.Message) << "\n";
+  WriteFileAtomically(arguments.Output, imported.ListText);
+  Summary(arguments,
+          PrintableText(arguments.Input) + ": " + Counted(imported.LinesRead, "line", "lines") +
+              " read" + (imported.HasHeader ? " after the header" : "") + ", " +
+              std::to_string(imported.LinesUsed) + " used, " +
+              std::to_string(imported.LinesLeftOut) + " left out, " +
+              Counted(imported.DuplicatesMerged, "duplicate", "duplicates") + " merged; " +
+              PrintableText(arguments.Output) + ": " + Counted(imported.Routes, "route", "routes") +
+              " of " + Counted(imported.Calls, "call", "calls") + " written");
+  return 0;
+}
+
+const char* const kExportDetails =
+    "Writes every route of a data file that names a manager's call (a \"*\" reference counts "
+    "as the call it names) as a line DXCALL;MANAGER;YYYY-MM with the month of its issue, sorted "
+    "by call and then month, newest first, and says how many routes were not exportable and "
+    "why.\n";
+
+void ExportOptions(CLI::App& command, ListArguments& arguments) {
+  FileOption(command, arguments);
+  command.add_option("-o,--output", arguments.Output, "the manager list to write, e.g. LIST.csv")
+      ->required()
+      ->check(NonEmptyValue());
+  QuietOption(command, arguments);
+}
+
+int ExportCommand(const ListArguments& arguments) {
+  RefuseBadOutput(arguments);
+  MemoryFileSystem files = FilesWith(arguments.Input);
+  // The routes as dump reads them, so that both follow the program's own reading of the file.
+  ExportedList exported = ExportManagerList(DumpDataFile(files, arguments.Input));
+  WriteFileAtomically(arguments.Output, exported.Text);
+  std::string line =
+      arguments.Output + ": " + Counted(exported.Written, "route", "routes") + " written";
+  int left = 0;
+  std::string reasons;
+  for (const auto& [reason, count] : exported.NotExportable) {
+    left += count;
+    reasons += (reasons.empty() ? ": " : ", ") + NotExportableWords(reason, count);
+  }
+  Summary(arguments, line + "; " + std::to_string(left) + " not exportable" + reasons);
+  return 0;
+}
+
+const char* const kGenerateDetails =
+    "Prints a synthetic route list that fills the whole index; the same seed gives the same "
+    "list.\n";
+
+void GenerateOptions(CLI::App& command, ListArguments& arguments) {
+  command.add_option("--seed", arguments.Seed, "the seed; the same seed gives the same list")
+      ->capture_default_str();
+  OutputOption(command, arguments, "the route list to write (default: stdout)");
+}
+
+int GenerateCommand(const ListArguments& arguments) {
+  RefuseBadOutput(arguments);
+  Emit(arguments, GenerateRouteList(arguments.Seed));
+  return 0;
+}
+
+}  // namespace qm::tool

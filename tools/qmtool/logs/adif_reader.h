@@ -1,0 +1,119 @@
+#ifndef QM170_TOOLS_QMTOOL_LOGS_ADIF_READER_H_
+#define QM170_TOOLS_QMTOOL_LOGS_ADIF_READER_H_
+
+// ADIF logs in their tagged form (.adi), read as a stream of records: each record keeps its
+// bytes exactly as the file holds them, with where each field lies in them, so that a writer
+// copies every byte it does not change.
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm::tool {
+
+// A log that cannot be read: where it goes wrong and why.
+class AdifError : public std::runtime_error {
+ public:
+  AdifError(int record, uint64_t offset, const std::string& reason);
+  int record() const { return record_; }  // 0: the header
+  uint64_t offset() const { return offset_; }
+
+ private:
+  int record_;
+  uint64_t offset_;
+};
+
+// Where a fault lies, as the messages write it: "record 3, byte 120" or "header, byte 7".
+std::string AdifPlace(int record, uint64_t offset);
+
+struct AdifField {
+  std::string_view Name;  // as written, in its own letter case
+  std::string_view Type;  // the type indicator; empty when there is none
+  std::string_view Value;
+  size_t Begin = 0;       // its "<", counted from the start of the record's bytes
+  size_t End = 0;         // just past its value
+  bool Repaired = false;  // read leniently: its length was cut at the tag it ran into
+};
+
+// A record, or the header: everything from the end of the one before up to and including its
+// end tag.
+struct AdifRecord {
+  std::string_view Bytes;
+  uint64_t Offset = 0;  // of Bytes in the file
+  int Number = 0;       // 1 for the first QSO; 0 for the header
+  bool Header = false;  // ends in <EOH>
+  size_t EndTag = 0;    // where <EOR> or <EOH> begins in Bytes
+  // Read leniently: the file ended before its <EOR>; EndTag is Bytes.size().
+  bool EndMissing = false;
+  std::vector<AdifField> Fields;
+
+  // The first field of that name, letter case aside; nullptr when there is none.
+  const AdifField* Find(std::string_view upper_case_name) const;
+};
+
+// Field names compare without letter case; `upper_case_name` is written in capitals.
+bool IsFieldName(std::string_view name, std::string_view upper_case_name);
+
+// Something a lenient reading took as a logging program would, and went on.
+struct AdifRepair {
+  int Record = 0;
+  uint64_t Offset = 0;
+  std::string What;
+};
+
+class AdifReader {
+ public:
+  // Fills `buffer` with up to `size` bytes of the log; 0 at its end.
+  using Source = std::function<size_t(char* buffer, size_t size)>;
+  using RepairReport = std::function<void(const AdifRepair&)>;
+
+  // Strict unless `report` is given: then the reading is lenient and tells `report` what it
+  // repaired.
+  explicit AdifReader(Source source, RepairReport report = nullptr);
+
+  // The next record (the header first, when the log has one); false after the last, when
+  // Rest() holds the text after it. The record's views last until the next call. Throws
+  // AdifError on a log that cannot be read.
+  bool Next(AdifRecord& record);
+  std::string_view Rest() const { return rest_; }
+
+ private:
+  // Makes at least `needed` bytes from begin_ available if the log has them; false if not.
+  bool Have(size_t needed);
+  [[noreturn]] void Fail(size_t at, const std::string& reason) const;
+  void Repair(size_t at, const std::string& what) const;
+  bool Lenient() const { return static_cast<bool>(report_); }
+  // Reads the tag whose "<" is at `at` into `record`; returns where reading goes on, or 0 when
+  // a lenient reading takes the "<" as text.
+  size_t ReadTag(size_t at, AdifRecord& record, bool& ended);
+  size_t CutAtNextTag(size_t value, size_t length);
+  bool TagBeginsAt(size_t at);
+  void CheckText(size_t from, size_t to) const;
+
+  // A field's place while its record is read; views are made once the record is whole, since
+  // reading more may move the buffer.
+  struct FieldSpan {
+    size_t Begin, NameEnd, TypeBegin, TypeEnd, Value, End;
+    bool Repaired;
+  };
+
+  Source source_;
+  RepairReport report_;
+  std::string buffer_;
+  size_t begin_ = 0;  // the record being read starts here in buffer_
+  size_t end_ = 0;    // the bytes read so far end here
+  bool at_end_ = false;
+  uint64_t offset_ = 0;  // of buffer_[begin_] in the file
+  int records_ = 0;
+  bool header_possible_ = true;
+  std::vector<FieldSpan> spans_;
+  std::string_view rest_;
+  int reading_ = 0;  // the number of the record being read, for messages
+};
+
+}  // namespace qm::tool
+
+#endif  // QM170_TOOLS_QMTOOL_LOGS_ADIF_READER_H_

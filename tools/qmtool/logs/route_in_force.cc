@@ -1,0 +1,137 @@
+#include "logs/route_in_force.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "base/callsign.h"
+#include "base/code_page.h"
+#include "base/text.h"
+#include "lookup/index_scan.h"
+
+namespace qm::tool {
+namespace {
+
+// The number of a run of digits, as ADIF writes the parts of a date.
+std::optional<int> Digits(std::string_view text) {
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  int number = 0;
+  std::from_chars(text.data(), text.data() + text.size(), number);
+  return number;
+}
+
+void Join(std::string& list, std::string_view separator, std::string_view item) {
+  if (!list.empty()) list += separator;
+  list += item;
+}
+
+// What the reference's entry says: its routes of the newest issue it lists.
+std::string AddressOf(const CallAnswer& follow_up) {
+  std::string address;
+  if (!follow_up.Found || follow_up.Routes.empty()) return address;
+  int issue = follow_up.Routes.front().Issue;
+  for (const Route& route : follow_up.Routes) {
+    if (route.Issue == issue && route.Meaning != RouteMeaning::kNotVia)
+      Join(address, "; ", Cp437ToUtf8(ReaderText(route)));
+  }
+  return address;
+}
+
+IssueRoutes& IssueOf(std::vector<IssueRoutes>& issues, const Route& route) {
+  for (IssueRoutes& issue : issues) {
+    if (issue.Issue == route.Issue) return issue;
+  }
+  IssueRoutes& issue = issues.emplace_back();
+  issue.Issue = route.Issue;
+  issue.DateCell = route.Date;
+  issue.Date = DayOfDateCell(route.Date);
+  issue.Current = route.Current;
+  return issue;
+}
+
+}  // namespace
+
+std::optional<Day> ParseAdifDate(std::string_view text) {
+  if (text.size() != 8) return std::nullopt;
+  std::optional<int> year = Digits(text.substr(0, 4));
+  std::optional<int> month = Digits(text.substr(4, 2));
+  std::optional<int> day = Digits(text.substr(6, 2));
+  if (!year || !month || !day) return std::nullopt;
+  return CalendarDay(*year, *month, *day);
+}
+
+CallRoutes::CallRoutes(const CallAnswer& answer) {
+  for (const Route& route : answer.Routes) {
+    IssueRoutes& issue = IssueOf(issues_, route);
+    if (route.Meaning == RouteMeaning::kNotVia) {
+      Join(issue.NotVia, ", ", Cp437ToUtf8(route.Call));
+      continue;
+    }
+    Join(issue.Text, "; ", Cp437ToUtf8(ReaderText(route)));
+    bool decided = !issue.ViaCall.empty() || issue.ViaHomeCall;
+    if (decided) continue;
+    if (route.Meaning == RouteMeaning::kHomeCall) {
+      issue.ViaHomeCall = true;
+    } else if (route.Meaning == RouteMeaning::kVia) {
+      issue.ViaCall = route.Call;
+      for (const CallAnswer& follow_up : answer.FollowUps) {
+        if (route.FollowUp && follow_up.Key == *route.FollowUp)
+          issue.Address = AddressOf(follow_up);
+      }
+    }
+  }
+  // An issue whose date is no date counts as older than every dated one.
+  std::stable_sort(issues_.begin(), issues_.end(), [](const IssueRoutes& a, const IssueRoutes& b) {
+    return std::pair(a.Date.value_or(0), a.Issue) < std::pair(b.Date.value_or(0), b.Issue);
+  });
+}
+
+const IssueRoutes* CallRoutes::InForce(std::optional<Day> qso_date, bool current) const {
+  if (issues_.empty()) return nullptr;
+  if (current) {
+    auto found = std::find_if(issues_.begin(), issues_.end(),
+                              [](const IssueRoutes& issue) { return issue.Current; });
+    return found == issues_.end() ? nullptr : &*found;
+  }
+  if (!qso_date) return &issues_.back();
+  const IssueRoutes* in_force = &issues_.front();
+  for (const IssueRoutes& issue : issues_) {
+    if (issue.Date && *issue.Date <= *qso_date) in_force = &issue;
+  }
+  return in_force;
+}
+
+std::string ViaCallFor(const IssueRoutes& issue, std::string_view call) {
+  if (!issue.ViaHomeCall) return issue.ViaCall;
+  std::string home = HomeCallOf(call);
+  return home == call ? std::string() : home;
+}
+
+RouteBook::RouteBook(const RouteData& data) : walk_(data) {
+  ScanIndex(data, ScanDepth::kEntries, [this](const ScannedRecord& record) {
+    if (record.Entry && record.FirstOfKey) keys_.emplace(record.Key, nullptr);
+    return true;
+  });
+}
+
+const CallRoutes* RouteBook::RoutesOf(const std::string& key) {
+  auto found = keys_.find(key);
+  if (found == keys_.end()) return nullptr;
+  if (!found->second) found->second = std::make_unique<CallRoutes>(LookUpWithFollowUps(walk_, key));
+  return found->second.get();
+}
+
+RouteBook::Found RouteBook::Find(std::string_view call) {
+  std::string key = UpperCase(TrimTrailingBlanks(TrimLeadingBlanks(call)));
+  Found found;
+  if (key.empty() || key.front() == '*') return found;
+  found.Routes = RoutesOf(key);
+  if (found.Routes || key.find('/') == std::string::npos) return found;
+  std::string base = HomeCallOf(key);
+  if (IsCallsign(base)) found.Routes = RoutesOf(base);
+  if (found.Routes) found.BaseCall = std::move(base);
+  return found;
+}
+
+}  // namespace qm::tool

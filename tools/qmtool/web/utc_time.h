@@ -1,0 +1,24 @@
+#ifndef QM170_TOOLS_QMTOOL_WEB_UTC_TIME_H_
+#define QM170_TOOLS_QMTOOL_WEB_UTC_TIME_H_
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qm::tool {
+
+// The forms in which the server writes a time, always in UTC.
+enum class UtcTimeForm {
+  kIso8601,   // "2026-12-25T05:00:00Z", as the JSON documents give it
+  kHttpDate,  // "Fri, 25 Dec 2026 05:00:00 GMT", as HTTP headers give it
+};
+
+std::string UtcTime(time_t seconds, UtcTimeForm form);
+
+// The time an HTTP date names; nullopt for a text in any other form.
+std::optional<time_t> ParseHttpDate(std::string_view text);
+
+}  // namespace qm::tool
+
+#endif  // QM170_TOOLS_QMTOOL_WEB_UTC_TIME_H_
