@@ -491,8 +491,7 @@ std::vector<ListFault> ListHeaderFaults(const RouteList& list) {
                                    ", but qm170 reads only issue " + served +
                                    ": write header 2 = " + served);
   } else if (header[17] != header[2]) {
-    fault(list.HeaderLines[17], "header 17, the check copy of header 2, is " +
-                                    Quoted(header[17]) +
+    fault(list.HeaderLines[17], "header 17, the check copy of header 2, is " + Quoted(header[17]) +
                                     ", and qm170 refuses a file whose copy "
                                     "differs: write header 17 = " +
                                     served + " or leave the line out");

@@ -283,9 +283,9 @@ ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue
   try {
     BuildDataFile(ParseRouteList(result.ListText, name));
   } catch (const ListError& error) {
-    int first_route_line = static_cast<int>(std::count(header_lines.begin(), header_lines.end(),
-                                                       '\n') +
-                                            (header_lines.empty() ? 0 : 1) + issues.size() + 3);
+    int first_route_line =
+        static_cast<int>(std::count(header_lines.begin(), header_lines.end(), '\n') +
+                         (header_lines.empty() ? 0 : 1) + issues.size() + 3);
     std::istringstream faults(error.what());
     for (std::string fault; std::getline(faults, fault);) {
       int line = 0;

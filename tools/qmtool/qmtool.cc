@@ -15,6 +15,7 @@
 #include "builder.h"
 #include "check.h"
 #include "datafile/memory_file_system.h"
+#include "diff_command.h"
 #include "dump.h"
 #include "generator.h"
 #include "input_file.h"
@@ -48,6 +49,7 @@ struct Arguments {
   ReaderArguments Reader;  // lookup, managed-by, find
   LogArguments Log;        // annotate, cards
   ServeArguments Serve;
+  DiffArguments Diff;
 };
 
 // The file's bytes through the same file system interface the program reads with; a file that
@@ -430,6 +432,9 @@ const Command kCommands[] = {
     {"serve", "serve a web page and a JSON API of the routes over HTTP", kServeDetails,
      [](CLI::App& c, Arguments& a) { ServeOptions(c, a.Serve); },
      [](const Arguments& a) { return ServeCommand(a.Serve); }},
+    {"diff", "tell what changed between two issues of a list; exit 1 if anything did", kDiffDetails,
+     [](CLI::App& c, Arguments& a) { DiffOptions(c, a.Diff); },
+     [](const Arguments& a) { return DiffCommand(a.Diff); }},
 };
 
 // Says so when the first word is no command, with the list and the nearest one; CLI11 would
@@ -457,10 +462,11 @@ void ReportFailure(const std::exception& error) {
     std::cerr << ErrorCount(list_error->Count()) << "\n";
 }
 
-// The readers tell not found (1) from an error (2).
+// The readers tell not found (1), and diff a difference (1), from an error (2).
 bool IsReader(const Command& command) {
   return std::string_view(command.Name) == "lookup" ||
-         std::string_view(command.Name) == "managed-by" || std::string_view(command.Name) == "find";
+         std::string_view(command.Name) == "managed-by" ||
+         std::string_view(command.Name) == "find" || std::string_view(command.Name) == "diff";
 }
 
 // Runs the command line and gives its exit status; `error_status` becomes the status of a
@@ -489,7 +495,7 @@ int RunCommandLine(int argc, char** argv, int& error_status) {
   app.footer(
       "Run qmtool COMMAND --help for what a command does.\n\nExit status: 0 done (check: the "
       "file is sound), 1 failed (check: problems found), 2 wrong command line; lookup, "
-      "managed-by and find: see their own help.\n");
+      "managed-by, find and diff: see their own help.\n");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -501,7 +507,7 @@ int RunCommandLine(int argc, char** argv, int& error_status) {
     return chosen->Run(arguments);
   } catch (const std::exception& error) {
     ReportFailure(error);
-    return kFailed;
+    return error_status;
   }
 }
 
