@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "process_harness.h"
-#include "served_list.h"
-#include "temp_directory.h"
-#include "web_api.h"
+#include "support/process_harness.h"
+#include "support/temp_directory.h"
+#include "web/served_list.h"
+#include "web/web_api.h"
 
 namespace qm::test {
 namespace {
