@@ -20,8 +20,10 @@
 #include "datafile/memory_file_system.h"
 #include "list/builder.h"
 #include "list/check.h"
+#include "list/diff_command.h"
 #include "list/dump.h"
 #include "list/generator.h"
+#include "list/list_header.h"
 #include "list/manager_list.h"
 #include "list/text_files.h"
 #include "logs/log_commands.h"
@@ -42,10 +44,12 @@ struct Arguments {
   bool Quiet = false;
   std::string IssueMonth;  // YYYY-MM; empty: the newest month of the list
   bool SkipBad = false;    // import: write the lines that can be used, list the others
+  std::string HeaderFile;  // import: the header lines to put first in the list
   uint32_t Seed = 1;
   ReaderArguments Reader;  // lookup, managed-by, find
   LogArguments Log;        // annotate, cards
   ServeArguments Serve;
+  DiffArguments Diff;
 };
 
 // The file's bytes through the same file system interface the program reads with; a file that
@@ -226,10 +230,14 @@ constexpr const char* kImportDetails =
     "issue 170; every route belongs to the issue as many months before it as its month lies, "
     "dated the first of its month, and each call's routes are written newest first. Months are "
     "1970-01 to 2069-12, the years a data file's two-digit year gives back. A line that cannot "
-    "be used is an error and nothing is written, unless --skip-bad writes the other lines.\n";
+    "be used is an error and nothing is written, unless --skip-bad writes the other lines. "
+    "--header FILE puts the header lines of FILE (header N = TEXT, and comments) first in the "
+    "list; without it the list states no header and build gives it its default.\n";
 
 int Import(const Arguments& arguments) {
   RefuseBadOutput(arguments);
+  if (!arguments.HeaderFile.empty())
+    RefuseOutputThatIsAnInput(arguments.Output, {arguments.HeaderFile});
   std::optional<Month> issue_month;
   if (!arguments.IssueMonth.empty()) {
     issue_month = ParseMonth(arguments.IssueMonth);
@@ -240,8 +248,25 @@ int Import(const Arguments& arguments) {
       return kUsage;
     }
   }
+  ListHeader header;
+  if (!arguments.HeaderFile.empty()) {
+    ListText header_text = ReadListFile(arguments.HeaderFile);
+    header = ReadListHeader(header_text.Text, arguments.HeaderFile);
+    header.Faults.insert(header.Faults.begin(), header_text.Faults.begin(),
+                         header_text.Faults.end());
+    if (!header.Faults.empty()) {
+      std::stable_sort(header.Faults.begin(), header.Faults.end(),
+                       [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
+      for (const ListFault& fault : header.Faults)
+        std::cerr << Located(arguments.HeaderFile, fault.Line, fault.Message) << "\n";
+      std::cerr << Located(arguments.HeaderFile, 0,
+                           ErrorCount(header.Faults.size()) + ", nothing written")
+                << "\n";
+      return kFailed;
+    }
+  }
   ListText text = ReadListFile(arguments.Input);
-  ImportedList imported = ImportManagerList(text.Text, issue_month);
+  ImportedList imported = ImportManagerList(text.Text, issue_month, header.Lines);
   // A line too long to be read may hold routes that nobody has seen: it is never left out as
   // a line that was read.
   bool skippable = text.Faults.empty() && imported.Refusal.empty();
@@ -267,7 +292,10 @@ int Import(const Arguments& arguments) {
               std::to_string(imported.LinesLeftOut) + " left out, " +
               Counted(imported.DuplicatesMerged, "duplicate", "duplicates") + " merged; " +
               PrintableText(arguments.Output) + ": " + Counted(imported.Routes, "route", "routes") +
-              " of " + Counted(imported.Calls, "call", "calls") + " written");
+              " of " + Counted(imported.Calls, "call", "calls") + " written" +
+              (arguments.HeaderFile.empty()
+                   ? ""
+                   : " under the header of " + PrintableText(arguments.HeaderFile)));
   return 0;
 }
 
@@ -282,6 +310,10 @@ void ImportOptions(CLI::App& command, Arguments& arguments) {
       ->check(NonEmptyValue());
   command.add_flag("--skip-bad", arguments.SkipBad,
                    "write the lines that can be used and list the others, instead of nothing");
+  command
+      .add_option("--header", arguments.HeaderFile,
+                  "put the header lines of FILE (header N = TEXT, comments) first in the list")
+      ->check(NonEmptyValue());
   QuietOption(command, arguments);
 }
 
@@ -319,11 +351,31 @@ void ExportOptions(CLI::App& command, Arguments& arguments) {
 
 constexpr const char* kGenerateDetails =
     "Prints a synthetic route list that fills the whole index; the same seed gives the same "
-    "list.\n";
+    "list. With -o it also writes the text files the list names (HELP.TXT, KIP.TXT, DOR.TXT) "
+    "beside the list, so that a data file built into the same directory checks; one that is "
+    "there already is left as it is. Printed to standard output, the list names them in a "
+    "comment and leaves them to you.\n";
+
+// "A", "A and B", "A, B and C".
+std::string NamesJoined(const std::vector<std::string>& names) {
+  std::string joined;
+  for (size_t k = 0; k < names.size(); ++k)
+    joined += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
+  return joined;
+}
 
 int Generate(const Arguments& arguments) {
   RefuseBadOutput(arguments);
   Emit(arguments, GenerateRouteList(arguments.Seed));
+  if (arguments.Output.empty()) return 0;
+  TextFilesPut put = PutNewTextFiles(TextDirectoryOf(arguments.Output), GeneratedTextFiles());
+  std::string line = arguments.Output + " written";
+  if (!put.Written.empty()) line += "; " + NamesJoined(put.Written) + " written beside it";
+  if (!put.LeftAsTheyAre.empty()) {
+    line += "; " + NamesJoined(put.LeftAsTheyAre) + " there already, left as " +
+            (put.LeftAsTheyAre.size() == 1 ? "it is" : "they are");
+  }
+  Summary(arguments, line);
   return 0;
 }
 
@@ -335,7 +387,9 @@ void DumpOptions(CLI::App& command, Arguments& arguments) {
 void GenerateOptions(CLI::App& command, Arguments& arguments) {
   command.add_option("--seed", arguments.Seed, "the seed; the same seed gives the same list")
       ->capture_default_str();
-  OutputOption(command, arguments, "the route list to write (default: stdout)");
+  OutputOption(command, arguments,
+               "the route list to write, with its text files beside it (default: stdout)");
+  QuietOption(command, arguments);
 }
 
 // One sub-command: its name, what it does (one line for the command list, then the rest of its
@@ -378,6 +432,9 @@ const Command kCommands[] = {
     {"serve", "serve a web page and a JSON API of the routes over HTTP", kServeDetails,
      [](CLI::App& c, Arguments& a) { ServeOptions(c, a.Serve); },
      [](const Arguments& a) { return ServeCommand(a.Serve); }},
+    {"diff", "tell what changed between two issues of a list; exit 1 if anything did", kDiffDetails,
+     [](CLI::App& c, Arguments& a) { DiffOptions(c, a.Diff); },
+     [](const Arguments& a) { return DiffCommand(a.Diff); }},
 };
 
 // Says so when the first word is no command, with the list and the nearest one; CLI11 would
@@ -405,10 +462,11 @@ void ReportFailure(const std::exception& error) {
     std::cerr << ErrorCount(list_error->Count()) << "\n";
 }
 
-// The readers tell not found (1) from an error (2).
+// The readers tell not found (1), and diff a difference (1), from an error (2).
 bool IsReader(const Command& command) {
   return std::string_view(command.Name) == "lookup" ||
-         std::string_view(command.Name) == "managed-by" || std::string_view(command.Name) == "find";
+         std::string_view(command.Name) == "managed-by" ||
+         std::string_view(command.Name) == "find" || std::string_view(command.Name) == "diff";
 }
 
 // Runs the command line and gives its exit status; `error_status` becomes the status of a
@@ -437,7 +495,7 @@ int RunCommandLine(int argc, char** argv, int& error_status) {
   app.footer(
       "Run qmtool COMMAND --help for what a command does.\n\nExit status: 0 done (check: the "
       "file is sound), 1 failed (check: problems found), 2 wrong command line; lookup, "
-      "managed-by and find: see their own help.\n");
+      "managed-by, find and diff: see their own help.\n");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -449,7 +507,7 @@ int RunCommandLine(int argc, char** argv, int& error_status) {
     return chosen->Run(arguments);
   } catch (const std::exception& error) {
     ReportFailure(error);
-    return kFailed;
+    return error_status;
   }
 }
 

@@ -69,6 +69,10 @@ struct Entry {
   int BlockRef = 0;
 };
 
+bool IsBuildBias(double bias) {
+  return bias == RoundHalfEven(bias) && bias >= LowestBuildBias && bias <= HighestBuildBias;
+}
+
 class Builder {
  public:
   explicit Builder(const RouteList& list) : list_(list) {}
@@ -104,52 +108,19 @@ class Builder {
 
   void ReadHeader() {
     const HeaderStrings& header = list_.Header;
-    for (int e = 1; e <= HeaderStringCount; ++e) {
-      for (char c : header[e]) {
-        if (c == '\0' || static_cast<uint8_t>(c) > 127) {
-          Error(list_.HeaderLines[e], "header " + std::to_string(e) + " holds " + DescribeCode(c) +
-                                          "; header strings take codes 1 to 127: remove it");
-          break;
-        }
-      }
-      if (header[e].find("  ") != std::string::npos) {
-        Error(list_.HeaderLines[e],
-              "header " + std::to_string(e) +
-                  " holds two blanks in a row, which the file shrinks to one: write one blank");
-      }
-    }
+    for (ListFault& fault : ListHeaderFaults(list_)) errors_.push_back(std::move(fault));
     const std::string served = std::to_string(ServedIssue);
-    std::optional<int> issue = CurrentIssueOf(header);
-    if (header[2] != served) {
-      Error(list_.HeaderLines[2], "header 2, the issue, is " + Quoted(header[2]) +
-                                      ", but qm170 reads only issue " + served +
-                                      ": write header 2 = " + served);
-    } else if (header[17] != header[2]) {
-      Error(list_.HeaderLines[17], "header 17, the check copy of header 2, is " +
-                                       Quoted(header[17]) +
-                                       ", and qm170 refuses a file whose copy "
-                                       "differs: write header 17 = " +
-                                       served + " or leave the line out");
-    }
-    current_issue_ = issue.value_or(0);
+    current_issue_ = CurrentIssueOf(header).value_or(0);
     // The dates of a refused issue would only repeat the fault.
     has_current_issue_ = header[2] == served;
     double bias = NumericValue(header[15]);
-    if (bias != RoundHalfEven(bias) || bias < LowestBuildBias || bias > HighestBuildBias) {
-      Error(list_.HeaderLines[15],
-            "header 15, the CharBias, must be a whole number from " +
-                std::to_string(LowestBuildBias) + " to " + std::to_string(HighestBuildBias) +
-                " (the blank, digits, letters and markers must lie in the six-bit alphabet), "
-                "not " +
-                Quoted(header[15]) + ": write header 15 = 32");
-      // Keys and route texts can only be judged in the file's alphabet.
-      Flush();
-    }
+    // Keys and route texts can only be judged in the file's alphabet.
+    if (!IsBuildBias(bias)) Flush();
     bias_ = static_cast<int>(bias);
     try {
       header_blocks_ = EncodeHeaderBlocks(header);
-    } catch (const CodecError& fault) {
-      Error(0, std::string(fault.what()) + ": shorten the header strings");
+    } catch (const CodecError&) {
+      // ListHeaderFaults has reported it.
     }
     if (has_current_issue_ && !list_.Dates.contains(current_issue_)) {
       Error(list_.HeaderLines[2], "the current issue " + header[2] +
@@ -492,6 +463,55 @@ std::optional<ListEnds> BuildersEndsIn(const LoadedHeader& header) {
 
 bool IsListEndKey(std::string_view key, int bias) {
   return key == std::string(1, LowestCharacter(bias)) || key == EndKey(bias);
+}
+
+std::vector<ListFault> ListHeaderFaults(const RouteList& list) {
+  std::vector<ListFault> faults;
+  auto fault = [&faults](int line, const std::string& message) {
+    faults.push_back({line, message});
+  };
+  const HeaderStrings& header = list.Header;
+  for (int e = 1; e <= HeaderStringCount; ++e) {
+    for (char c : header[e]) {
+      if (c == '\0' || static_cast<uint8_t>(c) > 127) {
+        fault(list.HeaderLines[e], "header " + std::to_string(e) + " holds " + DescribeCode(c) +
+                                       "; header strings take codes 1 to 127: remove it");
+        break;
+      }
+    }
+    if (header[e].find("  ") != std::string::npos) {
+      fault(list.HeaderLines[e],
+            "header " + std::to_string(e) +
+                " holds two blanks in a row, which the file shrinks to one: write one blank");
+    }
+  }
+  const std::string served = std::to_string(ServedIssue);
+  if (header[2] != served) {
+    fault(list.HeaderLines[2], "header 2, the issue, is " + Quoted(header[2]) +
+                                   ", but qm170 reads only issue " + served +
+                                   ": write header 2 = " + served);
+  } else if (header[17] != header[2]) {
+    fault(list.HeaderLines[17], "header 17, the check copy of header 2, is " + Quoted(header[17]) +
+                                    ", and qm170 refuses a file whose copy "
+                                    "differs: write header 17 = " +
+                                    served + " or leave the line out");
+  }
+  if (!IsBuildBias(NumericValue(header[15]))) {
+    fault(list.HeaderLines[15],
+          "header 15, the CharBias, must be a whole number from " +
+              std::to_string(LowestBuildBias) + " to " + std::to_string(HighestBuildBias) +
+              " (the blank, digits, letters and markers must lie in the six-bit alphabet), "
+              "not " +
+              Quoted(header[15]) + ": write header 15 = 32");
+  }
+  // What is left for the encoder to find is the length of the whole.
+  if (!faults.empty()) return faults;
+  try {
+    EncodeHeaderBlocks(header);
+  } catch (const CodecError& error) {
+    fault(0, std::string(error.what()) + ": shorten the header strings");
+  }
+  return faults;
 }
 
 std::vector<uint8_t> BuildDataFile(const RouteList& list, BuildCounts* counts) {

@@ -30,6 +30,11 @@ struct BuildCounts {
 // the file cannot express.
 std::vector<uint8_t> BuildDataFile(const RouteList& list, BuildCounts* counts = nullptr);
 
+// The faults of the list's header strings, at the lines that give them (0: the header as a
+// whole), which BuildDataFile reports among the others: what the file cannot hold and what
+// qm170 would refuse.
+std::vector<ListFault> ListHeaderFaults(const RouteList& list);
+
 // A list shorter than the index is padded with entries of the builder's own, whose keys sort
 // before and after every key a list may hold. The first index record holds a start entry,
 // followed by continuation entries of it: display shows only the first record, and a browse
