@@ -49,7 +49,8 @@ cd "$work"
 touch sample.routes
 for line in "qmtool build s" "qmtool dump s" "qmtool check s" "qmtool build x -o s" \
             "qmtool generate --output s" "qmtool import s" "qmtool export s" \
-            "qmtool import x -o s" "qmtool lookup --data s" "qmtool find --json --data s"; do
+            "qmtool import x -o s" "qmtool lookup --data s" "qmtool find --json --data s" \
+            "qmtool import x --header s" "qmtool diff s" "qmtool diff --json x s"; do
   read -ra words <<<"$line"
   [ "$(offered "${words[@]}")" = sample.routes ] || fail "'$line' does not offer sample.routes"
 done

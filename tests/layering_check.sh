@@ -42,7 +42,8 @@ tools/qmtool/list/planted.cc|  #  include "viewer/viewer.h"|tools/qmtool/list/pl
 tools/qmtool/web/deeper/planted.cc|#include "logs/cards.h"|tools/qmtool/web/deeper/planted.cc includes logs/, which web may not use
 tools/qmtool/common/planted.h|#include "list/route_list.h"|tools/qmtool/common/planted.h includes list/, which common may not use
 tools/qmtool/common/planted.cc|#include <readers/find.h>|tools/qmtool/common/planted.cc includes readers/, which common may not use
-tools/qmtool/list/planted.cc|#include "readers/find.h"|tools/qmtool/list/planted.cc includes readers/, which list may not use
+tools/qmtool/list/planted.cc|#include "logs/cards.h"|tools/qmtool/list/planted.cc includes logs/, which list may not use
+tools/qmtool/list/planted.cc|#include "web/web_api.h"|tools/qmtool/list/planted.cc includes web/, which list may not use
 tools/qmtool/readers/planted.cc|#include "list/builder.h"|tools/qmtool/readers/planted.cc includes list/, which readers may not use
 tools/qmtool/readers/planted.cc|#include "web/web_api.h"|tools/qmtool/readers/planted.cc includes web/, which readers may not use
 tools/qmtool/logs/planted.cc|#include "list/builder.h"|tools/qmtool/logs/planted.cc includes list/, which logs may not use
@@ -57,6 +58,7 @@ src/planted.cc|#include "main/session.h"|
 tools/qmtool/common/planted_test.cc|#include "console/console.h"|
 tools/qmtool/web/planted.cc|#include "list/check.h"|
 tools/qmtool/logs/planted.cc|#include "readers/route_words.h"|
+tools/qmtool/list/planted.cc|#include "readers/json_output.h"|
 tools/qmtool/list/planted.cc|#include <list>|
 tools/qmtool/common/planted.cc|#include <boost/beast/http.hpp>|
 tools/qmtool/planted.cc|#include "web/serve_command.h"|

@@ -2,8 +2,9 @@
 # Checks that each part of the tree includes only the parts it may use.
 #   src/:          main -> display, viewer -> lookup -> datafile -> base; console beside them,
 #                  used by main, display and viewer only; qm170.cc at the top uses them all.
-#   tools/qmtool/: common on base, datafile and lookup; list and readers on common; logs on
-#                  readers; web on readers and list; nothing on logs or web but qmtool.cc.
+#   tools/qmtool/: common on base, datafile and lookup; readers on common; list (whose diff
+#                  shows routes in the readers' words) and logs on readers; web on readers and
+#                  list; nothing on logs or web but qmtool.cc.
 #   Nothing outside the tests uses tests/support. Unit tests (*_test.cc) may include anything.
 # An include names a part by its first folder, in either form ("lookup/route.h" or
 # <lookup/route.h>); a file belongs to the part of the folder it sits in at any depth below it.
@@ -25,7 +26,7 @@ allowed() {
     src/main) echo "base datafile lookup console viewer display main" ;;
     tools/qmtool) echo "base datafile lookup $tool_parts" ;;
     tools/qmtool/common) echo "base datafile lookup common" ;;
-    tools/qmtool/list) echo "base datafile lookup common list" ;;
+    tools/qmtool/list) echo "base datafile lookup common readers list" ;;
     tools/qmtool/readers) echo "base datafile lookup common readers" ;;
     tools/qmtool/logs) echo "base datafile lookup common readers logs" ;;
     tools/qmtool/web) echo "base datafile lookup common readers list web" ;;

@@ -141,6 +141,59 @@ subtest 'the full form: qm170 answers as on its screen' => sub {
     'shaded blocks');
 };
 
+subtest '? asks for the help text, as the banner says' => sub {
+  my @help = one_shot('?');
+  ok((grep { /\Aqm170 sample data: how to use the program\z/ } @help), 'qm170 shows the help text');
+  is_deeply([answer('sh/qsl/full ?')], \@help, 'sh/qsl/full ?: qm170 answers as to ?');
+  is_deeply([answer('sh/qsl/full ? c6axx')], [@help, without_banner(one_shot('C6AXX'))],
+    'sh/qsl/full ? CALL: the help text, then the call');
+  is_deeply([answer('sh/qsl ?')], $cluster_form{HELP}, 'sh/qsl ?: the entry HELP');
+};
+
+# The banner each list greets its users with: the header it states, the one the maintainer's
+# header file gives an imported list, or, for a list that states none, a neutral one.
+subtest 'the full form: the header of the list, or a neutral one' => sub {
+  my $lists = "$dir/lists";
+  mkdir $lists or die "$lists: $!\n";
+  DxNode::write_file("$lists/LIST.csv", "K1ABC;W2XYZ;2026-12\nK1ABC;W3ABC;2026-06\n");
+  DxNode::write_file("$lists/header.routes", "# The club's own header.\nheader 1 = DX Club QSL List\n"
+    . "header 3 = Monthly issue\nheader 4 = Compiled from the members' reports\n");
+  DxNode::write_file("$lists/stated.routes", "header 1 = Island QSL Routes\n"
+    . "header 3 = Spring edition\nheader 4 = Checked by the editors\ndate 170 = 15 DEC 26\n"
+    . "K1ABC via W2XYZ\n");
+  my @cases = (
+    ['stated', [['build', '-q', 'stated.routes', '-o', 'stated/QM170.OVL']],
+      ['***Island QSL Routes, Issue 170, 15 DEC 26***', 'Spring edition.  Checked by the editors',
+        'QM170.EXE: QSL route lookup.']],
+    ['imported', [['import', '-q', 'LIST.csv', '--header', 'header.routes', '-o', 'imported.routes'],
+        ['build', '-q', 'imported.routes', '-o', 'imported/QM170.OVL']],
+      ['***DX Club QSL List, Issue 170, 01 DEC 26***',
+        "Monthly issue.  Compiled from the members' reports", 'QM170.EXE: QSL route lookup.']],
+    ['none', [['import', '-q', 'LIST.csv', '-o', 'none.routes'],
+        ['build', '-q', 'none.routes', '-o', 'none/QM170.OVL']],
+      ['***QSL Route List, Issue 170, 01 DEC 26***',
+        'Routes for radio amateurs.  Check a route before you send a card',
+        'QM170.EXE: QSL route lookup.']],
+  );
+  for my $case (@cases) {
+    my ($name, $commands, $banner) = @$case;
+    mkdir "$lists/$name" or die "$lists/$name: $!\n";
+    for my $command (@$commands) {
+      is(system('sh', '-c', 'cd "$1" && shift && exec "$@"', 'sh', $lists, $qmtool, @$command), 0,
+        "$name: qmtool @$command");
+    }
+    use_program('full', stand_in("qm170-$name", "QSLMAP=$lists/$name/ exec $qm170 \"\$@\"\n"));
+    my @answer = answer('sh/qsl/full K1ABC');
+    is_deeply([@answer[0 .. 2]], $banner, "$name: the banner");
+    ok(!(grep { /Synthetic/ } @answer), "$name: no word of synthetic data");
+  }
+  use_programs();
+  is_deeply([(answer('sh/qsl/full K1ABC'))[0 .. 1]],
+    ['***Sample QSL Route List, Issue 170, 15 DEC 26***',
+      'Synthetic sample data.  Every call and address in it is invented'],
+    'the sample: its own synthetic header');
+};
+
 subtest 'at most ten calls' => sub {
   my @eleven = map { "K${_}AAA" } 0 .. 10;
   for my $case (['sh/qsl', qr/\AK\dAAA: not found\z/],

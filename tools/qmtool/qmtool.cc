@@ -15,6 +15,7 @@
 #include "common/plural.h"
 #include "common/printable_text.h"
 #include "common/standard_streams.h"
+#include "list/diff_command.h"
 #include "list/list_commands.h"
 #include "logs/log_commands.h"
 #include "readers/read_commands.h"
@@ -29,6 +30,7 @@ struct Arguments {
   ReaderArguments Reader;  // lookup, managed-by, find
   LogArguments Log;        // annotate, cards
   ServeArguments Serve;
+  DiffArguments Diff;  // diff
 };
 
 // One sub-command: its name, what it does (one line for the command list, then the rest of its
@@ -39,7 +41,7 @@ struct Command {
   const char* Details;
   void (*AddOptions)(CLI::App&, Arguments&);
   int (*Run)(const Arguments&);
-  ExitPolicy Policy = ExitPolicy::kFailedIsOne;
+  ExitPolicy Policy = ExitPolicy::kFailureIsOne;
 };
 
 // One line per command, so that commands added elsewhere merge as lines of their own.
@@ -64,13 +66,13 @@ const Command kCommands[] = {
      [](const Arguments& a) { return ExportCommand(a.List); }},
     {"lookup", "show every route of each call as qm170 would, and its follow-ups", kLookupDetails,
      [](CLI::App& c, Arguments& a) { LookupOptions(c, a.Reader); },
-     [](const Arguments& a) { return LookupCommand(a.Reader); }, ExitPolicy::kNotFoundThenError},
+     [](const Arguments& a) { return LookupCommand(a.Reader); }, ExitPolicy::kFailureIsTwo},
     {"managed-by", "list the keys whose routes name a call as their manager or home call",
      kManagedByDetails, [](CLI::App& c, Arguments& a) { ManagedByOptions(c, a.Reader); },
-     [](const Arguments& a) { return ManagedByCommand(a.Reader); }, ExitPolicy::kNotFoundThenError},
+     [](const Arguments& a) { return ManagedByCommand(a.Reader); }, ExitPolicy::kFailureIsTwo},
     {"find", "list the keys that match a pattern with * and ?", kFindDetails,
      [](CLI::App& c, Arguments& a) { FindOptions(c, a.Reader); },
-     [](const Arguments& a) { return FindCommand(a.Reader); }, ExitPolicy::kNotFoundThenError},
+     [](const Arguments& a) { return FindCommand(a.Reader); }, ExitPolicy::kFailureIsTwo},
     {"annotate", "fill in QSL_VIA and the route of each QSO of an ADIF log", kAnnotateDetails,
      [](CLI::App& c, Arguments& a) { AnnotateCommandOptions(c, a.Log); },
      [](const Arguments& a) { return AnnotateCommand(a.Log); }},
@@ -80,6 +82,9 @@ const Command kCommands[] = {
     {"serve", "serve a web page and a JSON API of the routes over HTTP", kServeDetails,
      [](CLI::App& c, Arguments& a) { ServeOptions(c, a.Serve); },
      [](const Arguments& a) { return ServeCommand(a.Serve); }},
+    {"diff", "tell what changed between two issues of a list; exit 1 if anything did", kDiffDetails,
+     [](CLI::App& c, Arguments& a) { DiffOptions(c, a.Diff); },
+     [](const Arguments& a) { return DiffCommand(a.Diff); }, ExitPolicy::kFailureIsTwo},
 };
 
 // Says so when the first word is no command, with the list and the nearest one; CLI11 would
@@ -111,7 +116,7 @@ void ReportFailure(const std::exception& error) {
 // failure of the command chosen.
 int RunCommandLine(int argc, char** argv, int& error_status) {
   if (std::optional<ReaderArguments> lookup = PlainLookupArguments(argc, argv)) {
-    error_status = FailureStatus(ExitPolicy::kNotFoundThenError);
+    error_status = FailureStatus(ExitPolicy::kFailureIsTwo);
     return LookupCommand(*lookup);
   }
   if (IsUnknownCommand(argc, argv)) return kExitUsage;
@@ -133,7 +138,7 @@ int RunCommandLine(int argc, char** argv, int& error_status) {
   app.footer(
       "Run qmtool COMMAND --help for what a command does.\n\nExit status: 0 done (check: the "
       "file is sound), 1 failed (check: problems found), 2 wrong command line; lookup, "
-      "managed-by and find: see their own help.\n");
+      "managed-by, find and diff: see their own help.\n");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -145,7 +150,7 @@ int RunCommandLine(int argc, char** argv, int& error_status) {
     return chosen->Run(arguments);
   } catch (const std::exception& error) {
     ReportFailure(error);
-    return kExitFailed;
+    return error_status;
   }
 }
 

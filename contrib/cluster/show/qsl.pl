@@ -1,6 +1,7 @@
 #
 # sh/qsl CALL [CALL...]: the QSL routes of up to ten calls, one line a route.
 # sh/qsl/full CALL [CALL...]: qm170's own answer for each call.
+# "?" among the calls asks for the help text, as at qm170's prompt.
 #
 # Install as local_cmd/show/qsl.pl of the node and again as local_cmd/show/qsl/full.pl
 # (docs/cluster.md).
@@ -346,6 +347,12 @@ my @over = splice @words, $max_calls;
 my @asked;
 for my $word (@words) {
 	(my $call = $word) =~ tr/a-z/A-Z/;
+	# "?" asks for the help text that the banner offers: qm170 looks it up as HELP itself, and
+	# the cluster form names the entry.
+	if ($call eq '?') {
+		push @asked, {call => $full ? '?' : 'HELP'};
+		next;
+	}
 	# Only shell-safe callsigns reach the programs; "*" marks a manager's address entry.
 	if ($call =~ m{\A\*?[A-Z0-9/]{3,16}\z}) {
 		push @asked, {call => $call};

@@ -14,12 +14,12 @@ inline constexpr int kReaderError = 2;
 
 // Which status a command's failure takes.
 enum class ExitPolicy {
-  kFailedIsOne,       // a failure is 1, as for build, check and the rest
-  kNotFoundThenError  // a reader's: 1 is not found, so a failure is 2
+  kFailureIsOne,  // build, check and the rest
+  kFailureIsTwo,  // the readers and diff, whose 1 is an answer: not found, or different
 };
 
 inline int FailureStatus(ExitPolicy policy) {
-  return policy == ExitPolicy::kNotFoundThenError ? kReaderError : kExitFailed;
+  return policy == ExitPolicy::kFailureIsTwo ? kReaderError : kExitFailed;
 }
 
 }  // namespace qm::tool

@@ -350,7 +350,7 @@ TEST(BuilderTest, AReferenceToAKeyOfTheListBuilds) {
 // computed once and is written here.
 TEST(BuilderTest, SameListGivesTheSameBytes) {
   std::string list = kDates + "K1ABC via a long text that needs a block\nK2ABC via W1AA\n";
-  EXPECT_EQ(FnvDigestOf(BuiltFile(list).bytes()), 276446944853185528ULL);
+  EXPECT_EQ(FnvDigestOf(BuiltFile(list).bytes()), 15761903412457605177ULL);
 }
 
 }  // namespace

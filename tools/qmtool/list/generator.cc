@@ -189,9 +189,12 @@ class Generator {
   std::string Text() {
     std::string text =
         "# A synthetic route list, made by qmtool generate: every callsign, manager and address\n"
-        "# in it is invented.\n"
+        "# in it is invented. It names the text files HELP.TXT, KIP.TXT and DOR.TXT, which\n"
+        "# qmtool generate -o LIST writes beside LIST; a list printed to standard output leaves\n"
+        "# them to you, to put beside the data file.\n"
         "header 1 = QSL Route List (generated)\n"
-        "header 3 = Synthetic routes\n";
+        "header 3 = Synthetic routes\n"
+        "header 4 = Synthetic data, not for real QSL traffic\n";
     for (int issue = ServedIssue; issue >= kOldestIssue; --issue) {
       text += "date " + std::to_string(issue) + " = " + Date(issue) + "\n";
     }
@@ -211,5 +214,30 @@ class Generator {
 }  // namespace
 
 std::string GenerateRouteList(uint32_t seed) { return Generator(seed).Generate(); }
+
+std::vector<NewTextFile> GeneratedTextFiles() {
+  auto dos_text = [](std::initializer_list<std::string_view> lines) {
+    std::string text;
+    for (std::string_view line : lines) {
+      text += line;
+      text += "\r\n";
+    }
+    return text;
+  };
+  return {
+      {"HELP.TXT", dos_text({"A generated route list: how to use the program", "",
+                             "Every callsign, manager and address of this list is invented by",
+                             "qmtool generate; none of it is a real QSL route.", "",
+                             "Type a callsign and press Enter to see its routes, \"+\" or \"-\"",
+                             "for the next or the previous key, KIP or DOR for the columns,",
+                             "and Enter on an empty line to end."})},
+      {"KIP.TXT", dos_text({"KIP: a column of the generated list", "",
+                            "This column stands here only because the list names it. Its",
+                            "maintainer writes the real one."})},
+      {"DOR.TXT", dos_text({"DOR: a column of the generated list", "",
+                            "This column stands here only because the list names it. Its",
+                            "maintainer writes the real one."})},
+  };
+}
 
 }  // namespace qm::tool

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "list/text_files.h"
 
 namespace qm::tool {
 
@@ -10,6 +13,10 @@ namespace qm::tool {
 // prefixes, managers, routes of older issues, "*" references and their entries. The same seed
 // gives the same text on every machine.
 std::string GenerateRouteList(uint32_t seed);
+
+// The text files that every generated list names: HELP.TXT, KIP.TXT and DOR.TXT, as synthetic
+// as the list.
+std::vector<NewTextFile> GeneratedTextFiles();
 
 }  // namespace qm::tool
 

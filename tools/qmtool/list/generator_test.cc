@@ -29,7 +29,7 @@ const std::vector<uint8_t>& GeneratedFile() {
 // The same seed gives the same list, and the same file, on every machine: the digests were
 // computed once and are written here.
 TEST(GeneratorTest, SameSeedSameListOtherSeedOtherList) {
-  EXPECT_EQ(FnvDigestOf(GeneratedList()), 1840738202516590027ULL);
+  EXPECT_EQ(FnvDigestOf(GeneratedList()), 14130303936497513896ULL);
   EXPECT_EQ(FnvDigestOf(GeneratedFile()), 749513655623726754ULL);
   EXPECT_NE(GenerateRouteList(2), GeneratedList());
 }

@@ -18,6 +18,7 @@
 #include "list/check.h"
 #include "list/dump.h"
 #include "list/generator.h"
+#include "list/list_header.h"
 #include "list/manager_list.h"
 #include "list/text_files.h"
 
@@ -88,6 +89,14 @@ std::vector<std::string> TextFilePaths(const RouteList& list, const std::string&
       paths.push_back(TextFilePath(directory, std::string(TrimTrailingBlanks(route.Text))));
   }
   return paths;
+}
+
+// "A", "A and B", "A, B and C".
+std::string NamesJoined(const std::vector<std::string>& names) {
+  std::string joined;
+  for (size_t k = 0; k < names.size(); ++k)
+    joined += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
+  return joined;
 }
 
 }  // namespace
@@ -203,7 +212,9 @@ const char* const kImportDetails =
     "issue 170; every route belongs to the issue as many months before it as its month lies, "
     "dated the first of its month, and each call's routes are written newest first. Months are "
     "1970-01 to 2069-12, the years a data file's two-digit year gives back. A line that cannot "
-    "be used is an error and nothing is written, unless --skip-bad writes the other lines.\n";
+    "be used is an error and nothing is written, unless --skip-bad writes the other lines. "
+    "--header FILE puts the header lines of FILE (header N = TEXT, and comments) first in the "
+    "list; without it the list states no header and build gives it its default.\n";
 
 void ImportOptions(CLI::App& command, ListArguments& arguments) {
   command.add_option("LIST", arguments.Input, "the manager list, e.g. LIST.csv")->required();
@@ -216,11 +227,17 @@ void ImportOptions(CLI::App& command, ListArguments& arguments) {
       ->check(NonEmptyValue());
   command.add_flag("--skip-bad", arguments.SkipBad,
                    "write the lines that can be used and list the others, instead of nothing");
+  command
+      .add_option("--header", arguments.HeaderFile,
+                  "put the header lines of FILE (header N = TEXT, comments) first in the list")
+      ->check(NonEmptyValue());
   QuietOption(command, arguments);
 }
 
 int ImportCommand(const ListArguments& arguments) {
   RefuseBadOutput(arguments);
+  if (!arguments.HeaderFile.empty())
+    RefuseOutputThatIsAnInput(arguments.Output, {arguments.HeaderFile});
   std::optional<Month> issue_month;
   if (!arguments.IssueMonth.empty()) {
     issue_month = ParseMonth(arguments.IssueMonth);
@@ -231,8 +248,25 @@ int ImportCommand(const ListArguments& arguments) {
       return kExitUsage;
     }
   }
+  ListHeader header;
+  if (!arguments.HeaderFile.empty()) {
+    ListText header_text = ReadListFile(arguments.HeaderFile);
+    header = ReadListHeader(header_text.Text, arguments.HeaderFile);
+    header.Faults.insert(header.Faults.begin(), header_text.Faults.begin(),
+                         header_text.Faults.end());
+    if (!header.Faults.empty()) {
+      std::stable_sort(header.Faults.begin(), header.Faults.end(),
+                       [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
+      for (const ListFault& fault : header.Faults)
+        std::cerr << Located(arguments.HeaderFile, fault.Line, fault.Message) << "\n";
+      std::cerr << Located(arguments.HeaderFile, 0,
+                           ErrorCount(header.Faults.size()) + ", nothing written")
+                << "\n";
+      return kExitFailed;
+    }
+  }
   ListText text = ReadListFile(arguments.Input);
-  ImportedList imported = ImportManagerList(text.Text, issue_month);
+  ImportedList imported = ImportManagerList(text.Text, issue_month, header.Lines);
   // A line too long to be read may hold routes that nobody has seen: it is never left out as
   // a line that was read.
   bool skippable = text.Faults.empty() && imported.Refusal.empty();
@@ -258,7 +292,10 @@ int ImportCommand(const ListArguments& arguments) {
               std::to_string(imported.LinesLeftOut) + " left out, " +
               Counted(imported.DuplicatesMerged, "duplicate", "duplicates") + " merged; " +
               PrintableText(arguments.Output) + ": " + Counted(imported.Routes, "route", "routes") +
-              " of " + Counted(imported.Calls, "call", "calls") + " written");
+              " of " + Counted(imported.Calls, "call", "calls") + " written" +
+              (arguments.HeaderFile.empty()
+                   ? ""
+                   : " under the header of " + PrintableText(arguments.HeaderFile)));
   return 0;
 }
 
@@ -296,17 +333,31 @@ int ExportCommand(const ListArguments& arguments) {
 
 const char* const kGenerateDetails =
     "Prints a synthetic route list that fills the whole index; the same seed gives the same "
-    "list.\n";
+    "list. With -o it also writes the text files the list names (HELP.TXT, KIP.TXT, DOR.TXT) "
+    "beside the list, so that a data file built into the same directory checks; one that is "
+    "there already is left as it is. Printed to standard output, the list names them in a "
+    "comment and leaves them to you.\n";
 
 void GenerateOptions(CLI::App& command, ListArguments& arguments) {
   command.add_option("--seed", arguments.Seed, "the seed; the same seed gives the same list")
       ->capture_default_str();
-  OutputOption(command, arguments, "the route list to write (default: stdout)");
+  OutputOption(command, arguments,
+               "the route list to write, with its text files beside it (default: stdout)");
+  QuietOption(command, arguments);
 }
 
 int GenerateCommand(const ListArguments& arguments) {
   RefuseBadOutput(arguments);
   Emit(arguments, GenerateRouteList(arguments.Seed));
+  if (arguments.Output.empty()) return 0;
+  TextFilesPut put = PutNewTextFiles(TextDirectoryOf(arguments.Output), GeneratedTextFiles());
+  std::string line = arguments.Output + " written";
+  if (!put.Written.empty()) line += "; " + NamesJoined(put.Written) + " written beside it";
+  if (!put.LeftAsTheyAre.empty()) {
+    line += "; " + NamesJoined(put.LeftAsTheyAre) + " there already, left as " +
+            (put.LeftAsTheyAre.size() == 1 ? "it is" : "they are");
+  }
+  Summary(arguments, line);
   return 0;
 }
 

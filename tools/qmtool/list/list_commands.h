@@ -20,6 +20,7 @@ struct ListArguments {
   bool Quiet = false;
   std::string IssueMonth;  // YYYY-MM; empty: the newest month of the list
   bool SkipBad = false;    // import: write the lines that can be used, list the others
+  std::string HeaderFile;  // import: the header lines to put first in the list
   uint32_t Seed = 1;
 };
 

@@ -37,6 +37,10 @@ std::string KindWordOf(ListedRouteKind kind) {
   return kind == ListedRouteKind::kNotVia ? "not" : "via";
 }
 
+bool IsBuildBias(double bias) {
+  return bias == RoundHalfEven(bias) && bias >= LowestBuildBias && bias <= HighestBuildBias;
+}
+
 }  // namespace
 
 bool InAlphabet(std::string_view text, int bias) {
@@ -51,55 +55,67 @@ bool FitsCallCell(std::string_view text, int bias) {
   return text.size() <= CallCellLength && InAlphabet(text, bias);
 }
 
-HeaderFacts ListValidation::CheckHeader() {
-  const HeaderStrings& header = list_.Header;
+std::vector<ListFault> ListHeaderFaults(const RouteList& list) {
+  std::vector<ListFault> faults;
+  auto fault = [&faults](int line, const std::string& message) {
+    faults.push_back({line, message});
+  };
+  const HeaderStrings& header = list.Header;
   for (int e = 1; e <= HeaderStringCount; ++e) {
     for (char c : header[e]) {
       if (c == '\0' || static_cast<uint8_t>(c) > 127) {
-        Fault(list_.HeaderLines[e], "header " + std::to_string(e) + " holds " + DescribeCode(c) +
-                                        "; header strings take codes 1 to 127: remove it");
+        fault(list.HeaderLines[e], "header " + std::to_string(e) + " holds " + DescribeCode(c) +
+                                       "; header strings take codes 1 to 127: remove it");
         break;
       }
     }
     if (header[e].find("  ") != std::string::npos) {
-      Fault(list_.HeaderLines[e],
+      fault(list.HeaderLines[e],
             "header " + std::to_string(e) +
                 " holds two blanks in a row, which the file shrinks to one: write one blank");
     }
   }
   const std::string served = std::to_string(ServedIssue);
-  std::optional<int> issue = CurrentIssueOf(header);
   if (header[HeaderIssueNumber] != served) {
-    Fault(list_.HeaderLines[HeaderIssueNumber],
+    fault(list.HeaderLines[HeaderIssueNumber],
           "header 2, the issue, is " + Quoted(header[HeaderIssueNumber]) +
               ", but qm170 reads only issue " + served + ": write header 2 = " + served);
   } else if (header[HeaderIssueCheck] != header[HeaderIssueNumber]) {
-    Fault(list_.HeaderLines[HeaderIssueCheck], "header 17, the check copy of header 2, is " +
-                                                   Quoted(header[HeaderIssueCheck]) +
-                                                   ", and qm170 refuses a file whose copy "
-                                                   "differs: write header 17 = " +
-                                                   served + " or leave the line out");
+    fault(list.HeaderLines[HeaderIssueCheck], "header 17, the check copy of header 2, is " +
+                                                  Quoted(header[HeaderIssueCheck]) +
+                                                  ", and qm170 refuses a file whose copy "
+                                                  "differs: write header 17 = " +
+                                                  served + " or leave the line out");
   }
-  header_.CurrentIssue = issue.value_or(0);
-  // The dates of a refused issue would only repeat the fault.
-  header_.HasCurrentIssue = header[HeaderIssueNumber] == served;
-  double bias = NumericValue(header[HeaderCharBias]);
-  if (bias != RoundHalfEven(bias) || bias < LowestBuildBias || bias > HighestBuildBias) {
-    Fault(list_.HeaderLines[HeaderCharBias],
+  if (!IsBuildBias(NumericValue(header[HeaderCharBias]))) {
+    fault(list.HeaderLines[HeaderCharBias],
           "header 15, the CharBias, must be a whole number from " +
               std::to_string(LowestBuildBias) + " to " + std::to_string(HighestBuildBias) +
               " (the blank, digits, letters and markers must lie in the six-bit alphabet), "
               "not " +
               Quoted(header[HeaderCharBias]) + ": write header 15 = 32");
-    // Keys and route texts can only be judged in the file's alphabet.
-    ThrowIfFailed();
   }
-  header_.Bias = static_cast<int>(bias);
+  // What is left for the encoder to find is the length of the whole.
+  if (!faults.empty()) return faults;
   try {
     EncodeHeaderBlocks(header);
-  } catch (const CodecError& fault) {
-    Fault(0, std::string(fault.what()) + ": shorten the header strings");
+  } catch (const CodecError& error) {
+    fault(0, std::string(error.what()) + ": shorten the header strings");
   }
+  return faults;
+}
+
+HeaderFacts ListValidation::CheckHeader() {
+  const HeaderStrings& header = list_.Header;
+  for (ListFault& fault : ListHeaderFaults(list_)) faults_.push_back(std::move(fault));
+  const std::string served = std::to_string(ServedIssue);
+  header_.CurrentIssue = CurrentIssueOf(header).value_or(0);
+  // The dates of a refused issue would only repeat the fault.
+  header_.HasCurrentIssue = header[HeaderIssueNumber] == served;
+  double bias = NumericValue(header[HeaderCharBias]);
+  // Keys and route texts can only be judged in the file's alphabet.
+  if (!IsBuildBias(bias)) ThrowIfFailed();
+  header_.Bias = static_cast<int>(bias);
   if (header_.HasCurrentIssue && !list_.Dates.contains(header_.CurrentIssue)) {
     Fault(list_.HeaderLines[HeaderIssueNumber], "the current issue " + header[HeaderIssueNumber] +
                                                     " has no date line: add one such as date " +

@@ -43,6 +43,11 @@ struct HeaderFacts {
   int Bias = 0;
 };
 
+// The faults of the list's header strings, at the lines that give them (0: the header as a
+// whole): what the file cannot hold and what qm170 would refuse. build reports them among the
+// others; import checks a header file with them.
+std::vector<ListFault> ListHeaderFaults(const RouteList& list);
+
 class ListValidation {
  public:
   // Starts with the faults of the lines the list could not read.

@@ -132,7 +132,8 @@ std::string IssueDateText(Month month) {
          year;
 }
 
-ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue_month) {
+ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue_month,
+                               std::string_view header_lines) {
   ImportedList result;
   auto fault = [&result](int line, const std::string& message) {
     result.Faults.push_back({line, message});
@@ -258,7 +259,8 @@ ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue
         route->Manager + "\n";
   }
   issues[ServedIssue] = issue;
-  result.ListText = "# Made by qmtool import: issue " + std::to_string(ServedIssue) + " is " +
+  result.ListText = std::string(header_lines) + (header_lines.empty() ? "" : "\n") +
+                    "# Made by qmtool import: issue " + std::to_string(ServedIssue) + " is " +
                     MonthText(issue) + ", each earlier month an issue further back.\n";
   for (auto it = issues.rbegin(); it != issues.rend(); ++it)
     result.ListText +=
@@ -271,7 +273,9 @@ ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue
   try {
     BuildDataFile(ParseRouteList(result.ListText, name));
   } catch (const ListError& error) {
-    int first_route_line = static_cast<int>(issues.size()) + 3;
+    int first_route_line =
+        static_cast<int>(std::count(header_lines.begin(), header_lines.end(), '\n') +
+                         (header_lines.empty() ? 0 : 1) + issues.size() + 3);
     for (const ListFault& fault : error.Faults()) {
       int line = 0;
       size_t index = static_cast<size_t>(fault.Line - first_route_line);

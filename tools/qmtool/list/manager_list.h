@@ -50,7 +50,10 @@ struct ImportedList {
 // columns. The issue month is the month of issue 170 (default: the newest month of the list);
 // every route belongs to the issue as many months before it as its own month lies, and each
 // call's routes are written newest first, so that qm170 shows the newest one first.
-ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue_month);
+// `header_lines` (ReadListHeader's, already sound) stand first in the list; without them the
+// list states no header and build gives it its default.
+ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue_month,
+                               std::string_view header_lines = {});
 
 // Why a route is not written as a manager list line.
 // In the order the summary lists them.

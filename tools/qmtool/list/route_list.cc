@@ -303,7 +303,7 @@ HeaderStrings DefaultHeader() {
           "QSL Route List",
           std::to_string(ServedIssue),
           "Routes for radio amateurs",
-          "Synthetic data, not for real QSL traffic",
+          "Check a route before you send a card",
           "QSL route lookup",
           "Issue",
           "Route as listed in the current issue:",

@@ -38,7 +38,9 @@ struct RouteList {
   std::vector<ListFault> Faults;  // lines that could not be read, which are left out above
 };
 
-// The header a list gets for every element it leaves out (element 17 follows element 2).
+// The header a list gets for every element it leaves out (element 17 follows element 2). It
+// claims nothing of the routes, since it stands over every list that states no header of its
+// own, a maintainer's real list as well as a synthetic one.
 HeaderStrings DefaultHeader();
 
 // Reads every line it can; a line it cannot read goes to Faults and the rest is read on.

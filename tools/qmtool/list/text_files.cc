@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "base/fatal_error.h"
+#include "common/atomic_file.h"
 #include "datafile/file_system.h"
 #include "datafile/text_file.h"
 
@@ -67,6 +68,19 @@ std::optional<std::string> TextFileProblem(const std::string& directory,
            "\" when it is looked up: make it readable";
   }
   return std::nullopt;
+}
+
+TextFilesPut PutNewTextFiles(const std::string& directory, const std::vector<NewTextFile>& files) {
+  TextFilesPut put;
+  for (const NewTextFile& file : files) {
+    if (!FoundPath(directory, file.Name).empty()) {
+      put.LeftAsTheyAre.push_back(file.Name);
+      continue;
+    }
+    WriteFileAtomically(directory + "/" + file.Name, file.Bytes);
+    put.Written.push_back(file.Name);
+  }
+  return put;
 }
 
 }  // namespace qm::tool

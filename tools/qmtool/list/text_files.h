@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qm::tool {
 
@@ -29,6 +30,23 @@ std::string TextFilePath(const std::string& directory, const std::string& name);
 // file that can be read, and hold no line longer than qm170 keeps. Empty when it is sound.
 std::optional<std::string> TextFileProblem(const std::string& directory,
                                            const TextFileEntry& entry);
+
+// A text file to put beside a list, as qm170 shows it: DOS text with CR LF line ends.
+struct NewTextFile {
+  std::string Name;
+  std::string Bytes;
+};
+
+// What became of the text files put beside a list.
+struct TextFilesPut {
+  std::vector<std::string> Written;
+  std::vector<std::string> LeftAsTheyAre;  // there already, in some letter case
+};
+
+// Writes each file into `directory` under its name, each as every output is written, unless
+// qm170 would find one of that name there already: that one may be the maintainer's own and is
+// left as it is.
+TextFilesPut PutNewTextFiles(const std::string& directory, const std::vector<NewTextFile>& files);
 
 }  // namespace qm::tool
 

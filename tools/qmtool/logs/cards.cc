@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "common/csv_field.h"
 #include "common/plural.h"
 
 namespace qm::tool {
@@ -66,19 +67,6 @@ void PrintSection(const char* title, const CardList& cards, const std::vector<si
     }
     group = end;
   }
-}
-
-void AppendCsvField(std::string_view value, std::string& line) {
-  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
-    line += value;
-    return;
-  }
-  line += '"';
-  for (char c : value) {
-    if (c == '"') line += '"';
-    line += c;
-  }
-  line += '"';
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ ordered_json TextOrNull(std::string_view text) {
   return text.empty() ? ordered_json(nullptr) : ordered_json(Cp437ToUtf8(text));
 }
 
+}  // namespace
+
 ordered_json RouteJson(const Route& route) {
   ordered_json json;
   json["issue"] = route.Issue;
@@ -29,6 +31,8 @@ ordered_json RouteJson(const Route& route) {
   json["callbook_year"] = TextOrNull(route.CallbookYear);
   return json;
 }
+
+namespace {
 
 ordered_json KeyRoutesJson(const CallAnswer& answer) {
   ordered_json routes = ordered_json::array();

@@ -1,6 +1,7 @@
 #ifndef QM170_TOOLS_QMTOOL_READERS_JSON_OUTPUT_H_
 #define QM170_TOOLS_QMTOOL_READERS_JSON_OUTPUT_H_
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ namespace qm::tool {
 
 // The JSON documents of qmtool's readers (docs/json.md lists their fields). Texts from the data
 // file are converted from code page 437 to UTF-8.
+
+// One route as every document writes it.
+nlohmann::ordered_json RouteJson(const Route& route);
 
 std::string LookupJson(const std::vector<CallAnswer>& answers);
 std::string ManagedByJson(const ManagedBy& managed);

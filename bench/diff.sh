@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Whole-process benchmarks of qmtool diff on two full-size lists (20359 routes each), which a
+# maintainer's monthly run should finish in well under a second:
+#   two data files a few routes apart, the same two as route lists (each built in memory
+#   first), and two lists of other seeds, where nearly every key changed.
+# Usage: bench/diff.sh [BUILD_DIRECTORY]   (default: build/release; needs hyperfine)
+set -euo pipefail
+build="${1:-build/release}"
+qmtool="$build/tools/qmtool/qmtool"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$qmtool" generate -q --seed 1 -o "$work/old.routes"
+"$qmtool" generate -q --seed 2 -o "$work/other.routes"
+# This month's issue: every 500th route line a manager further on.
+awk '$2 == "via" && NF == 3 && $3 ~ /^[A-Z]+[0-9][A-Z]+$/ && ++n % 500 == 0 {$3 = $3 "X"} 1' \
+  "$work/old.routes" >"$work/new.routes"
+for list in old new other; do
+  "$qmtool" build -q "$work/$list.routes" -o "$work/$list.OVL"
+done
+"$qmtool" diff "$work/old.OVL" "$work/new.OVL" >"$work/diff.txt" || [ $? -eq 1 ]
+tail -n 1 "$work/diff.txt"
+
+# diff exits with 1 when the issues differ: -i takes that as the run it is.
+hyperfine -N -i --style basic --warmup 5 --runs 50 --export-json "$work/diff.json" \
+  -n "diff of two data files" "$qmtool diff $work/old.OVL $work/new.OVL" \
+  -n "diff of two route lists" "$qmtool diff $work/old.routes $work/new.routes" \
+  -n "diff --json of two route lists" "$qmtool diff --json $work/old.routes $work/new.routes" \
+  -n "diff of two other lists" "$qmtool diff $work/old.OVL $work/other.OVL"
+echo
+sed -n 's/^ *"\(command\|median\)": "\{0,1\}\([^",]*\).*/\1 \2/p' "$work/diff.json" |
+  awk '$1 == "command" {sub(/^command /, ""); command = $0}
+       $1 == "median" {printf "%-32s %9.1f ms\n", command, $2 * 1e3}'
