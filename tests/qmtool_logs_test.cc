@@ -44,7 +44,8 @@ TEST_F(QmtoolLogsTest, AnnotateToStandardOutputAndToAFile) {
   EXPECT_EQ(to_stdout.status, 0);
   EXPECT_EQ(to_stdout.out, annotated + "\n<CALL:3>K9Z<EOR>\n");
   EXPECT_EQ(to_stdout.errors,
-            "log.adi: 2 QSOs read, 1 filled, 0 already set, 0 with no call to send via, 1 not in "
+            "log.adi: 2 QSOs read, 1 filled, 0 already set, 0 with a QSL_VIA that is no call, 0 "
+            "with no call to send via, 1 not in "
             "the list, 0 from the base call, 0 NOT-via warnings, 0 without CALL, 1 without a "
             "date\n");
 
