@@ -50,12 +50,16 @@ std::vector<std::string_view> Words(std::string_view text, std::string_view blan
   }
 }
 
-// A word of a QSL_VIA as a callsign, upper-cased, without the punctuation that a sentence
-// puts after it; empty when it is none.
-std::string CallsignIn(std::string_view word) {
+// A word of a QSL_VIA, upper-cased, without the punctuation that a sentence puts after it.
+std::string BareWord(std::string_view word) {
   while (!word.empty() && std::string_view(",.;:").find(word.back()) != std::string_view::npos)
     word.remove_suffix(1);
-  std::string call = UpperCase(word);
+  return UpperCase(word);
+}
+
+// The word as a callsign; empty when it is none.
+std::string CallsignIn(std::string_view word) {
+  std::string call = BareWord(word);
   return IsCallsign(call) ? call : std::string();
 }
 
@@ -162,7 +166,7 @@ std::string DestinationIn(std::string_view qsl_via) {
   std::vector<std::string_view> words = Words(qsl_via, kBlanks);
   if (words.size() == 1) return CallsignIn(words.front());
   auto via = std::find_if(words.begin(), words.end(),
-                          [](std::string_view word) { return UpperCase(word) == "VIA"; });
+                          [](std::string_view word) { return BareWord(word) == "VIA"; });
   if (via == words.end()) return {};
   std::string destination;
   for (auto word = via + 1; word != words.end(); ++word) {
