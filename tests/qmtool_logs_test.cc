@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "builder.h"
-#include "process_harness.h"
-#include "temp_directory.h"
-#include "test_logs.h"
+#include "list/builder.h"
+#include "support/process_harness.h"
+#include "support/temp_directory.h"
+#include "support/test_logs.h"
 
 namespace qm::test {
 namespace {
