@@ -70,7 +70,7 @@ void FileOption(CLI::App& command, Arguments& arguments) {
 }
 
 void OutputOption(CLI::App& command, Arguments& arguments, const std::string& help) {
-  command.add_option("-o,--output", arguments.Output, help)->check(NonEmptyValue());
+  command.add_option("-o,--output", arguments.Output, help);
 }
 
 // Refuses, before anything is read or written, an output that is no file or is the input file
@@ -165,12 +165,9 @@ int Build(const Arguments& arguments) {
 void BuildOptions(CLI::App& command, Arguments& arguments) {
   command.add_option("LIST", arguments.Input, "the route list to build from")->required();
   command.add_option("-o,--output", arguments.Output, "the data file to write, e.g. QM170.OVL")
-      ->required()
-      ->check(NonEmptyValue());
-  command
-      .add_option("--text-dir", arguments.TextDirectory,
-                  "check that the text files the list names are in DIR, as qm170 reads them")
-      ->check(NonEmptyValue());
+      ->required();
+  command.add_option("--text-dir", arguments.TextDirectory,
+                     "check that the text files the list names are in DIR, as qm170 reads them");
   QuietOption(command, arguments);
 }
 
@@ -211,10 +208,8 @@ int Check(const Arguments& arguments) {
 
 void CheckOptions(CLI::App& command, Arguments& arguments) {
   FileOption(command, arguments);
-  command
-      .add_option("--text-dir", arguments.TextDirectory,
-                  "look for the text files in DIR (default: beside the data file)")
-      ->check(NonEmptyValue());
+  command.add_option("--text-dir", arguments.TextDirectory,
+                     "look for the text files in DIR (default: beside the data file)");
   QuietOption(command, arguments);
 }
 
@@ -273,13 +268,9 @@ int Import(const Arguments& arguments) {
 
 void ImportOptions(CLI::App& command, Arguments& arguments) {
   command.add_option("LIST", arguments.Input, "the manager list, e.g. LIST.csv")->required();
-  command.add_option("-o,--output", arguments.Output, "the route list to write")
-      ->required()
-      ->check(NonEmptyValue());
-  command
-      .add_option("--issue-month", arguments.IssueMonth,
-                  "the month of issue 170, YYYY-MM (default: the newest month of the list)")
-      ->check(NonEmptyValue());
+  command.add_option("-o,--output", arguments.Output, "the route list to write")->required();
+  command.add_option("--issue-month", arguments.IssueMonth,
+                     "the month of issue 170, YYYY-MM (default: the newest month of the list)");
   command.add_flag("--skip-bad", arguments.SkipBad,
                    "write the lines that can be used and list the others, instead of nothing");
   QuietOption(command, arguments);
@@ -312,8 +303,7 @@ int Export(const Arguments& arguments) {
 void ExportOptions(CLI::App& command, Arguments& arguments) {
   FileOption(command, arguments);
   command.add_option("-o,--output", arguments.Output, "the manager list to write, e.g. LIST.csv")
-      ->required()
-      ->check(NonEmptyValue());
+      ->required();
   QuietOption(command, arguments);
 }
 
@@ -412,8 +402,8 @@ bool IsReader(const Command& command) {
 }
 
 // Runs the command line and gives its exit status; `error_status` becomes the status of a
-// failure of the command chosen.
-int RunCommandLine(int argc, char** argv, int& error_status) {
+// failure of the command chosen, and `written` the file it wrote, if it wrote one.
+int RunCommandLine(int argc, char** argv, int& error_status, std::string& written) {
   if (std::optional<ReaderArguments> lookup = PlainLookupArguments(argc, argv)) {
     error_status = kReaderError;
     return LookupCommand(*lookup);
@@ -431,6 +421,7 @@ int RunCommandLine(int argc, char** argv, int& error_status) {
     CLI::App* sub = app.add_subcommand(command.Name, command.Help);
     sub->footer(command.Details);
     command.AddOptions(*sub, arguments);
+    RefuseEmptyValues(*sub);
     sub->callback([&chosen, &command] { chosen = &command; });
   }
   // Set after the commands, which would otherwise inherit it.
@@ -446,7 +437,10 @@ int RunCommandLine(int argc, char** argv, int& error_status) {
   }
   if (IsReader(*chosen)) error_status = kReaderError;
   try {
-    return chosen->Run(arguments);
+    int status = chosen->Run(arguments);
+    // A command that succeeds has written the file it was given, whatever came after it.
+    if (status == 0) written = arguments.Output.empty() ? arguments.Log.Output : arguments.Output;
+    return status;
   } catch (const std::exception& error) {
     ReportFailure(error);
     return kFailed;
@@ -457,9 +451,11 @@ int RunCommandLine(int argc, char** argv, int& error_status) {
 int Main(int argc, char** argv) {
   StandardStreams streams;
   int error_status = kFailed;
-  int status = RunCommandLine(argc, argv, error_status);
+  std::string written;
+  int status = RunCommandLine(argc, argv, error_status, written);
   if (std::optional<std::string> fault = streams.OutputFault()) {
-    std::cerr << "qmtool: " << *fault << "\n";
+    std::cerr << "qmtool: " << *fault << (written.empty() ? "" : "; " + written + " was written")
+              << "\n";
     status = std::max(status, error_status);
   }
   if (!streams.ErrorsArrived()) status = std::max(status, error_status);
