@@ -11,6 +11,7 @@
 #include <sys/un.h>
 
 #include <set>
+#include <sstream>
 
 #include "support/child_process.h"
 #include "support/process_harness.h"
@@ -39,14 +40,15 @@ struct ToolRun {
 };
 
 ToolRun RunQmtool(const fs::path& directory, std::vector<std::string> arguments, Output output,
-                  std::string binary = QMTOOL_BINARY) {
+                  std::string binary = QMTOOL_BINARY,
+                  const std::optional<std::string>& qslmap = std::nullopt) {
   if (output == Output::kFull) {
     arguments.insert(arguments.begin(), {"-c", "exec \"$0\" \"$@\" >/dev/full", binary});
     binary = "/bin/sh";
   }
   std::vector<int> closed;
   if (output == Output::kClosed) closed.push_back(STDOUT_FILENO);
-  ChildProgram child(binary, arguments, directory.string(), std::nullopt, closed);
+  ChildProgram child(binary, arguments, directory.string(), qslmap, closed);
   child.CloseStdin();
   std::optional<int> status = child.Wait();
   ToolRun run{-1, child.stdout_text(), child.stderr_text(), child.peak_memory_kb()};
@@ -99,6 +101,7 @@ void WriteSparse(const fs::path& path, const std::string& head, off_t hole,
 
 const std::string kList = "date 170 = 15 DEC 26\nK1ABC via W2XYZ\nK1ABD via W2XYZ\n";
 const std::string kManagerList = "K1ABC;W2XYZ;2026-12\n";
+const std::string kLog = "<CALL:5>K1ABC<QSO_DATE:8>20261220<QSL_SENT:1>R<EOR>\n";
 
 // A directory holding a route list, its data file and a manager list, open to every user.
 class ToolFiles {
@@ -106,10 +109,11 @@ class ToolFiles {
   ToolFiles() {
     dir_.Write("list.routes", kList);
     dir_.Write("LIST.csv", kManagerList);
+    dir_.Write("log.adi", kLog);
     ToolRun build =
         RunQmtool(dir_.path(), {"build", "-q", "list.routes", "-o", "QM170.OVL"}, Output::kPipe);
     EXPECT_EQ(build.status, 0) << build.err;
-    for (const char* name : {"list.routes", "LIST.csv", "QM170.OVL"})
+    for (const char* name : {"list.routes", "LIST.csv", "log.adi", "QM170.OVL"})
       fs::permissions(path() / name, fs::perms(0644));
     fs::permissions(path(), fs::perms(0777));
   }
@@ -148,7 +152,8 @@ TEST(QmtoolFilesTest, FailuresToReadOrWriteAreReportedOnceInBoundedMemory) {
     Output output;
     bool unprivileged;
     int status;
-    std::string err;  // all of standard error
+    std::string err;        // all of standard error
+    std::string written{};  // the file the run writes although it fails
   };
   const std::vector<Case> cases = {
       {{"dump", "QM170.OVL"}, Output::kFull, false, 1, full},
@@ -159,6 +164,30 @@ TEST(QmtoolFilesTest, FailuresToReadOrWriteAreReportedOnceInBoundedMemory) {
       {{"managed-by", "--data", "QM170.OVL", "W2XYZ"}, Output::kFull, false, 2, full},
       {{"find", "--data", "QM170.OVL", "K1*"}, Output::kFull, false, 2, full},
       {{"--help"}, Output::kFull, false, 1, full},
+      {{"cards", "--data", "QM170.OVL", "log.adi"}, Output::kFull, false, 1, full},
+      {{"cards", "--csv", "--data", "QM170.OVL", "log.adi"}, Output::kFull, false, 1, full},
+      {{"annotate", "-q", "--data", "QM170.OVL", "log.adi"}, Output::kFull, false, 1, full},
+      // Written, the file stays; the line says so.
+      {{"build", "list.routes", "-o", "new.OVL"},
+       Output::kFull,
+       false,
+       1,
+       "qmtool: cannot write standard output: No space left on device; new.OVL was written\n",
+       "new.OVL"},
+      {{"import", "LIST.csv", "-o", "new.routes"},
+       Output::kFull,
+       false,
+       1,
+       "qmtool: cannot write standard output: No space left on device; new.routes was "
+       "written\n",
+       "new.routes"},
+      {{"export", "QM170.OVL", "-o", "new.csv"},
+       Output::kFull,
+       false,
+       1,
+       "qmtool: cannot write standard output: No space left on device; new.csv was written\n",
+       "new.csv"},
+      {{"cards", "--data", "QM170.OVL", "log.adi"}, Output::kClosed, false, 1, closed},
       {{"dump", "QM170.OVL"}, Output::kClosed, false, 1, closed},
       {{"check", "QM170.OVL"}, Output::kClosed, false, 1, closed},
       {{"lookup", "--data", "QM170.OVL", "K1ABC"}, Output::kClosed, false, 2, closed},
@@ -265,6 +294,10 @@ TEST(QmtoolFilesTest, FailuresToReadOrWriteAreReportedOnceInBoundedMemory) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_GT(run.peak_memory_kb, 0);
     EXPECT_LT(run.peak_memory_kb, kMemoryBoundKb);
+    if (!c.written.empty()) {
+      EXPECT_TRUE(fs::is_regular_file(dir / c.written));
+      fs::remove(dir / c.written);
+    }
     if (c.status != 0) {
       EXPECT_EQ(Entries(dir), before) << "a file was left behind";
     }
@@ -308,7 +341,7 @@ TEST(QmtoolFilesTest, OutputsThatAreNoFilesOrAreInputsAreRefused) {
   auto kind = [](const fs::path& p) { return Lstat(p).st_mode & S_IFMT; };
   const std::vector<std::vector<std::string>> writers = {
       {"build", "list.routes", "-o"}, {"dump", "QM170.OVL", "-o"},   {"generate", "-o"},
-      {"import", "LIST.csv", "-o"},   {"export", "QM170.OVL", "-o"},
+      {"import", "LIST.csv", "-o"},   {"export", "QM170.OVL", "-o"}, {"annotate", "log.adi", "-o"},
   };
   std::set<std::string> before = Entries(dir);
   for (const NoFile& no_file : no_files) {
@@ -320,6 +353,7 @@ TEST(QmtoolFilesTest, OutputsThatAreNoFilesOrAreInputsAreRefused) {
       SCOPED_TRACE(arguments[0] + " -o " + no_file.name);
       ToolRun run = RunQmtool(dir, arguments, Output::kPipe);
       EXPECT_EQ(run.status, 1);
+      if (arguments[0] == "annotate" && run.err.starts_with("qmtool: ")) run.err.erase(0, 8);
       EXPECT_TRUE(run.err.starts_with(std::string(no_file.name) + ": this is a")) << run.err;
       EXPECT_TRUE(
           run.err.ends_with(", which writing would replace with a file; nothing "
@@ -336,6 +370,10 @@ TEST(QmtoolFilesTest, OutputsThatAreNoFilesOrAreInputsAreRefused) {
   // Inputs under other names, and the text files that build checks.
   fs::create_hard_link(dir / "list.routes", dir / "hard.routes");
   fs::create_hard_link(dir / "QM170.OVL", dir / "hard.OVL");
+  fs::create_hard_link(dir / "log.adi", dir / "hard.adi");
+  fs::create_symlink("QM170.OVL", dir / "sym.OVL");
+  fs::create_directory(dir / "map");
+  fs::create_hard_link(dir / "QM170.OVL", dir / "map/QM170.OVL");
   fs::create_directory(dir / "T");
   files.dir().Write("T/HELP.TXT", "help\r\n");
   files.dir().Write("T/KIP.TXT", "kip\r\n");
@@ -345,6 +383,7 @@ TEST(QmtoolFilesTest, OutputsThatAreNoFilesOrAreInputsAreRefused) {
     std::vector<std::string> arguments;
     std::string output;
     std::string input;  // as the message names it
+    std::optional<std::string> qslmap = std::nullopt;
   };
   const std::vector<InputCase> inputs = {
       {{"build", "list.routes"}, "hard.routes", "list.routes"},
@@ -355,22 +394,37 @@ TEST(QmtoolFilesTest, OutputsThatAreNoFilesOrAreInputsAreRefused) {
       // The file qm170 finds under another letter case, and one that is not there yet.
       {{"build", "texts.routes", "--text-dir", "T"}, "T/KIP.TXT", "T/KIP.TXT"},
       {{"build", "texts.routes", "--text-dir", "T"}, "T/DOR.TXT", "T/DOR.TXT"},
+      // annotate's inputs are the log and the data file, named, found in the current directory
+      // or through QSLMAP.
+      {{"annotate", "log.adi"}, "./log.adi", "log.adi"},
+      {{"annotate", "log.adi"}, "hard.adi", "log.adi"},
+      {{"annotate", "log.adi", "--data", "QM170.OVL"}, "QM170.OVL", "QM170.OVL"},
+      {{"annotate", "log.adi", "--data", "sym.OVL"}, "QM170.OVL", "sym.OVL"},
+      {{"annotate", "log.adi", "--data", "QM170.OVL"}, "hard.OVL", "QM170.OVL"},
+      {{"annotate", "log.adi", "--data", "hard.OVL"}, "sym.OVL", "hard.OVL"},
+      {{"annotate", "log.adi"}, "QM170.OVL", "QM170.OVL"},
+      {{"annotate", "log.adi"}, "hard.OVL", "map/QM170.OVL", "map/"},
   };
   before = Entries(dir);
   std::set<std::string> texts = Entries(dir / "T");
+  const std::string data_file = Contents(dir / "QM170.OVL");
   for (const InputCase& c : inputs) {
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.end(), {"-o", c.output});
     SCOPED_TRACE(arguments[0] + " -o " + c.output);
-    ToolRun run = RunQmtool(dir, arguments, Output::kPipe);
+    ToolRun run = RunQmtool(dir, arguments, Output::kPipe, QMTOOL_BINARY, c.qslmap);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, c.output + ": this is the input " + c.input +
+    EXPECT_EQ(run.err, (arguments[0] == "annotate" ? "qmtool: " : "") + c.output +
+                           ": this is the input " + c.input +
                            " itself, which writing would destroy; nothing written: name another "
                            "output file\n");
+    EXPECT_EQ(run.out, "");
     EXPECT_EQ(Entries(dir), before);
     EXPECT_EQ(Entries(dir / "T"), texts);
   }
   EXPECT_EQ(Contents(dir / "list.routes"), kList);
+  EXPECT_EQ(Contents(dir / "log.adi"), kLog);
+  EXPECT_EQ(Contents(dir / "QM170.OVL"), data_file);
   EXPECT_EQ(Contents(dir / "T/HELP.TXT"), "help\r\n");
   EXPECT_EQ(Contents(dir / "T/KIP.TXT"), "kip\r\n");
 
@@ -386,6 +440,81 @@ TEST(QmtoolFilesTest, OutputsThatAreNoFilesOrAreInputsAreRefused) {
     EXPECT_NE(run.err.find("an empty value names nothing"), std::string::npos) << option << "\n"
                                                                                << run.err;
     EXPECT_EQ(Entries(dir), before) << option;
+  }
+}
+
+// Every signal that ends a run by default and that someone may send it.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGXFSZ,   SIGQUIT,
+                                  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
+
+// The first words of the lines of a section of CLI11's help ("Subcommands:", "Options:").
+std::vector<std::string> HelpSection(const std::string& help, const std::string& heading) {
+  std::vector<std::string> lines;
+  std::istringstream text(help);
+  bool inside = false;
+  for (std::string line; std::getline(text, line);) {
+    if (line == heading) {
+      inside = true;
+    } else if (line.empty()) {
+      inside = false;
+    } else if (inside && line.starts_with("  ") && line[2] != ' ') {
+      lines.push_back(line.substr(2));
+    }
+  }
+  return lines;
+}
+
+// Every option of every command that takes a value, found in the help so that an option added
+// later is tried too, refuses an empty one before it reads or writes anything; and so do the
+// command lines of the issue, with all their other arguments.
+TEST(QmtoolFilesTest, EmptyOptionValuesAreRefusedByEveryCommand) {
+  ToolFiles files;
+  const fs::path& dir = files.path();
+  std::vector<std::vector<std::string>> command_lines = {
+      {"annotate", "log.adi", "--data", "QM170.OVL", "--output", ""},
+      {"annotate", "log.adi", "--data", ""},
+      {"cards", "log.adi", "--data", ""},
+      {"serve", "--listen", "127.0.0.1:0", "--data", ""},
+      {"lookup", "--data", "", "K1ABC"},
+  };
+  std::vector<std::string> commands =
+      HelpSection(RunQmtool(dir, {"--help"}, Output::kPipe).out, "Subcommands:");
+  EXPECT_GE(commands.size(), 12u);
+  size_t options = 0;
+  for (std::string command : commands) {
+    command = command.substr(0, command.find(' '));
+    for (const std::string& line :
+         HelpSection(RunQmtool(dir, {command, "--help"}, Output::kPipe).out, "Options:")) {
+      // A value's type follows the names after one blank, in capitals: "-o,--output TEXT"; a
+      // flag may be followed by other words ("--csv Excludes: --json").
+      size_t blank = line.find(' ');
+      if (blank == std::string::npos) continue;
+      std::string type = line.substr(blank + 1, line.find_first_of(" :=", blank + 1) - blank - 1);
+      if (type.empty() ||
+          !std::all_of(type.begin(), type.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+        continue;
+      std::string names = line.substr(0, blank);
+      command_lines.push_back({command, names.substr(names.rfind(',') + 1), ""});
+      ++options;
+    }
+  }
+  EXPECT_GE(options, 17u);
+  files.dir().Write("QSLMAP/QM170.OVL", Contents(dir / "QM170.OVL"));
+  std::set<std::string> before = Entries(dir);
+  for (const std::vector<std::string>& arguments : command_lines) {
+    std::string command;
+    for (const std::string& argument : arguments) command += " '" + argument + "'";
+    SCOPED_TRACE(command);
+    ToolRun run = RunQmtool(dir, arguments, Output::kPipe, QMTOOL_BINARY, dir / "QSLMAP/");
+    EXPECT_EQ(run.status, 2);
+    // A number's own check may come first and say that "" is no number in its range.
+    const std::string& option = *(std::find(arguments.begin(), arguments.end(), "") - 1);
+    bool number = run.err.find("not in range") != std::string::npos;
+    EXPECT_TRUE(run.err.starts_with(option + ": " +
+                                    (number ? "" : "an empty value names nothing: give one\n")))
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Entries(dir), before);
   }
 }
 
@@ -409,7 +538,8 @@ int RunEndedMidWrite(const fs::path& directory, const std::vector<std::string>& 
     umask(mask);
     int null = open("/dev/null", O_RDWR);
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(null, fd);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE}) signal(s, SIG_DFL);
+    for (int s : kEndingSignals) signal(s, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -465,6 +595,8 @@ TEST(QmtoolFilesTest, ARunEndedMidWriteLeavesTheOldFileAndNoOther) {
     std::string target;
   };
   const std::vector<Writer> writers = {
+      // Before build, whose runs end with its data file removed.
+      {{"annotate", "log.adi", "--data", "QM170.OVL", "-o", "out.adi"}, "out.adi"},
       {{"build", "list.routes", "-o", "QM170.OVL"}, "QM170.OVL"},
       {{"import", "LIST.csv", "-o", "LIST.routes"}, "LIST.routes"},
   };
@@ -473,7 +605,7 @@ TEST(QmtoolFilesTest, ARunEndedMidWriteLeavesTheOldFileAndNoOther) {
     files.dir().Write(writer.target, old);
     fs::permissions(dir / writer.target, fs::perms(0640));
     std::set<std::string> before = Entries(dir);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) {
+    for (int signal_number : kEndingSignals) {
       SCOPED_TRACE(writer.arguments[0] + " ended by " + strsignal(signal_number));
       int status = RunEndedMidWrite(dir, writer.arguments, 077, signal_number, writer.target);
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;

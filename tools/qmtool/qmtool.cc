@@ -12,6 +12,7 @@
 #include "common/exit_status.h"
 #include "common/list_fault.h"
 #include "common/nearest.h"
+#include "common/option_values.h"
 #include "common/plural.h"
 #include "common/printable_text.h"
 #include "common/standard_streams.h"
@@ -113,8 +114,8 @@ void ReportFailure(const std::exception& error) {
 }
 
 // Runs the command line and gives its exit status; `error_status` becomes the status of a
-// failure of the command chosen.
-int RunCommandLine(int argc, char** argv, int& error_status) {
+// failure of the command chosen, and `written` the file it wrote, if it wrote one.
+int RunCommandLine(int argc, char** argv, int& error_status, std::string& written) {
   if (std::optional<ReaderArguments> lookup = PlainLookupArguments(argc, argv)) {
     error_status = FailureStatus(ExitPolicy::kFailureIsTwo);
     return LookupCommand(*lookup);
@@ -132,6 +133,7 @@ int RunCommandLine(int argc, char** argv, int& error_status) {
     CLI::App* sub = app.add_subcommand(command.Name, command.Help);
     sub->footer(command.Details);
     command.AddOptions(*sub, arguments);
+    RefuseEmptyValues(*sub);
     sub->callback([&chosen, &command] { chosen = &command; });
   }
   // Set after the commands, which would otherwise inherit it.
@@ -147,7 +149,11 @@ int RunCommandLine(int argc, char** argv, int& error_status) {
   }
   error_status = FailureStatus(chosen->Policy);
   try {
-    return chosen->Run(arguments);
+    int status = chosen->Run(arguments);
+    // A command that succeeds has written the file it was given, whatever came after it.
+    if (status == 0)
+      written = arguments.List.Output.empty() ? arguments.Log.Output : arguments.List.Output;
+    return status;
   } catch (const std::exception& error) {
     ReportFailure(error);
     return error_status;
@@ -158,9 +164,11 @@ int RunCommandLine(int argc, char** argv, int& error_status) {
 int Main(int argc, char** argv) {
   StandardStreams streams;
   int error_status = kExitFailed;
-  int status = RunCommandLine(argc, argv, error_status);
+  std::string written;
+  int status = RunCommandLine(argc, argv, error_status, written);
   if (std::optional<std::string> fault = streams.OutputFault()) {
-    std::cerr << "qmtool: " << *fault << "\n";
+    std::cerr << "qmtool: " << *fault << (written.empty() ? "" : "; " + written + " was written")
+              << "\n";
     status = std::max(status, error_status);
   }
   if (!streams.ErrorsArrived()) status = std::max(status, error_status);

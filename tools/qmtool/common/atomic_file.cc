@@ -20,7 +20,10 @@ namespace {
   throw std::runtime_error(path + ": " + std::strerror(error));
 }
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+// Every signal whose default action ends the run and that a user, a shell, a timer or a limit
+// may send; SIGPIPE is not among them, since it is ignored for the whole run.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGXFSZ,   SIGQUIT,
+                                  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
 
 // The temporary file being written, for the signal handler: a handler can reach nothing but
 // static storage. Written only while the ending signals are blocked, so the handler never

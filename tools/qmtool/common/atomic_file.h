@@ -12,9 +12,10 @@ namespace qm::tool {
 // Writes `bytes` to a temporary file beside `path` and renames it over `path`, so a failure
 // leaves any old file whole; file and directory are synced before it returns. The new file
 // gets the mode of the file it replaces, or else the mode the umask gives a new file. The
-// temporary file is removed when the write fails and when SIGINT, SIGTERM, SIGHUP or SIGXFSZ
-// ends the run during it. Throws std::runtime_error naming the path and the reason, before
-// anything is written when `path` is something other than a regular file.
+// temporary file is removed when the write fails and when a signal ends the run during it
+// (SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF).
+// Throws std::runtime_error naming the path and the reason, before anything is written when
+// `path` is something other than a regular file.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // The same write for output made piece by piece: the temporary file is created at once, takes

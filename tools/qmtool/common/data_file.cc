@@ -1,5 +1,10 @@
 #include "common/data_file.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "base/fatal_error.h"
 #include "common/input_file.h"
 #include "lookup/issue_load.h"
@@ -9,6 +14,22 @@ namespace qm::tool {
 std::string DataFilePathFor(const std::string& data_option, const std::string& qslmap) {
   if (!data_option.empty()) return data_option;
   return DataFilePathIn(qslmap, ServedIssue);
+}
+
+void RefuseMissingDataFile(const std::string& data_option, const std::string& qslmap) {
+  if (!data_option.empty()) return;
+  std::string path = DataFilePathFor(data_option, qslmap);
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0) return;
+  int error = errno;
+  if (error != ENOENT && error != ENOTDIR) return;
+  std::string where =
+      qslmap.empty()
+          ? "QSLMAP is not set, so the data file was looked for in the current directory; name "
+            "it with --data FILE, or set QSLMAP to the directory that holds it"
+          : "the data file was looked for as $QSLMAP (" + qslmap +
+                ") followed by QM170.OVL; name it with --data FILE";
+  throw std::runtime_error(path + ": " + std::strerror(error) + ": " + where);
 }
 
 IssueState LoadServedIssue(FileSystem& files, const std::string& path) {

@@ -14,6 +14,11 @@ namespace qm::tool {
 // looks for it, `qslmap` + "QM170.OVL" (`qslmap` is the value of QSLMAP, empty when unset).
 std::string DataFilePathFor(const std::string& data_option, const std::string& qslmap);
 
+// Throws std::runtime_error when the data file was not named with --data and nothing is where
+// qm170 would look for it, saying where that is ($QSLMAP followed by QM170.OVL, or without
+// QSLMAP the current directory) and how to name the file.
+void RefuseMissingDataFile(const std::string& data_option, const std::string& qslmap);
+
 // What qm170's start-up takes from the data file at `path`: the issue date, the header strings
 // and the CharBias. Throws std::runtime_error when the file is no data file of the issue.
 IssueState LoadServedIssue(FileSystem& files, const std::string& path);

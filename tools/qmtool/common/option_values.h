@@ -7,13 +7,23 @@
 namespace qm::tool {
 
 // Refuses an empty value: `-o ''` names no file, and taking it as the option left out would
-// do something the user did not ask for.
+// do something the user did not ask for (write to standard output, read the data file that
+// QSLMAP names).
 inline CLI::Validator NonEmptyValue() {
   return CLI::Validator(
       [](const std::string& value) {
         return value.empty() ? std::string("an empty value names nothing: give one") : "";
       },
       "");
+}
+
+// Gives every option of `command` that takes a value the check above. Called once the
+// command's options are all added, so that none is left without it.
+inline void RefuseEmptyValues(CLI::App& command) {
+  for (CLI::Option* option : command.get_options()) {
+    if (!option->get_positional() && option->get_type_size_max() > 0)
+      option->check(NonEmptyValue());
+  }
 }
 
 }  // namespace qm::tool

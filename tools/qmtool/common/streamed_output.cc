@@ -33,13 +33,24 @@ void StreamedOutput::Flush() {
     buffer_.clear();
     return;
   }
+  // What follows a failed write is not written either: the output is incomplete, which the
+  // first failure reported.
+  if (failed_) {
+    buffer_.clear();
+    return;
+  }
   const char* data = buffer_.data();
   size_t left = buffer_.size();
   while (left > 0) {
     ssize_t written = write(STDOUT_FILENO, data, left);
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0)
-      throw std::runtime_error(std::string("standard output: ") + std::strerror(errno));
+    if (written < 0) {
+      int error = errno;
+      failed_ = true;
+      buffer_.clear();
+      throw std::runtime_error(std::string("cannot write standard output: ") +
+                               std::strerror(error));
+    }
     data += written;
     left -= static_cast<size_t>(written);
   }

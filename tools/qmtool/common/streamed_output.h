@@ -25,7 +25,8 @@ class StreamedOutput : public ByteSink {
   StreamedOutput& operator=(const StreamedOutput&) = delete;
 
   void Write(std::string_view bytes) override;
-  // Writes out what is buffered; throws std::runtime_error when it cannot be written.
+  // Writes out what is buffered; throws std::runtime_error when it cannot be written. To
+  // standard output, only the first failure throws.
   void Flush();
   // Flushes, and puts the file in place under its name.
   void Commit();
@@ -33,6 +34,7 @@ class StreamedOutput : public ByteSink {
  private:
   std::unique_ptr<AtomicFileWriter> file_;  // none: standard output
   std::string buffer_;
+  bool failed_ = false;  // standard output could not be written
 };
 
 }  // namespace qm::tool

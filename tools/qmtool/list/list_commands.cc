@@ -10,7 +10,6 @@
 #include "common/atomic_file.h"
 #include "common/exit_status.h"
 #include "common/input_file.h"
-#include "common/option_values.h"
 #include "common/plural.h"
 #include "common/printable_text.h"
 #include "datafile/memory_file_system.h"
@@ -49,7 +48,7 @@ void FileOption(CLI::App& command, ListArguments& arguments) {
 }
 
 void OutputOption(CLI::App& command, ListArguments& arguments, const std::string& help) {
-  command.add_option("-o,--output", arguments.Output, help)->check(NonEmptyValue());
+  command.add_option("-o,--output", arguments.Output, help);
 }
 
 // Refuses, before anything is read or written, an output that is no file or is the input file
@@ -109,12 +108,9 @@ const char* const kBuildDetails =
 void BuildOptions(CLI::App& command, ListArguments& arguments) {
   command.add_option("LIST", arguments.Input, "the route list to build from")->required();
   command.add_option("-o,--output", arguments.Output, "the data file to write, e.g. QM170.OVL")
-      ->required()
-      ->check(NonEmptyValue());
-  command
-      .add_option("--text-dir", arguments.TextDirectory,
-                  "check that the text files the list names are in DIR, as qm170 reads them")
-      ->check(NonEmptyValue());
+      ->required();
+  command.add_option("--text-dir", arguments.TextDirectory,
+                     "check that the text files the list names are in DIR, as qm170 reads them");
   QuietOption(command, arguments);
 }
 
@@ -177,10 +173,8 @@ const char* const kCheckDetails =
 
 void CheckOptions(CLI::App& command, ListArguments& arguments) {
   FileOption(command, arguments);
-  command
-      .add_option("--text-dir", arguments.TextDirectory,
-                  "look for the text files in DIR (default: beside the data file)")
-      ->check(NonEmptyValue());
+  command.add_option("--text-dir", arguments.TextDirectory,
+                     "look for the text files in DIR (default: beside the data file)");
   QuietOption(command, arguments);
 }
 
@@ -218,19 +212,13 @@ const char* const kImportDetails =
 
 void ImportOptions(CLI::App& command, ListArguments& arguments) {
   command.add_option("LIST", arguments.Input, "the manager list, e.g. LIST.csv")->required();
-  command.add_option("-o,--output", arguments.Output, "the route list to write")
-      ->required()
-      ->check(NonEmptyValue());
-  command
-      .add_option("--issue-month", arguments.IssueMonth,
-                  "the month of issue 170, YYYY-MM (default: the newest month of the list)")
-      ->check(NonEmptyValue());
+  command.add_option("-o,--output", arguments.Output, "the route list to write")->required();
+  command.add_option("--issue-month", arguments.IssueMonth,
+                     "the month of issue 170, YYYY-MM (default: the newest month of the list)");
   command.add_flag("--skip-bad", arguments.SkipBad,
                    "write the lines that can be used and list the others, instead of nothing");
-  command
-      .add_option("--header", arguments.HeaderFile,
-                  "put the header lines of FILE (header N = TEXT, comments) first in the list")
-      ->check(NonEmptyValue());
+  command.add_option("--header", arguments.HeaderFile,
+                     "put the header lines of FILE (header N = TEXT, comments) first in the list");
   QuietOption(command, arguments);
 }
 
@@ -308,8 +296,7 @@ const char* const kExportDetails =
 void ExportOptions(CLI::App& command, ListArguments& arguments) {
   FileOption(command, arguments);
   command.add_option("-o,--output", arguments.Output, "the manager list to write, e.g. LIST.csv")
-      ->required()
-      ->check(NonEmptyValue());
+      ->required();
   QuietOption(command, arguments);
 }
 

@@ -138,11 +138,17 @@ AnnotateCounts AnnotateLog(AdifReader& reader, RouteBook& book, const AnnotateOp
     counts.NotViaWarnings += !issue->NotVia.empty();
     const AdifField* own_via = record.Find("QSL_VIA");
     std::string_view own = own_via ? Trimmed(own_via->Value) : std::string_view();
-    if (annotation.Via.empty()) {
+    std::string own_destination = DestinationIn(own);
+    // Text that names no call is kept for the operator to read; the card still goes as the
+    // route says.
+    if (!own.empty() && own_destination.empty() && (!options.Overwrite || annotation.Via.empty())) {
+      ++counts.TextVia;
+      annotation.Via.clear();
+    } else if (annotation.Via.empty()) {
       ++counts.NoViaCall;
-    } else if (!own.empty() && (!options.Overwrite || UpperCase(own) == annotation.Via)) {
+    } else if (!own.empty() && (!options.Overwrite || own_destination == annotation.Via)) {
       ++counts.AlreadySet;
-      annotation.ToViaCall = UpperCase(own) == annotation.Via;
+      annotation.ToViaCall = own_destination == annotation.Via;
       annotation.Via.clear();
     } else {
       ++counts.Filled;
@@ -159,6 +165,7 @@ std::string AnnotateSummary(const std::string& log, const AnnotateCounts& counts
   std::string line = log + ": " + Counted(counts.Read, "QSO", "QSOs") + " read, " +
                      std::to_string(counts.Filled) + " filled, " +
                      std::to_string(counts.AlreadySet) + " already set, " +
+                     std::to_string(counts.TextVia) + " with a QSL_VIA that is no call, " +
                      std::to_string(counts.NoViaCall) + " with no call to send via, " +
                      std::to_string(counts.NotListed) + " not in the list, " +
                      std::to_string(counts.FromBaseCall) + " from the base call, " +

@@ -32,6 +32,7 @@ struct AnnotateCounts {
   size_t Read = 0;            // QSO records
   size_t Filled = 0;          // QSL_VIA written
   size_t AlreadySet = 0;      // a call to send via, but the QSO's own QSL_VIA kept
+  size_t TextVia = 0;         // the QSO's own QSL_VIA, kept, names no call ("LOTW", an address)
   size_t NoViaCall = 0;       // listed, but the route in force names no call to send via
   size_t NotListed = 0;       // neither the call nor its base call listed (or, with --current,
                               // not in the current issue)

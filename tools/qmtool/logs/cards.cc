@@ -5,6 +5,8 @@
 #include "base/text.h"
 #include "common/csv_field.h"
 #include "common/plural.h"
+#include "common/printable_text.h"
+#include "readers/route_words.h"
 
 namespace qm::tool {
 namespace {
@@ -45,6 +47,14 @@ std::vector<size_t> ByDestination(const CardList& cards) {
   return order;
 }
 
+// A QSO as the lists show it; a QSL_VIA that names no call follows, for the operator to read.
+std::string QsoLine(const Card& card) {
+  std::string line = "  " + Padded(card.Call, 13) + " " + Padded(card.QsoDate, 8) + "  " +
+                     Padded(card.TimeOn, 6) + "  " + Padded(card.Band, 6) + "  ";
+  if (card.ViaText.empty()) return line + std::string(card.Mode) + "\n";
+  return line + Padded(card.Mode, 6) + "  QSL_VIA \"" + PrintableText(card.ViaText) + "\"\n";
+}
+
 void PrintSection(const char* title, const CardList& cards, const std::vector<size_t>& order,
                   bool direct, bool& first_section, std::ostream& out) {
   auto is_of_section = [&](size_t index) { return cards.DirectOf(index) == direct; };
@@ -59,23 +69,44 @@ void PrintSection(const char* title, const CardList& cards, const std::vector<si
     });
     out << "\n"
         << via << ": " << Counted(static_cast<size_t>(end - group), "card", "cards") << "\n";
-    for (auto index = group; index != end; ++index) {
-      Card card = cards[*index];
-      out << "  " + Padded(card.Call, 13) + " " + Padded(card.QsoDate, 8) + "  " +
-                 Padded(card.TimeOn, 6) + "  " + Padded(card.Band, 6) + "  " +
-                 std::string(card.Mode) + "\n";
-    }
+    for (auto index = group; index != end; ++index) out << QsoLine(cards[*index]);
     group = end;
   }
+}
+
+// The QSOs that get no card, and the total line.
+void PrintPiratesAndTotal(const LogCards& log, const std::vector<size_t>& order, bool first_section,
+                          std::ostream& out) {
+  if (log.Pirates.size() > 0) {
+    out << (first_section ? "" : "\n") << "Pirates, no card to send\n\n";
+    first_section = false;
+    for (size_t i = 0; i < log.Pirates.size(); ++i) out << QsoLine(log.Pirates[i]);
+  }
+  const CardList& cards = log.Cards;
+  size_t direct = 0;
+  size_t destinations = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    direct += cards.DirectOf(order[i]);
+    destinations += i == 0 || cards.ViaOf(order[i]) != cards.ViaOf(order[i - 1]) ||
+                    cards.DirectOf(order[i]) != cards.DirectOf(order[i - 1]);
+  }
+  out << (first_section ? "" : "\n") << "Total: " << Counted(cards.size(), "card", "cards")
+      << " in " << Counted(destinations, "group", "groups") << ", " << direct << " direct, "
+      << cards.size() - direct << " bureau and other";
+  if (log.WithoutCall > 0 || log.Pirates.size() > 0) {
+    out << "; no card for " << Counted(log.WithoutCall, "QSO without CALL", "QSOs without CALL")
+        << " and " << Counted(log.Pirates.size(), "QSO of a pirate", "QSOs of pirates");
+  }
+  out << "\n";
 }
 
 }  // namespace
 
 void CardList::Add(const Card& card) {
   Stored stored{text_.size(), {}, card.Direct};
-  const std::string_view texts[kTexts] = {card.Via,     card.Call,    card.QsoDate,
-                                          card.TimeOn,  card.Band,    card.Mode,
-                                          card.RstSent, card.SentVia, card.Route};
+  const std::string_view texts[kTexts] = {card.Via,   card.Call,    card.QsoDate, card.TimeOn,
+                                          card.Band,  card.Mode,    card.RstSent, card.SentVia,
+                                          card.Route, card.Address, card.Meaning, card.ViaText};
   for (size_t i = 0; i < kTexts; ++i) {
     text_ += texts[i];
     stored.Ends[i] = static_cast<uint32_t>(text_.size() - stored.Begin);
@@ -97,65 +128,91 @@ Card CardList::operator[](size_t index) const {
     texts[i] = text.substr(begin, stored.Ends[i] - begin);
     begin = stored.Ends[i];
   }
-  return Card{texts[0], texts[1], texts[2], texts[3], texts[4],
-              texts[5], texts[6], texts[7], texts[8], stored.Direct};
+  return Card{texts[0], texts[1], texts[2], texts[3],  texts[4],  texts[5],     texts[6],
+              texts[7], texts[8], texts[9], texts[10], texts[11], stored.Direct};
 }
 
-CardList CollectCards(AdifReader& reader, RouteBook& book, const CardOptions& options) {
-  CardList cards;
+LogCards CollectCards(AdifReader& reader, RouteBook& book, const CardOptions& options) {
+  LogCards log;
   AdifRecord record;
   while (reader.Next(record)) {
     if (record.Header || !NeedsCard(record, options)) continue;
+    ++log.Asked;
     std::string call = UpperCase(ValueOf(record, "CALL"));
-    std::string via = UpperCase(ValueOf(record, "QSL_VIA"));
-    std::string_view sent_via = ValueOf(record, "QSL_SENT_VIA");
+    if (call.empty()) {
+      ++log.WithoutCall;
+      continue;
+    }
     RouteBook::Found found = book.Find(call);
     const IssueRoutes* issue =
         found.Routes
             ? found.Routes->InForce(ParseAdifDate(ValueOf(record, "QSO_DATE")), options.Current)
             : nullptr;
+    std::string_view own_via = ValueOf(record, "QSL_VIA");
+    std::string via = DestinationIn(own_via);
+    std::string_view via_text = via.empty() ? own_via : std::string_view();
     if (via.empty() && issue) via = ViaCallFor(*issue, call);
+    bool to_route_call = issue && !issue->ViaCall.empty() && via == issue->ViaCall;
     if (via.empty()) via = call;
-    cards.Add({via, call, ValueOf(record, "QSO_DATE"), ValueOf(record, "TIME_ON"),
-               ValueOf(record, "BAND"), ValueOf(record, "MODE"), ValueOf(record, "RST_SENT"),
-               sent_via, issue ? std::string_view(issue->Text) : std::string_view(),
-               UpperCase(sent_via) == "D"});
+    std::string_view sent_via = ValueOf(record, "QSL_SENT_VIA");
+    Card card{via,
+              call,
+              ValueOf(record, "QSO_DATE"),
+              ValueOf(record, "TIME_ON"),
+              ValueOf(record, "BAND"),
+              ValueOf(record, "MODE"),
+              ValueOf(record, "RST_SENT"),
+              sent_via,
+              issue ? std::string_view(issue->Text) : std::string_view(),
+              to_route_call ? std::string_view(issue->Address) : std::string_view(),
+              issue ? MeaningName(issue->Meaning) : std::string_view(),
+              via_text,
+              UpperCase(sent_via) == "D"};
+    bool pirate = issue && issue->Meaning == RouteMeaning::kPirate;
+    (pirate ? log.Pirates : log.Cards).Add(card);
   }
-  return cards;
+  return log;
 }
 
-void PrintCards(const CardList& cards, std::ostream& out) {
-  std::vector<size_t> order = ByDestination(cards);
+void PrintCards(const LogCards& cards, std::ostream& out) {
+  std::vector<size_t> order = ByDestination(cards.Cards);
   bool first_section = true;
-  PrintSection("Direct cards", cards, order, true, first_section, out);
-  PrintSection("Bureau and other cards", cards, order, false, first_section, out);
-  size_t direct = 0;
-  size_t destinations = 0;
-  for (size_t i = 0; i < order.size(); ++i) {
-    direct += cards.DirectOf(order[i]);
-    destinations += i == 0 || cards.ViaOf(order[i]) != cards.ViaOf(order[i - 1]) ||
-                    cards.DirectOf(order[i]) != cards.DirectOf(order[i - 1]);
-  }
-  out << (first_section ? "" : "\n") << "Total: " << Counted(cards.size(), "card", "cards")
-      << " in " << Counted(destinations, "group", "groups") << ", " << direct << " direct, "
-      << cards.size() - direct << " bureau and other\n";
+  PrintSection("Direct cards", cards.Cards, order, true, first_section, out);
+  PrintSection("Bureau and other cards", cards.Cards, order, false, first_section, out);
+  PrintPiratesAndTotal(cards, order, first_section, out);
 }
 
-void PrintCardsCsv(const CardList& cards, std::ostream& out) {
-  out << "via,call,qso_date,time_on,band,mode,rst_sent,qsl_sent_via,route\r\n";
+void PrintCardsCsv(const LogCards& cards, std::ostream& out, std::ostream& summary) {
+  out << "via,call,qso_date,time_on,band,mode,rst_sent,qsl_sent_via,route,address,meaning,"
+         "qsl_via_text\r\n";
+  std::vector<size_t> order = ByDestination(cards.Cards);
   std::string line;
-  for (size_t index : ByDestination(cards)) {
-    Card card = cards[index];
+  for (size_t index : order) {
+    Card card = cards.Cards[index];
     line.clear();
-    for (std::string_view value : {card.Via, card.Call, card.QsoDate, card.TimeOn, card.Band,
-                                   card.Mode, card.RstSent, card.SentVia}) {
+    for (std::string_view value :
+         {card.Via, card.Call, card.QsoDate, card.TimeOn, card.Band, card.Mode, card.RstSent,
+          card.SentVia, card.Route, card.Address, card.Meaning}) {
       AppendCsvField(value, line);
       line += ',';
     }
-    AppendCsvField(card.Route, line);
+    AppendCsvField(card.ViaText, line);
     line += "\r\n";
     out << line;
   }
+  if (cards.WithoutCall > 0 || cards.Pirates.size() > 0)
+    PrintPiratesAndTotal(cards, order, true, summary);
+}
+
+std::string NoCardAsked(const std::string& log, const CardOptions& options) {
+  if (options.All) {
+    return log +
+           ": no card to send: every QSO has QSL_SENT Y or was confirmed electronically "
+           "only (QSL_SENT_VIA E)";
+  }
+  return log +
+         ": no QSO has QSL_SENT R or Q (requested or queued); --all lists every card not "
+         "sent (QSL_SENT not Y)";
 }
 
 }  // namespace qm::tool

@@ -22,7 +22,8 @@ struct CardOptions {
 
 // One card, with the QSO's fields as the log writes them.
 struct Card {
-  std::string_view Via;  // where it goes: the QSO's QSL_VIA, the route's call or the station
+  std::string_view Via;  // where it goes: the call the QSO's QSL_VIA names, the route's call or
+                         // the station
   std::string_view Call;
   std::string_view QsoDate;
   std::string_view TimeOn;
@@ -31,7 +32,14 @@ struct Card {
   std::string_view RstSent;
   std::string_view SentVia;  // QSL_SENT_VIA
   std::string_view Route;    // the routes in force as the readers show them; empty: not listed
-  bool Direct = false;       // QSL_SENT_VIA is D
+  // What annotate writes as APP_QM170_ADDRESS: the entry of the reference that the route names,
+  // when the card goes to the route's call.
+  std::string_view Address;
+  std::string_view Meaning;  // of the route in force, as the JSON names it; empty: not listed
+  // The QSO's own QSL_VIA when it names no call ("LOTW", an address): shown, so that the
+  // operator can check where the card goes.
+  std::string_view ViaText;
+  bool Direct = false;  // QSL_SENT_VIA is D
 };
 
 // Cards kept as compactly as they can be: a long log asks for hundreds of thousands.
@@ -46,7 +54,7 @@ class CardList {
   bool DirectOf(size_t index) const { return cards_[index].Direct; }
 
  private:
-  static constexpr size_t kTexts = 9;
+  static constexpr size_t kTexts = 12;
   struct Stored {
     size_t Begin;  // of its texts in text_
     std::array<uint32_t, kTexts> Ends;
@@ -56,16 +64,29 @@ class CardList {
   std::vector<Stored> cards_;
 };
 
-// The cards the log asks for, in log order. Throws AdifError from the reader.
-CardList CollectCards(AdifReader& reader, RouteBook& book, const CardOptions& options);
+// What a log asks for: the cards to send, and the QSOs that get none.
+struct LogCards {
+  CardList Cards;    // in log order
+  CardList Pirates;  // the route in force calls the station a pirate: not to be sent
+  size_t Asked = 0;  // QSOs whose QSL_SENT asks for a card, those without one included
+  size_t WithoutCall = 0;
+};
+
+// The cards the log asks for. Throws AdifError from the reader.
+LogCards CollectCards(AdifReader& reader, RouteBook& book, const CardOptions& options);
 
 // Direct cards, then the others; in each, one group per destination sorted by its call, with
-// its count and its QSOs in log order; a total line at the end.
-void PrintCards(const CardList& cards, std::ostream& out);
+// its count and its QSOs in log order; then the pirates' QSOs, and a total line that counts
+// what got no card.
+void PrintCards(const LogCards& cards, std::ostream& out);
 
-// One line per card, in the order PrintCards lists them, after a header line; CR LF ended and
-// quoted as RFC 4180 quotes.
-void PrintCardsCsv(const CardList& cards, std::ostream& out);
+// One line per card to `out`, in the order PrintCards lists them, after a header line; CR LF
+// ended and quoted as RFC 4180 quotes. When QSOs got no card, the pirates' QSOs and the total
+// line go to `summary`.
+void PrintCardsCsv(const LogCards& cards, std::ostream& out, std::ostream& summary);
+
+// Why a log that asks for no card lists none, for the operator who expected cards.
+std::string NoCardAsked(const std::string& log, const CardOptions& options);
 
 }  // namespace qm::tool
 

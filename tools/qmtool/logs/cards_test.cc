@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "support/test_logs.h"
@@ -9,7 +10,7 @@
 namespace qm::tool {
 namespace {
 
-CardList Cards(const std::string& log, CardOptions options = {}) {
+LogCards Cards(const std::string& log, CardOptions options = {}) {
   test::RouteDataInMemory data;
   RouteData route_data = data.Data();
   RouteBook book(route_data);
@@ -17,7 +18,7 @@ CardList Cards(const std::string& log, CardOptions options = {}) {
   return CollectCards(reader, book, options);
 }
 
-std::string Printed(const CardList& cards) {
+std::string Printed(const LogCards& cards) {
   std::ostringstream out;
   PrintCards(cards, out);
   return out.str();
@@ -48,8 +49,8 @@ TEST(CardsTest, WhichQsosNeedACard) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.sent) + "/" + c.sent_via);
     std::string log = Qso("K1ABC", c.sent, c.sent_via);
-    EXPECT_EQ(Cards(log).size(), c.needed ? 1u : 0u);
-    EXPECT_EQ(Cards(log, {true, false}).size(), c.needed_with_all ? 1u : 0u);
+    EXPECT_EQ(Cards(log).Cards.size(), c.needed ? 1u : 0u);
+    EXPECT_EQ(Cards(log, {true, false}).Cards.size(), c.needed_with_all ? 1u : 0u);
   }
 }
 
@@ -70,7 +71,7 @@ TEST(CardsTest, WhereEachCardGoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
-    CardList cards = Cards(Qso(c.call, "R", "B", c.own_via));
+    CardList cards = Cards(Qso(c.call, "R", "B", c.own_via)).Cards;
     ASSERT_EQ(cards.size(), 1u);
     EXPECT_EQ(cards[0].Via, c.via);
   }
@@ -110,12 +111,101 @@ TEST(CardsTest, CsvColumnsAndQuoting) {
                     "<CALL:5>K9ZZZ<QSO_DATE:8>20261221<RST_SENT:3>5\"9<QSL_SENT:1>Q"
                     "<QSL_VIA:5>A,B\nC<EOR>\n";
   std::ostringstream csv;
-  PrintCardsCsv(Cards(log), csv);
+  std::ostringstream summary;
+  PrintCardsCsv(Cards(log), csv, summary);
   EXPECT_EQ(csv.str(),
-            "via,call,qso_date,time_on,band,mode,rst_sent,qsl_sent_via,route\r\n"
-            "5R8ZZ,5R8ZZ,20261220,1200,20M,CW,,D,DIRECT ONLY\r\n"
-            "\"A,B\nC\",K9ZZZ,20261221,,,,\"5\"\"9\",,\r\n"
-            "DL2BRV,9M2TZ,20261220,1200,20M,CW,,,DL2BRV or direct\r\n");
+            "via,call,qso_date,time_on,band,mode,rst_sent,qsl_sent_via,route,address,meaning,"
+            "qsl_via_text\r\n"
+            "5R8ZZ,5R8ZZ,20261220,1200,20M,CW,,D,DIRECT ONLY,,free-text,\r\n"
+            "DL2BRV,9M2TZ,20261220,1200,20M,CW,,,DL2BRV or direct,\"Postfach 12, Musterdorf\",via,"
+            "\r\n"
+            "K9ZZZ,K9ZZZ,20261221,,,,\"5\"\"9\",,,,,\"A,B\nC\"\r\n");
+  EXPECT_EQ(summary.str(), "");
+}
+
+// The address is what annotate writes as APP_QM170_ADDRESS: only where the card goes to the
+// call whose reference holds it.
+TEST(CardsTest, AddressAndMeaningOfTheRouteInForce) {
+  struct Case {
+    std::string call;
+    std::string own_via;
+    const char* via;
+    const char* address;
+    const char* meaning;
+  };
+  const std::vector<Case> cases = {
+      {"C6AXX", "", "N4DXM", "Box 44, Sample Falls", "via"},
+      {"C6AXX", "QSL VIA N4DXM", "N4DXM", "Box 44, Sample Falls", "via"},
+      {"C6AXX", "SEE INFO BELOW", "N4DXM", "Box 44, Sample Falls", "via"},
+      {"C6AXX", "W1OWN", "W1OWN", "", "via"},
+      {"K1ABC", "", "W2XYZ", "", "via"},
+      {"VP2E/JY9ZZ", "", "JY9ZZ", "", "home-call"},
+      {"ZL9CB", "", "ZL9CB", "", "callbook"},
+      {"HELP", "", "HELP", "", "text-file"},
+      {"5R8ZZ", "", "5R8ZZ", "", "free-text"},
+      {"K9ZZZ", "", "K9ZZZ", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call + " " + c.own_via);
+    LogCards cards = Cards(Qso(c.call, "R", "B", c.own_via));
+    ASSERT_EQ(cards.Cards.size(), 1u);
+    EXPECT_EQ(cards.Cards[0].Via, c.via);
+    EXPECT_EQ(cards.Cards[0].Address, c.address);
+    EXPECT_EQ(cards.Cards[0].Meaning, c.meaning);
+  }
+}
+
+// A QSO without CALL and one of a pirate get no card, whatever their QSL_VIA; the summary
+// counts them, and the pirates' QSOs are listed apart.
+TEST(CardsTest, QsosThatGetNoCard) {
+  std::string log = Qso("K1ABC", "R", "B") + Qso("", "R", "B", "W1OWN") +
+                    "<CALL:3>   <QSL_SENT:1>Q<EOR>\n" + Qso("T0PIR", "R", "B", "T0PIR") +
+                    Qso("t0pir", "Q", "D", "LOTW") + Qso("", "N", "");
+  LogCards cards = Cards(log);
+  EXPECT_EQ(cards.Asked, 5u);
+  EXPECT_EQ(cards.WithoutCall, 2u);
+  ASSERT_EQ(cards.Pirates.size(), 2u);
+  ASSERT_EQ(cards.Cards.size(), 1u);
+  const std::string pirates =
+      "Pirates, no card to send\n"
+      "\n"
+      "  T0PIR         20261220  1200    20M     CW\n"
+      "  T0PIR         20261220  1200    20M     CW      QSL_VIA \"LOTW\"\n"
+      "\n"
+      "Total: 1 card in 1 group, 0 direct, 1 bureau and other; no card for 2 QSOs without CALL "
+      "and 2 QSOs of pirates\n";
+  EXPECT_EQ(Printed(cards),
+            "Bureau and other cards\n"
+            "\n"
+            "W2XYZ: 1 card\n"
+            "  K1ABC         20261220  1200    20M     CW\n"
+            "\n" +
+                pirates);
+  std::ostringstream csv;
+  std::ostringstream summary;
+  PrintCardsCsv(cards, csv, summary);
+  std::string lines = csv.str();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+  EXPECT_EQ(summary.str(), pirates);
+
+  EXPECT_EQ(Printed(Cards(Qso("", "R", ""))),
+            "Total: 0 cards in 0 groups, 0 direct, 0 bureau and other; no card for 1 QSO without "
+            "CALL and 0 QSOs of pirates\n");
+}
+
+// A QSL_VIA that names no call is shown beside its QSO, escaped as messages are.
+TEST(CardsTest, TextInQslViaIsShown) {
+  std::string log = Qso("K1ABC", "R", "B", "DIRECT ONLY") + Qso("K9ZZZ", "R", "B", "via\x1b[2J");
+  EXPECT_EQ(Printed(Cards(log)),
+            "Bureau and other cards\n"
+            "\n"
+            "K9ZZZ: 1 card\n"
+            "  K9ZZZ         20261220  1200    20M     CW      QSL_VIA \"via\\x1b[2J\"\n"
+            "\n"
+            "W2XYZ: 1 card\n"
+            "  K1ABC         20261220  1200    20M     CW      QSL_VIA \"DIRECT ONLY\"\n"
+            "\n"
+            "Total: 2 cards in 2 groups, 0 direct, 2 bureau and other\n");
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ template <typename Body>
 int OnDataFileAndLog(const LogArguments& arguments, const std::string& qslmap, std::ostream& errors,
                      Body body) {
   try {
+    RefuseMissingDataFile(arguments.DataFile, qslmap);
     OpenedDataFile data_file(DataFilePathFor(arguments.DataFile, qslmap), Reading::kWhole);
     RouteData data = data_file.Data();
     RouteBook book(data);
@@ -105,14 +106,18 @@ const char* const kAnnotateDetails =
     "Writes the log back with the route in force on each QSO's date: QSL_VIA, where the QSO has "
     "none, gets the call to send the card via, and APP_QM170_ fields say what the route is, its "
     "issue and date, any NOT-via warning, the manager's address and the base call it was taken "
-    "from. Every other byte stays as it was. A summary goes to standard error. See "
+    "from. A QSL_VIA of the QSO's own that names no call (\"LOTW\", an address) is kept, and "
+    "only --overwrite replaces it. Every other byte stays as it was. A summary goes to standard "
+    "error. See "
     "docs/logs.md.\n\nExit status: 0 done, 1 a log or data file that cannot be read (nothing "
     "written to -o; standard output ends before the bad record).\n";
 const char* const kCardsDetails =
     "Lists the cards still to send (QSL_SENT R or Q; with --all every one not Y; never those "
-    "sent only electronically, QSL_SENT_VIA E), grouped by where each goes: the QSO's QSL_VIA, "
-    "the call of the route in force, or the station itself; direct cards apart. See "
-    "docs/logs.md.\n\nExit status: 0 done, 1 a log or data file that cannot be read.\n";
+    "sent only electronically, QSL_SENT_VIA E), grouped by where each goes: the call the QSO's "
+    "QSL_VIA names, the call of the route in force, or the station itself; direct cards apart. "
+    "A QSO without CALL gets no card, nor one of a station the list calls a pirate: those are "
+    "listed apart. See docs/logs.md.\n\nExit status: 0 done, 1 a log or data file that cannot be "
+    "read.\n";
 
 void AnnotateCommandOptions(CLI::App& command, LogArguments& arguments) {
   CommonOptions(command, arguments);
@@ -126,7 +131,7 @@ void CardsCommandOptions(CLI::App& command, LogArguments& arguments) {
   CommonOptions(command, arguments);
   command.add_flag("--csv", arguments.Csv,
                    "one CSV line per card: via,call,qso_date,time_on,band,mode,rst_sent,"
-                   "qsl_sent_via,route");
+                   "qsl_sent_via,route,address,meaning,qsl_via_text");
   command.add_flag("--all", arguments.All,
                    "every QSO whose card is not sent (QSL_SENT not Y), not only R and Q");
 }
@@ -135,9 +140,9 @@ int RunAnnotate(const LogArguments& arguments, const std::string& qslmap, ByteSi
                 std::ostream& errors) {
   if (!arguments.Output.empty()) {
     try {
-      if (arguments.Output == arguments.Log)
-        throw std::runtime_error(arguments.Output + ": this is the input itself; nothing written");
-      RefuseOutputThatIsAnInput(arguments.Output, {arguments.Log});
+      RefuseOutputThatIsAnInput(arguments.Output,
+                                {arguments.Log, DataFilePathFor(arguments.DataFile, qslmap)});
+      RefuseOutputThatIsNoFile(arguments.Output);
     } catch (const std::exception& error) {
       errors << "qmtool: " << error.what() << "\n";
       return kExitFailed;
@@ -159,14 +164,14 @@ int RunAnnotate(const LogArguments& arguments, const std::string& qslmap, ByteSi
 int RunCards(const LogArguments& arguments, const std::string& qslmap, std::ostream& out,
              std::ostream& errors) {
   return OnDataFileAndLog(arguments, qslmap, errors, [&](RouteBook& book, OpenedLog& log) {
-    CardList cards = CollectCards(log.reader, book, CardOptions{arguments.All, arguments.Current});
+    CardOptions options{arguments.All, arguments.Current};
+    LogCards cards = CollectCards(log.reader, book, options);
     if (arguments.Csv) {
-      PrintCardsCsv(cards, out);
+      PrintCardsCsv(cards, out, errors);
     } else {
       PrintCards(cards, out);
     }
-    out.flush();
-    if (!out) throw std::runtime_error("standard output cannot be written");
+    if (cards.Asked == 0) errors << NoCardAsked(arguments.Log, options) << "\n";
     return 0;
   });
 }

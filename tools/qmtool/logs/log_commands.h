@@ -33,8 +33,8 @@ void AnnotateCommandOptions(CLI::App& command, LogArguments& arguments);
 void CardsCommandOptions(CLI::App& command, LogArguments& arguments);
 
 // Each command with QSLMAP given as `qslmap` (empty when unset); annotate's log goes to `-o`
-// or, without it, to `out`, cards' list to `out`; messages to `errors`. Returns the exit
-// status.
+// or, without it, to `out`, cards' list to `out`, whose failure to take it the caller reports
+// as it does for every command; messages to `errors`. Returns the exit status.
 int RunAnnotate(const LogArguments& arguments, const std::string& qslmap, ByteSink& out,
                 std::ostream& errors);
 int RunCards(const LogArguments& arguments, const std::string& qslmap, std::ostream& out,

@@ -21,6 +21,33 @@ std::optional<int> Digits(std::string_view text) {
   return number;
 }
 
+// The words of a text between `blanks`.
+std::vector<std::string_view> Words(std::string_view text, std::string_view blanks = " ") {
+  std::vector<std::string_view> words;
+  while (true) {
+    size_t begin = text.find_first_not_of(blanks);
+    if (begin == std::string_view::npos) return words;
+    text.remove_prefix(begin);
+    size_t blank = text.find_first_of(blanks);
+    words.push_back(text.substr(0, blank));
+    if (blank == std::string_view::npos) return words;
+    text.remove_prefix(blank);
+  }
+}
+
+// A word of a QSL_VIA, upper-cased, without the punctuation that a sentence puts after it.
+std::string BareWord(std::string_view word) {
+  while (!word.empty() && std::string_view(",.;:").find(word.back()) != std::string_view::npos)
+    word.remove_suffix(1);
+  return UpperCase(word);
+}
+
+// The word as a callsign; empty when it is none.
+std::string CallsignIn(std::string_view word) {
+  std::string call = BareWord(word);
+  return IsCallsign(call) ? call : std::string();
+}
+
 void Join(std::string& list, std::string_view separator, std::string_view item) {
   if (!list.empty()) list += separator;
   list += item;
@@ -68,9 +95,14 @@ CallRoutes::CallRoutes(const CallAnswer& answer) {
       Join(issue.NotVia, ", ", Cp437ToUtf8(route.Call));
       continue;
     }
+    bool first = issue.Text.empty();
+    if (first || route.Meaning == RouteMeaning::kPirate) issue.Meaning = route.Meaning;
     Join(issue.Text, "; ", Cp437ToUtf8(ReaderText(route)));
     bool decided = !issue.ViaCall.empty() || issue.ViaHomeCall;
     if (decided) continue;
+    bool names_a_call =
+        route.Meaning == RouteMeaning::kHomeCall || route.Meaning == RouteMeaning::kVia;
+    if (names_a_call && issue.Meaning != RouteMeaning::kPirate) issue.Meaning = route.Meaning;
     if (route.Meaning == RouteMeaning::kHomeCall) {
       issue.ViaHomeCall = true;
     } else if (route.Meaning == RouteMeaning::kVia) {
@@ -100,6 +132,23 @@ const IssueRoutes* CallRoutes::InForce(std::optional<Day> qso_date, bool current
     if (issue.Date && *issue.Date <= *qso_date) in_force = &issue;
   }
   return in_force;
+}
+
+std::string DestinationIn(std::string_view qsl_via) {
+  const std::string_view kBlanks = " \t\r\n";
+  std::vector<std::string_view> words = Words(qsl_via, kBlanks);
+  if (words.size() == 1) return CallsignIn(words.front());
+  auto via = std::find_if(words.begin(), words.end(),
+                          [](std::string_view word) { return BareWord(word) == "VIA"; });
+  if (via == words.end()) return {};
+  std::string destination;
+  for (auto word = via + 1; word != words.end(); ++word) {
+    std::string call = CallsignIn(*word);
+    if (call.empty()) continue;
+    if (!destination.empty()) return {};
+    destination = std::move(call);
+  }
+  return destination;
 }
 
 std::string ViaCallFor(const IssueRoutes& issue, std::string_view call) {

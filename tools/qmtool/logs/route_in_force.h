@@ -35,6 +35,10 @@ struct IssueRoutes {
   std::string Text;     // the routes that are no NOT-via, as the readers show them, in UTF-8
   std::string NotVia;   // what the NOT-via routes warn of, in UTF-8
   std::string Address;  // the entry of the reference that the via route names, in UTF-8
+  // What the route that says where the card goes means: the first that names a call to send
+  // via, else the first route; kPirate whenever a route of the issue calls the station a
+  // pirate; kNotVia when the issue has NOT-via routes alone.
+  RouteMeaning Meaning = RouteMeaning::kNotVia;
 };
 
 // Every issue of a listed call, oldest first.
@@ -50,6 +54,12 @@ class CallRoutes {
  private:
   std::vector<IssueRoutes> issues_;
 };
+
+// The call a QSO's own QSL_VIA sends the card to, upper-cased: the whole text when it is a
+// callsign, or the one callsign among the words after the word "via" ("QSL VIA N7RO", "via
+// n7ro."). Empty for any other text, which names no destination ("LOTW", "SEE INFO BELOW",
+// "DIRECT ONLY", an address, two calls after "via").
+std::string DestinationIn(std::string_view qsl_via);
 
 // Where the card for a QSO with `call` goes by `issue`: the bare call for QSL_VIA, or empty.
 // A home-call route gives the home call of a compound call and nothing for a plain one.

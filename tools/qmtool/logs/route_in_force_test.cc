@@ -17,6 +17,34 @@ TEST(RouteInForceTest, AdifDates) {
   for (const auto& [text, day] : cases) EXPECT_EQ(ParseAdifDate(text), day) << text;
 }
 
+TEST(RouteInForceTest, TheDestinationAQslViaNames) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"N7RO", "N7RO"},
+      {" n7ro\t", "N7RO"},
+      {"VP2E/K1ABC", "VP2E/K1ABC"},
+      {"N7RO.", "N7RO"},
+      {"QSL VIA N7RO", "N7RO"},
+      {"via n7ro", "N7RO"},
+      {"Qsl via: N7RO, thanks", "N7RO"},
+      {"DIRECT VIA RW6HS", "RW6HS"},
+      {"via N7RO or direct", "N7RO"},
+      {"QSL\r\nVIA\r\nN7RO", "N7RO"},
+      {"", ""},
+      {"LOTW", ""},
+      {"QSL VIA LOTW", ""},
+      {"SEE INFO BELOW", ""},
+      {"DIRECT ONLY", ""},
+      {"YU 3 AA", ""},
+      {"N7RO via bureau", ""},
+      {"via N7RO or K1ABC", ""},
+      {"via", ""},
+      {"PO Box 12, Sampletown 4711", ""},
+      {"via PO Box 12, Sampletown 4711", ""},
+      {"N7RO K1ABC", ""},
+  };
+  for (const auto& [text, destination] : cases) EXPECT_EQ(DestinationIn(text), destination) << text;
+}
+
 // K1ABC is listed in issues 150 (15 APR 25), 160 (15 FEB 26) and 170 (15 DEC 26).
 TEST(RouteInForceTest, TheIssueInForceAtTheEdges) {
   test::RouteDataInMemory data;

@@ -10,7 +10,6 @@
 #include "base/fatal_error.h"
 #include "base/text.h"
 #include "common/data_file.h"
-#include "common/option_values.h"
 #include "datafile/codec_error.h"
 #include "readers/call_argument.h"
 #include "readers/find.h"
@@ -23,10 +22,8 @@ namespace {
 
 void CommonOptions(CLI::App& command, ReaderArguments& arguments) {
   command.add_flag("--json", arguments.Json, "write one JSON document (see docs/json.md)");
-  command
-      .add_option("--data", arguments.DataFile,
-                  "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)")
-      ->check(NonEmptyValue());
+  command.add_option("--data", arguments.DataFile,
+                     "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)");
 }
 
 // Runs `body` on the data file, turning every failure into a message and status 2.
@@ -35,6 +32,7 @@ int OnDataFile(const ReaderArguments& arguments, const std::string& qslmap, Read
                std::ostream& errors, Body body) {
   const std::string path = DataFilePathFor(arguments.DataFile, qslmap);
   try {
+    RefuseMissingDataFile(arguments.DataFile, qslmap);
     OpenedDataFile file(path, reading);
     return body(file.Data());
   } catch (const CodecError&) {

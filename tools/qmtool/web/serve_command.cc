@@ -131,9 +131,11 @@ int ServeCommand(const ServeArguments& arguments) {
               << " is no ADDRESS:PORT, as in 127.0.0.1:8170 or [::1]:8170\n";
     return kReaderError;
   }
-  std::string path = DataFilePathFor(arguments.DataFile, QslMap());
+  const std::string qslmap = QslMap();
+  const std::string path = DataFilePathFor(arguments.DataFile, qslmap);
   std::optional<ListInService> list;
   try {
+    RefuseMissingDataFile(arguments.DataFile, qslmap);
     list.emplace(path);
   } catch (const std::exception& error) {
     std::cerr << "qmtool: " << error.what() << "\n";
