@@ -391,8 +391,8 @@ TEST(ViewerTest, FileThatCannotBeShownEndsTheProgram) {
 // A text file's name that leads out of the data file's directory is never opened, even where a
 // file of that name is there to read.
 TEST(ViewerTest, NameThatLeadsElsewhereIsABadFileName) {
-  for (const std::string name : {"../SECRET.TX", "/ETC/SECRET", "SUB/QMHELP.TX", "SUB\\QMHELP.TX",
-                                 ".", ".."}) {
+  for (const std::string name :
+       {"../SECRET.TX", "/ETC/SECRET", "SUB/QMHELP.TX", "SUB\\QMHELP.TX", ".", ".."}) {
     RawImage image = EveryKindImage();
     image.cells[259] = name;
     for (const char* arguments : {"help", ""}) {

@@ -8,8 +8,8 @@ namespace qm::tool {
 namespace {
 
 std::string Counts(const ServedList& list) {
-  return "issue " + std::to_string(list.Issue().IssueNumber) + ", " +
-         std::to_string(list.Keys()) + " keys";
+  return "issue " + std::to_string(list.Issue().IssueNumber) + ", " + std::to_string(list.Keys()) +
+         " keys";
 }
 
 }  // namespace
@@ -81,9 +81,9 @@ std::shared_ptr<const ServedList> ListInService::LoadInstalled(
   std::shared_ptr<const ServedList> current = Current();
   std::shared_ptr<const ServedList> loaded;
   try {
-    loaded = ServedList::Load(places_.Installed,
-                              {.Source = ListSource::kInstalled,
-                               .After = current ? current->InServiceSince() : 0});
+    loaded = ServedList::Load(
+        places_.Installed,
+        {.Source = ListSource::kInstalled, .After = current ? current->InServiceSince() : 0});
   } catch (const std::exception& error) {
     if (report) {
       log_(std::string(error.what()) + "; " +

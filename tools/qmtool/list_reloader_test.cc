@@ -95,9 +95,8 @@ TEST(ListInServiceTest, ANewVersionReplacesTheListAndOneThatDoesNotLoadIsLoggedO
   std::filesystem::remove(service.installed);
   EXPECT_FALSE(list.Look(start));
   EXPECT_FALSE(list.Look(start));
-  EXPECT_EQ(service.TakeLog(),
-            service.installed + " is not there; " + service.installed +
-                " (issue 170, 2 keys) stays in service\n");
+  EXPECT_EQ(service.TakeLog(), service.installed + " is not there; " + service.installed +
+                                   " (issue 170, 2 keys) stays in service\n");
   EXPECT_EQ(list.Current()->Keys(), 2);
 
   WriteFileAtomically(service.installed, DataFile("K4ABC    via W2XYZ\n"));
@@ -136,9 +135,9 @@ TEST(ListInServiceTest, TheSampleStandsInUntilTheInstalledListLoads) {
   WriteFileAtomically(failing.installed, "no data file");
   failing.Start(true);
   EXPECT_EQ(failing.list->Current()->Source(), ListSource::kSample);
-  EXPECT_NE(failing.TakeLog().find("the sample: the list at " + failing.installed +
-                                   " does not load"),
-            std::string::npos);
+  EXPECT_NE(
+      failing.TakeLog().find("the sample: the list at " + failing.installed + " does not load"),
+      std::string::npos);
 }
 
 // What a failed version needs to be tried again: a change of any kind, or the time passing.
@@ -147,8 +146,7 @@ TEST(ListInServiceTest, AFailedVersionIsTriedAgainWhenItChangesOrAfterAWhile) {
   ListInService& list = service.Start(true);
   const std::string long_line(40000, 'x');
   service.directory.Write("KIP.TXT", long_line + "\r\n");
-  WriteFileAtomically(service.installed,
-                      DataFile("K1ABC    via W2XYZ\nKIP      file KIP.TXT\n"));
+  WriteFileAtomically(service.installed, DataFile("K1ABC    via W2XYZ\nKIP      file KIP.TXT\n"));
   const Clock::time_point start = Clock::now();
   service.TakeLog();
   EXPECT_FALSE(list.Look(start)) << "a text file with a line too long fails the check";
@@ -178,8 +176,8 @@ TEST(ListInServiceTest, AnOlderOrSameSecondReplacementIsStillANewVersion) {
   ListInService& list = service.Start(false);
   for (time_t modified : {time_t{1'700'000'000}, time_t{1'600'000'000}}) {
     std::shared_ptr<const ServedList> before = list.Current();
-    std::string next = before->Keys() == 1 ? "K1ABC    via W2XYZ\nK2ABC    via W2XYZ\n"
-                                           : "K1ABC    via W2XYZ\n";
+    std::string next =
+        before->Keys() == 1 ? "K1ABC    via W2XYZ\nK2ABC    via W2XYZ\n" : "K1ABC    via W2XYZ\n";
     std::string temporary = service.directory.prefix() + "new";
     service.directory.Write("new", DataFile(next));
     SetModified(temporary, modified);

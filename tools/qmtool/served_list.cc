@@ -128,12 +128,12 @@ std::shared_ptr<const ServedList> ServedList::Load(const std::string& path, Serv
   list->issue_ = StartOn(list->files_, path);
   CheckReport report = CheckDataFileAndCount(list->files_, path);
   if (!report.Problems.empty()) {
-    throw std::runtime_error(path + ": " + report.Problems.front() +
-                             (report.Problems.size() > 1
-                                  ? " (and " + std::to_string(report.Problems.size() - 1) +
-                                        " more problems)"
-                                  : "") +
-                             ": qmtool check " + path + " lists them; build the list again");
+    throw std::runtime_error(
+        path + ": " + report.Problems.front() +
+        (report.Problems.size() > 1
+             ? " (and " + std::to_string(report.Problems.size() - 1) + " more problems)"
+             : "") +
+        ": qmtool check " + path + " lists them; build the list again");
   }
   list->keys_ = report.Keys;
   // Only the names that the list's own routes hold are ever opened.

@@ -1,8 +1,7 @@
 #include "web_api.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -269,11 +268,12 @@ TEST_F(WebApiTest, LastModifiedIsTheTimeInServiceNotTheFilesTime) {
   EXPECT_GT(restored->InServiceSince(), list_->InServiceSince());
   WebResponse answer = Respond({"GET", "/api/v1/lookup/9M2TZ", {}, {}}, *restored);
   EXPECT_EQ(answer.Header("Last-Modified"), HttpDate(restored->InServiceSince()));
-  EXPECT_EQ(Respond({"GET", "/api/v1/lookup/9M2TZ", {}, Get("/api/v1/lookup/9M2TZ").Header(
-                                                             "Last-Modified")},
-                    *restored)
-                .Status,
-            200);
+  EXPECT_EQ(
+      Respond(
+          {"GET", "/api/v1/lookup/9M2TZ", {}, Get("/api/v1/lookup/9M2TZ").Header("Last-Modified")},
+          *restored)
+          .Status,
+      200);
 }
 
 // Text files are read once with the version, bounded in size; a name that leads out of the
@@ -314,8 +314,9 @@ TEST_F(WebApiTest, TextFilesAreBoundedAndNeverLeaveTheDirectory) {
     ServedList::Load(served.prefix() + "sub/../QM170.OVL");
     ADD_FAILURE() << "a text file's name that leads out of the directory was served";
   } catch (const std::runtime_error& error) {
-    EXPECT_NE(std::string(error.what()).find("LEAK names the text file ../SECRET.TX, a name that "
-                                             "leads out of the data file's directory"),
+    EXPECT_NE(std::string(error.what())
+                  .find("LEAK names the text file ../SECRET.TX, a name that "
+                        "leads out of the data file's directory"),
               std::string::npos)
         << error.what();
   }
