@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "atomic_file.h"
 #include "builder.h"
@@ -201,7 +202,7 @@ TEST(ListWatchTest, LookNowReadsTheListAgainAtOnce) {
   const Clock::time_point deadline = Clock::now() + seconds(10);
   while (!list.Current()->TextFileOf("HELP")->Available && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(list.Current()->TextFileOf("HELP")->Text, "help\n");
+  EXPECT_EQ(nlohmann::json::parse(list.Current()->TextFileOf("HELP")->Answer)["text"], "help\n");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "data_file.h"
 #include "datafile/text_file.h"
 #include "input_file.h"
+#include "json_output.h"
 #include "text_files.h"
 
 namespace qm::tool {
@@ -55,7 +56,8 @@ void RequireReadAllowed(const std::string& path) {
 // for a problem that qmtool check reports; missing or too long, it is not available.
 ServedTextFile ReadTextFile(const std::string& directory, const TextFileEntry& entry,
                             std::vector<std::string>& warnings) {
-  ServedTextFile file{entry.FileName, false, {}};
+  ServedTextFile file{entry.FileName, false,
+                      UnavailableTextJson(entry.Key, entry.FileName, kTextNotAvailable)};
   if (std::optional<std::string> problem = TextFileNameProblem(entry))
     throw std::runtime_error(*problem);
   const std::string shown_as = ": its route shows \"" + std::string(kTextNotAvailable) + "\"";
@@ -78,7 +80,7 @@ ServedTextFile ReadTextFile(const std::string& directory, const TextFileEntry& e
   if (std::optional<std::string> problem = TextFileContentProblem(text, path, entry))
     throw std::runtime_error(*problem);
   file.Available = true;
-  file.Text = TextFileAsUtf8(text, path);
+  file.Answer = TextFileJson(entry.Key, entry.FileName, TextFileAsUtf8(text, path));
   return file;
 }
 
@@ -140,9 +142,7 @@ std::shared_ptr<const ServedList> ServedList::Load(const std::string& path, Serv
   std::string directory = TextDirectoryOf(path);
   for (const TextFileEntry& entry : report.TextFiles) {
     ServedTextFile file = ReadTextFile(directory, entry, list->warnings_);
-    fingerprint.Add(std::string_view(entry.FileName.c_str(), entry.FileName.size() + 1));
-    fingerprint.Add(file.Available ? "+" : "-");
-    fingerprint.Add(file.Text);
+    fingerprint.Add(file.Answer);
     list->text_files_[entry.Key] = std::move(file);
   }
   if (VersionOf(path) != version) return nullptr;

@@ -39,7 +39,9 @@ inline constexpr const char* kTextNotAvailable = "text not available";
 struct ServedTextFile {
   std::string Name;        // as the route holds it
   bool Available = false;  // false when it is missing or longer than kLongestServedTextFile
-  std::string Text;        // converted to UTF-8, lines ended by "\n"; empty when not available
+  // The body of /api/v1/text/KEY, built once: the text converted to UTF-8, lines ended by
+  // "\n", or that it is not available.
+  std::string Answer;
 };
 
 // Where a list in service comes from: the file that the service serves, or the sample that

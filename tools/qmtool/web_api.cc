@@ -181,10 +181,10 @@ WebResponse TextAnswer(const std::string& raw, const ServedList& list) {
   if (file == nullptr) return ErrorResponse(404, *key + " shows no text file");
   if (!file->Available) {
     WebResponse response = ErrorResponse(404, kTextNotAvailable);
-    response.Body = UnavailableTextJson(*key, file->Name, kTextNotAvailable);
+    response.Body = file->Answer;
     return response;
   }
-  return ListAnswer(200, TextFileJson(*key, file->Name, file->Text), list);
+  return ListAnswer(200, file->Answer, list);
 }
 
 std::string IsoTime(time_t seconds) {
