@@ -79,7 +79,7 @@ class Service:
     """The unit's ExecStart with the package's paths moved into a temporary directory, on a free
     port, as nobody with the unit's umask."""
 
-    def __init__(self):
+    def __init__(self, environment=None):
         self.top = tempfile.mkdtemp(prefix="qm170-service-")
         os.chmod(self.top, 0o755)
         self.state = os.path.join(self.top, "var-lib-qm170")
@@ -103,7 +103,8 @@ class Service:
         self.log_path = os.path.join(self.top, "log")
         self.log = open(self.log_path, "w")
         self.process = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=self.log, text=True,
-                                        preexec_fn=lambda: os.umask(umask))
+                                        preexec_fn=lambda: os.umask(umask),
+                                        env=dict(os.environ, **(environment or {})))
         first = self.process.stdout.readline()
         match = re.search(r"listening on http://127\.0\.0\.1:(\d+)/", first)
         if not match:
@@ -290,7 +291,9 @@ class ReplacedTheWrongWay(unittest.TestCase):
                     self.assertIn(manager.encode(), body)
 
     def test_a_large_text_file_under_parallel_requests(self):
-        with Service() as service:
+        # A sanitizer's build keeps freed memory a while to catch its use; here it may not.
+        options = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0"]))
+        with Service({"ASAN_OPTIONS": options}) as service:
             help_path = os.path.join(service.state, "HELP.TXT")
             with open(help_path, "wb") as out:
                 out.truncate(300 << 20)  # sparse: nothing of it may be read
