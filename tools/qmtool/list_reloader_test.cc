@@ -53,6 +53,8 @@ void SetModified(const std::string& path, time_t seconds) {
 TEST(ListInServiceTest, ANewVersionReplacesTheListAndOneThatDoesNotLoadIsLoggedOnce) {
   Service service;
   EXPECT_THROW(service.Start(false), std::runtime_error) << "no list and no sample";
+  WriteFileAtomically(service.installed, "no data file");
+  EXPECT_THROW(service.Start(false), std::runtime_error) << "no data file and no sample";
   WriteFileAtomically(service.installed, DataFile("K1ABC    via W2XYZ\n"));
   ListInService& list = service.Start(false);
   const Clock::time_point start = Clock::now();
