@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -11,6 +12,7 @@
 #include "datafile/six_bit.h"
 #include "datafile/text_block.h"
 #include "datafile/writer.h"
+#include "list/text_files.h"
 #include "lookup/lookup_state.h"
 #include "lookup/rewrite.h"
 
@@ -330,6 +332,9 @@ class Builder {
                               " must fit a call cell: at most 12 characters of the six-bit "
                               "alphabet: shorten it" +
                               (file ? "" : ", or write it as a via route"));
+      } else if (std::optional<std::string> problem =
+                     file ? TextFileNameProblem({route.Key, text}) : std::nullopt) {
+        Error(route.Line, *problem);
       }
       return referenced(route.Kind == ListedRouteKind::kNotVia ? '@' : '?', text);
     }
