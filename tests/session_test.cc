@@ -388,6 +388,22 @@ TEST(ViewerTest, FileThatCannotBeShownEndsTheProgram) {
   EXPECT_TRUE(run.output.ends_with("*****\n\nBad file name\n")) << run.output;
 }
 
+// A text file's name that leads out of the data file's directory is never opened, even where a
+// file of that name is there to read.
+TEST(ViewerTest, NameThatLeadsElsewhereIsABadFileName) {
+  for (const std::string name :
+       {"../SECRET.TX", "/ETC/SECRET", "SUB/QMHELP.TX", "SUB\\QMHELP.TX", ".", ".."}) {
+    RawImage image = EveryKindImage();
+    image.cells[259] = name;
+    for (const char* arguments : {"help", ""}) {
+      RunResult run = RunOn(image, arguments, "?\r\n\r\n", {{name, "secret\r\n"}});
+      EXPECT_EQ(run.output.find("secret"), std::string::npos) << name << "\n" << run.output;
+      EXPECT_TRUE(run.output.ends_with("\nBad file name\n")) << name << "\n" << run.output;
+      EXPECT_EQ(run.status, 1);
+    }
+  }
+}
+
 // A blank right after the cluster's prefix leaves an empty one-shot query; it is looked up as
 // the empty text, like any other, against the entry decoded last (none yet).
 TEST(SessionTest, EmptyOneShotQueryIsLookedUp) {

@@ -74,6 +74,12 @@ answer=$(QSLMAP=/usr/share/qm170/sample/ qmtool lookup c6axx) || fail "qmtool lo
 grep -q '^\*N4DXM  170  15 DEC 26  current  first  text     Box 44, Sample Falls, ZZ 30911$' \
   <<<"$answer" || fail "qmtool lookup of C6AXX in the installed sample: $answer"
 
+# The directory where the service looks for the sysop's list: root's, readable by all.
+[ "$(stat -c '%U %a' /var/lib/qm170)" = "root 755" ] ||
+  fail "/var/lib/qm170 is $(stat -c '%U %a' /var/lib/qm170 2>&1), not root's with mode 755"
+grep -q '^ExecStart=/usr/bin/qmtool serve .*--data /var/lib/qm170/QM170.OVL --sample /usr/share/qm170/sample/QM170.OVL' \
+  /lib/systemd/system/qm170-web.service || fail "the unit does not serve /var/lib/qm170 with the sample"
+
 pages=$(man -w qm170 qmtool 5 qm170-routes) || fail "man -w found no page"
 for page in man1/qm170.1 man1/qmtool.1 man5/qm170-routes.5; do
   grep -q "/usr/share/man/$page" <<<"$pages" || fail "no manual page $page in: $pages"

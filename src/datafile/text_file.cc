@@ -4,6 +4,10 @@
 
 namespace qm {
 
+bool IsPlainFileName(std::string_view name) {
+  return name.find_first_of("*?/\\") == std::string_view::npos && name != "." && name != "..";
+}
+
 int TextFileReader::Peek() {
   for (;;) {
     while (position_ < buffer_.size() && buffer_[position_] == '\0') ++position_;

@@ -6,10 +6,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "datafile/file_system.h"
 
 namespace qm {
+
+// Whether `name` is one a text file may have: the name of a file in the data file's own
+// directory, without a wildcard ("*", "?") or a directory part ("/", "\\") and neither "." nor
+// "..", so that no route leads the program to a file elsewhere.
+bool IsPlainFileName(std::string_view name);
 
 // A text file read line by line: a line ends at CR (and a LF right after it); NULs are dropped;
 // the text ends at the end of the file or at its first end-of-file mark (code 26). A line

@@ -12,7 +12,7 @@ constexpr int PageLength = 23;
 }  // namespace
 
 TextFileReader TextFileViewer::Open(const std::string& name) {
-  if (name.find_first_of("*?") != std::string::npos) throw FatalError(kBadFileName);
+  if (!IsPlainFileName(name)) throw FatalError(kBadFileName);
   return TextFileReader(files_.Open(prefix_ + name, MissingFile::kFatal), ThrowIfSignalled);
 }
 

@@ -36,8 +36,10 @@ class Input {
       Fail(path,
            std::string("is ") + FileKindName(info.st_mode) + ", not a file: name a regular file");
     }
+    size_ = info.st_size;
   }
   ~Input() { close(fd_); }
+  off_t Size() const { return size_; }
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
 
@@ -53,6 +55,7 @@ class Input {
  private:
   std::string path_;
   int fd_ = -1;
+  off_t size_ = 0;
 };
 
 // Splits a list into lines as it is read, keeping each line until it grows past the bound.
@@ -162,6 +165,20 @@ std::string ReadWholeFile(const std::string& path) {
       Fail(path, "longer than " + std::to_string(LongestListText >> 20) +
                      " MiB, more than qmtool reads of such a file");
     }
+    bytes.append(chunk.data(), n);
+  }
+  return bytes;
+}
+
+std::optional<std::string> ReadFileOfAtMost(const std::string& path, size_t most) {
+  Input input(path);
+  if (static_cast<uint64_t>(input.Size()) > most) return std::nullopt;
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(input.Size()));
+  std::string chunk(kChunk, '\0');
+  // A file that grows while it is read is refused as soon as it passes the bound.
+  while (size_t n = input.Read(chunk.data(), chunk.size())) {
+    if (bytes.size() + n > most) return std::nullopt;
     bytes.append(chunk.data(), n);
   }
   return bytes;

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ ListText ReadListFile(const std::string& path);
 // The whole of a small file, as a list of at most LongestListText bytes; throws when it is
 // longer.
 std::string ReadWholeFile(const std::string& path);
+
+// The whole of a file of at most `most` bytes; nullopt when it is longer, which is found without
+// reading it.
+std::optional<std::string> ReadFileOfAtMost(const std::string& path, size_t most);
 
 // Throws, naming `path`, unless it is a regular file that can be opened for reading. Opening
 // it never waits, whatever stands at the path.

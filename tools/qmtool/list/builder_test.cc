@@ -4,10 +4,10 @@
 
 #include <sstream>
 
+#include "common/fnv_digest.h"
 #include "datafile/memory_file_system.h"
 #include "datafile/record_view.h"
 #include "datafile/six_bit.h"
-#include "common/fnv_digest.h"
 #include "list/check.h"
 #include "list/dump.h"
 #include "lookup/index_scan.h"
@@ -193,6 +193,16 @@ TEST(BuilderTest, ReportsWhatTheFileCannotHold) {
        "finds the file whatever its case): write HELP.TXT"},
       {"HELP file HELP-FILE.TXT",
        "test.qml:3: the file name \"HELP-FILE.TXT\" must fit a call cell"},
+      // A text file's name leads to no other directory and is no wildcard.
+      {"LEAK file ../SECRET.TX",
+       "test.qml:3: LEAK names the text file ../SECRET.TX, a name that leads out of the data "
+       "file's directory (it holds \"/\" or \"\\\", or is \".\" or \"..\"), and qm170 ends "
+       "with \"Bad file name\" when it is looked up: name a file beside the data file"},
+      {"LEAK file /ETC/PASSWD", "test.qml:3: LEAK names the text file /ETC/PASSWD, a name that"},
+      {"LEAK file SUB\\HELP.TXT", "test.qml:3: LEAK names the text file SUB\\HELP.TXT, a name"},
+      {"LEAK file .", "test.qml:3: LEAK names the text file ., a name that leads out"},
+      {"LEAK file ..", "test.qml:3: LEAK names the text file .., a name that leads out"},
+      {"HELP file H*.TXT", "test.qml:3: HELP names the text file H*.TXT, a name with a wildcard"},
       {"K1ABC via W2XYZ\nK1ABC via W1AA\nK1ABC issue 170 via W2XYZ  ",
        "test.qml:5: this route of K1ABC repeats line 3, and qm170 would show it twice: remove one"},
       {"HELP file HELP.TXT\nHELP via W1AA", "test.qml:4: HELP has a text-file route (line 3)"},

@@ -13,6 +13,7 @@
 #include "common/plural.h"
 #include "common/printable_text.h"
 #include "datafile/memory_file_system.h"
+#include "datafile/text_file.h"
 #include "list/builder.h"
 #include "list/check.h"
 #include "list/dump.h"
@@ -73,9 +74,11 @@ std::vector<ListFault> TextFileFaults(const RouteList& list, const std::string& 
   std::vector<ListFault> faults;
   for (const ListedRoute& route : list.Routes) {
     if (route.Kind != ListedRouteKind::kTextFile) continue;
-    std::optional<std::string> problem =
-        TextFileProblem(directory, {route.Key, std::string(TrimTrailingBlanks(route.Text))});
-    if (problem) faults.push_back({route.Line, *problem});
+    TextFileEntry entry{route.Key, std::string(TrimTrailingBlanks(route.Text))};
+    // The builder refuses a name that is not plain; the disk is never asked about it.
+    if (TextFileNameProblem(entry)) continue;
+    if (std::optional<std::string> problem = TextFileProblem(directory, entry))
+      faults.push_back({route.Line, *problem});
   }
   return faults;
 }
@@ -84,8 +87,9 @@ std::vector<ListFault> TextFileFaults(const RouteList& list, const std::string& 
 std::vector<std::string> TextFilePaths(const RouteList& list, const std::string& directory) {
   std::vector<std::string> paths;
   for (const ListedRoute& route : list.Routes) {
-    if (route.Kind == ListedRouteKind::kTextFile)
-      paths.push_back(TextFilePath(directory, std::string(TrimTrailingBlanks(route.Text))));
+    std::string name(TrimTrailingBlanks(route.Text));
+    if (route.Kind == ListedRouteKind::kTextFile && IsPlainFileName(name))
+      paths.push_back(TextFilePath(directory, name));
   }
   return paths;
 }

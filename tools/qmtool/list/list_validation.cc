@@ -12,6 +12,7 @@
 #include "datafile/codec_error.h"
 #include "datafile/header.h"
 #include "datafile/layout.h"
+#include "list/text_files.h"
 #include "lookup/lookup_state.h"
 #include "lookup/rewrite.h"
 
@@ -262,6 +263,9 @@ bool ListValidation::CheckPlacement(const ListedRoute& route, const IndexEntry& 
                             " must fit a call cell: at most 12 characters of the six-bit "
                             "alphabet: shorten it" +
                             (file ? "" : ", or write it as a via route"));
+    } else if (std::optional<std::string> problem =
+                   file ? TextFileNameProblem({route.Key, text}) : std::nullopt) {
+      Fault(route.Line, *problem);
     }
   } else {
     for (char c : text) {

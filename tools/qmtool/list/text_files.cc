@@ -33,38 +33,48 @@ std::string TextDirectoryOf(const std::string& data_file_path) {
   return data_file_path.substr(0, slash);
 }
 
-std::optional<std::string> TextFileProblem(const std::string& directory,
-                                           const TextFileEntry& entry) {
-  const std::string named = entry.Key + " names the text file " + entry.FileName;
-  const std::string ends = ", and qm170 ends with \"";
+namespace {
+
+std::string Named(const TextFileEntry& entry) {
+  return entry.Key + " names the text file " + entry.FileName;
+}
+
+constexpr const char* kQm170Ends = ", and qm170 ends with \"";
+
+}  // namespace
+
+std::optional<std::string> TextFileNameProblem(const TextFileEntry& entry) {
   if (entry.FileName.find_first_of("*?") != std::string::npos) {
-    return named + ", a name with a wildcard" + ends + kBadFileName +
+    return Named(entry) + ", a name with a wildcard" + kQm170Ends + kBadFileName +
            "\" when it is looked up: rename the file";
   }
-  std::string path = FoundPath(directory, entry.FileName);
-  if (path.empty()) {
-    return named + ", which is not in " + directory + ends + kFileNotFound +
-           "\" when it is looked up: put " + entry.FileName +
-           " there (or name its directory with --text-dir)";
+  if (!IsPlainFileName(entry.FileName)) {
+    return Named(entry) + ", a name that leads out of the data file's directory (it holds \"/\" " +
+           "or \"\\\", or is \".\" or \"..\")" + kQm170Ends + kBadFileName +
+           "\" when it is looked up: name a file beside the data file";
   }
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return named + ", but " + path + " is not a regular file: put the text itself there";
-  }
+  return std::nullopt;
+}
+
+bool TextFileIsMissing(const std::string& directory, const TextFileEntry& entry) {
+  return FoundPath(directory, entry.FileName).empty();
+}
+
+std::optional<std::string> TextFileContentProblem(FileSystem& files, const std::string& path,
+                                                  const TextFileEntry& entry) {
   try {
-    DiskFileSystem files;
     TextFileReader reader(files.Open(path, MissingFile::kFatal));
     for (int line = 1; !reader.AtEnd(); ++line) {
       reader.ReadLine();
       size_t length = reader.FullLength();
       if (length > LongestTextLine) {
-        return named + ", whose line " + std::to_string(line) + " has " + std::to_string(length) +
-               " characters; qm170 keeps " + std::to_string(LongestTextLine) +
-               ": break the line, with CR LF as line ends";
+        return Named(entry) + ", whose line " + std::to_string(line) + " has " +
+               std::to_string(length) + " characters; qm170 keeps " +
+               std::to_string(LongestTextLine) + ": break the line, with CR LF as line ends";
       }
     }
   } catch (const FatalError& error) {
-    return named + ", but " + path + " cannot be read" + ends + error.what() +
+    return Named(entry) + ", but " + path + " cannot be read" + kQm170Ends + error.what() +
            "\" when it is looked up: make it readable";
   }
   return std::nullopt;
@@ -81,6 +91,23 @@ TextFilesPut PutNewTextFiles(const std::string& directory, const std::vector<New
     put.Written.push_back(file.Name);
   }
   return put;
+}
+
+std::optional<std::string> TextFileProblem(const std::string& directory,
+                                           const TextFileEntry& entry) {
+  if (std::optional<std::string> problem = TextFileNameProblem(entry)) return problem;
+  std::string path = FoundPath(directory, entry.FileName);
+  if (path.empty()) {
+    return Named(entry) + ", which is not in " + directory + kQm170Ends + kFileNotFound +
+           "\" when it is looked up: put " + entry.FileName +
+           " there (or name its directory with --text-dir)";
+  }
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return Named(entry) + ", but " + path + " is not a regular file: put the text itself there";
+  }
+  DiskFileSystem files;
+  return TextFileContentProblem(files, path, entry);
 }
 
 }  // namespace qm::tool

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "datafile/file_system.h"
+
 namespace qm::tool {
 
 // The longest text qm170 holds, and so the longest line of a text file it shows whole.
@@ -25,9 +27,10 @@ std::string TextDirectoryOf(const std::string& data_file_path);
 // there is neither.
 std::string TextFilePath(const std::string& directory, const std::string& name);
 
-// What is wrong with the file that `entry` names when qm170 looks for it in `directory`: it
-// must be there (under its name, or under another letter case as qm170 finds it), be a regular
-// file that can be read, and hold no line longer than qm170 keeps. Empty when it is sound.
+// What is wrong with the file that `entry` names when qm170 looks for it in `directory`: its
+// name must be a plain file name (IsPlainFileName), it must be there (under its name, or under
+// another letter case as qm170 finds it), be a regular file that can be read, and hold no line
+// longer than qm170 keeps. Empty when it is sound. A name that is not plain is never looked up.
 std::optional<std::string> TextFileProblem(const std::string& directory,
                                            const TextFileEntry& entry);
 
@@ -47,6 +50,16 @@ struct TextFilesPut {
 // qm170 would find one of that name there already: that one may be the maintainer's own and is
 // left as it is.
 TextFilesPut PutNewTextFiles(const std::string& directory, const std::vector<NewTextFile>& files);
+
+// The parts of that check, for a reader that takes the file's text into memory itself.
+// What is wrong with the name alone, without a look at the disk.
+std::optional<std::string> TextFileNameProblem(const TextFileEntry& entry);
+// Whether the file is in `directory` under no letter case (its name must be plain).
+bool TextFileIsMissing(const std::string& directory, const TextFileEntry& entry);
+// What is wrong with the text that `files` hold at `path`: a line longer than qm170 keeps, or a
+// fault of reading it.
+std::optional<std::string> TextFileContentProblem(FileSystem& files, const std::string& path,
+                                                  const TextFileEntry& entry);
 
 }  // namespace qm::tool
 

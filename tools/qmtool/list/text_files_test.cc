@@ -41,6 +41,9 @@ TEST(TextFilesTest, AFileMustBeWhereQm170LooksAndHoldLinesItKeeps) {
   dir.Write("EDGE.TXT", std::string(LongestTextLine, 'x') + "\r\n");
   std::filesystem::create_directory(dir.path() / "DIR.TXT");
   mkfifo((dir.path() / "FIFO.TXT").c_str(), 0644);
+  std::filesystem::create_directory(dir.path() / "SUB");
+  dir.Write("SUB/SECRET.TXT", "secret\r\n");
+  dir.Write("SUB\\SECRET.TXT", "secret\r\n");
   const Case cases[] = {
       {"HELP.TXT", ""},
       {"KIP.TXT", ""},
@@ -53,6 +56,13 @@ TEST(TextFilesTest, AFileMustBeWhereQm170LooksAndHoldLinesItKeeps) {
       {"FIFO.TXT", "is not a regular file"},
       {"LONG.TXT", "whose line 2 has 32768 characters; qm170 keeps 32767"},
       {"H*.TXT", "a name with a wildcard, and qm170 ends with \"Bad file name\""},
+      // Names that lead elsewhere, refused before anything is looked up: the file exists.
+      {"../" + dir.path().filename().string() + "/HELP.TXT",
+       "a name that leads out of the data file's directory"},
+      {"SUB/SECRET.TXT", "a name that leads out of the data file's directory"},
+      {"SUB\\SECRET.TXT", "a name that leads out of the data file's directory"},
+      {".", "a name that leads out of the data file's directory"},
+      {"..", "a name that leads out of the data file's directory"},
   };
   for (const Case& c : cases) {
     std::optional<std::string> problem = TextFileProblem(dir.path().string(), {"K", c.name});

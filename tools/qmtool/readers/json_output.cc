@@ -123,7 +123,8 @@ std::string ListJson(const ListFacts& list) {
                    {"date", Cp437ToUtf8(list.Issue.IssueDate)},
                    {"header", std::move(header)},
                    {"keys", list.Keys},
-                   {"modified", list.Modified}});
+                   {"modified", list.Modified},
+                   {"source", list.Source}});
 }
 
 std::string TextFileJson(const std::string& key, const std::string& name,
@@ -131,10 +132,18 @@ std::string TextFileJson(const std::string& key, const std::string& name,
   return Document({{"key", Cp437ToUtf8(key)}, {"name", Cp437ToUtf8(name)}, {"text", utf8_text}});
 }
 
+std::string UnavailableTextJson(const std::string& key, const std::string& name,
+                                const std::string& error) {
+  return Document({{"key", Cp437ToUtf8(key)}, {"name", Cp437ToUtf8(name)}, {"error", error}});
+}
+
 std::string ErrorJson(const std::string& error) { return Document({{"error", error}}); }
 
 std::string HealthJson(const ListFacts& list) {
-  return Document({{"status", "ok"}, {"issue", list.Issue.IssueNumber}, {"keys", list.Keys}});
+  return Document({{"status", "ok"},
+                   {"issue", list.Issue.IssueNumber},
+                   {"keys", list.Keys},
+                   {"source", list.Source}});
 }
 
 }  // namespace qm::tool

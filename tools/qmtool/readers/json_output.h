@@ -32,6 +32,7 @@ struct ListFacts {
   const IssueState& Issue;
   int Keys = 0;
   std::string Modified;  // the data file's modification time, ISO 8601 in UTC
+  std::string Source;    // "installed", or "sample" while the sample stands in for the list
 };
 std::string ListJson(const ListFacts& list);
 std::string HealthJson(const ListFacts& list);
@@ -39,6 +40,10 @@ std::string HealthJson(const ListFacts& list);
 // A text file that a key's route shows; `utf8_text` is already converted.
 std::string TextFileJson(const std::string& key, const std::string& name,
                          const std::string& utf8_text);
+
+// A text file that a key's route names but that is not served: {"key", "name", "error"}.
+std::string UnavailableTextJson(const std::string& key, const std::string& name,
+                                const std::string& error);
 
 // Any failed request: {"error": ...}.
 std::string ErrorJson(const std::string& error);

@@ -6,7 +6,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/signal_set.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "common/data_file.h"
+#include "common/option_values.h"
 #include "common/printable_text.h"
 #include "readers/read_commands.h"
 #include "web/answer_cache.h"
@@ -27,8 +27,9 @@ namespace {
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
-// How often the data file is looked at for a new version.
-constexpr std::chrono::milliseconds kReloadInterval{1000};
+// How often the data file is looked at for a new version: one replaced is in service within a
+// second, with the time to load it.
+constexpr std::chrono::milliseconds kReloadInterval{400};
 constexpr unsigned kMostThreads = 4;
 // What the answers kept for the list in service may hold, so that the process stays small.
 constexpr size_t kCachedAnswerBytes = 8 << 20;
@@ -81,20 +82,12 @@ std::string QslMap() {
   return qslmap ? qslmap : "";
 }
 
-void LogListInService(const std::string& path, const ServedList& list) {
-  WriteLine("qmtool serve: " + path + ": issue " + std::to_string(list.Issue().IssueNumber) + ", " +
-            std::to_string(list.Keys()) + " keys in service");
-  for (const std::string& warning : list.Warnings()) WriteLine("qmtool serve: " + warning);
-}
-
-// Looks at the data file every interval until the server stops.
-void WatchList(net::steady_timer& timer, ListInService& list, const std::string& path) {
-  timer.expires_after(kReloadInterval);
-  timer.async_wait([&timer, &list, &path](boost::system::error_code error) {
+// Each SIGHUP looks at the list at once, until the server stops.
+void LookOnHangUp(net::signal_set& hang_ups, ListWatch& watch) {
+  hang_ups.async_wait([&hang_ups, &watch](boost::system::error_code error, int) {
     if (error) return;
-    if (list.ReloadIfChanged([](const std::string& why) { WriteLine("qmtool serve: " + why); }))
-      LogListInService(path, *list.Current());
-    WatchList(timer, list, path);
+    watch.LookNow();
+    LookOnHangUp(hang_ups, watch);
   });
 }
 
@@ -103,11 +96,14 @@ void WatchList(net::steady_timer& timer, ListInService& list, const std::string&
 const char* const kServeDetails =
     "Serves a web page at / and a JSON API under /api/v1/ (see docs/http.md) from the data "
     "file, read into memory; a new version of the file, written by rename, is in service "
-    "within a second, and one that does not load leaves the old one in service. The first "
-    "line on standard output names the address; standard error has one line per request "
-    "(method, target, status, body bytes, microseconds) unless --quiet. SIGTERM or SIGINT "
-    "ends it once the requests in hand are answered.\n\nExit status: 0 stopped by a signal, "
-    "2 the data file does not load or the address cannot be used.\n";
+    "within a second once it loads and checks whole, and one that does not leaves the old one "
+    "in service. With --sample, the sample is served until a list at the --data path loads. "
+    "SIGHUP looks at the file at once and reads it again with its text files. The first line "
+    "on standard output names the address; standard error says which list is in service and "
+    "why, and has one line per request (method, target, status, body bytes, microseconds) "
+    "unless --quiet. SIGTERM or SIGINT ends it once the requests in hand are answered.\n\n"
+    "Exit status: 0 stopped by a signal, 2 the data file (and the sample) does not load or the "
+    "address cannot be used.\n";
 
 void ServeOptions(CLI::App& command, ServeArguments& arguments) {
   command
@@ -116,6 +112,10 @@ void ServeOptions(CLI::App& command, ServeArguments& arguments) {
       ->capture_default_str();
   command.add_option("--data", arguments.DataFile,
                      "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)");
+  command
+      .add_option("--sample", arguments.SampleFile,
+                  "a data file served while the --data file is not there or does not load")
+      ->check(NonEmptyValue());
   command
       .add_option("--max-connections", arguments.MaxConnections,
                   "connections served at once; more are answered 503 and closed")
@@ -132,11 +132,12 @@ int ServeCommand(const ServeArguments& arguments) {
     return kReaderError;
   }
   const std::string qslmap = QslMap();
-  const std::string path = DataFilePathFor(arguments.DataFile, qslmap);
   std::optional<ListInService> list;
   try {
-    RefuseMissingDataFile(arguments.DataFile, qslmap);
-    list.emplace(path);
+    // With a sample to serve meanwhile, a list that is not there yet is served when it comes.
+    if (arguments.SampleFile.empty()) RefuseMissingDataFile(arguments.DataFile, qslmap);
+    list.emplace(ListPlaces{DataFilePathFor(arguments.DataFile, qslmap), arguments.SampleFile},
+                 [](const std::string& line) { WriteLine("qmtool serve: " + line); });
   } catch (const std::exception& error) {
     std::cerr << "qmtool: " << error.what() << "\n";
     return kReaderError;
@@ -168,14 +169,14 @@ int ServeCommand(const ServeArguments& arguments) {
             << (bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
                                         : bound.address().to_string())
             << ":" << bound.port() << "/" << std::endl;
-  LogListInService(path, *list->Current());
 
-  net::steady_timer timer(io);
-  WatchList(timer, *list, path);
+  ListWatch watch(*list, kReloadInterval);
+  net::signal_set hang_ups(io, SIGHUP);
+  LookOnHangUp(hang_ups, watch);
   net::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](boost::system::error_code error, int) {
     if (error) return;
-    timer.cancel();
+    hang_ups.cancel();
     server->Stop();
   });
   std::vector<std::thread> threads_running;

@@ -10,6 +10,7 @@ namespace qm::tool {
 struct ServeArguments {
   std::string Listen = "127.0.0.1:8170";  // ADDRESS:PORT; port 0 picks a free one
   std::string DataFile;                   // --data; empty: where qm170 looks
+  std::string SampleFile;                 // --sample: served until DataFile loads; empty: none
   size_t MaxConnections = 512;            // more are answered 503
   bool Quiet = false;                     // no line per request
 };

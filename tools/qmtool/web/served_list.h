@@ -13,12 +13,14 @@
 namespace qm::tool {
 
 // Which file a path names and which version of it: a file replaced by a rename is another
-// inode, one rewritten in place has another modification time or size.
+// inode, one rewritten in place has another modification time or size, and one whose mode or
+// owner changed has another status change time.
 struct FileVersion {
   dev_t Device = 0;
   ino_t Inode = 0;
   off_t Size = 0;
   timespec Modified{};
+  timespec Changed{};
 
   bool operator==(const FileVersion& other) const;
 };
@@ -26,10 +28,32 @@ struct FileVersion {
 // The version of the file at `path`; nullopt when it cannot be looked at.
 std::optional<FileVersion> VersionOf(const std::string& path);
 
-// A text file that a route of the list shows, converted to UTF-8.
+// The most of a text file that is served: the help and the columns are a few pages each, and
+// each version keeps its text files in memory.
+inline constexpr size_t kLongestServedTextFile = 1 << 20;
+
+// The words shown for a text file that the list names but that is not served.
+inline constexpr const char* kTextNotAvailable = "text not available";
+
+// A text file that a route of the list shows, read once for the version of the list.
 struct ServedTextFile {
-  std::string Name;  // as the route holds it
-  std::string Text;  // lines ended by "\n"
+  std::string Name;        // as the route holds it
+  bool Available = false;  // false when it is missing or longer than kLongestServedTextFile
+  // The body of /api/v1/text/KEY, built once: the text converted to UTF-8, lines ended by
+  // "\n", or that it is not available.
+  std::string Answer;
+};
+
+// Where a list in service comes from: the file that the service serves, or the sample that
+// stands in for it while that file is not there or does not load.
+enum class ListSource { kInstalled, kSample };
+
+// What a version of the list is loaded for.
+struct ServiceTerms {
+  ListSource Source = ListSource::kInstalled;
+  // The version before's time in service: this one's is later, so that a client holding an
+  // answer of the version before never takes this one for the same.
+  time_t After = 0;
 };
 
 // One version of the data file, read whole into memory and never changed afterwards, so that
@@ -40,10 +64,12 @@ class ServedList {
   ServedList& operator=(const ServedList&) = delete;
 
   // Reads the data file at `path` and the text files its routes name, from the same directory.
-  // Throws std::runtime_error when the file cannot be read, is no data file of the issue or
-  // has a problem that qmtool check reports; a text file that cannot be read is left out, with
-  // its reason in Warnings().
-  static std::shared_ptr<const ServedList> Load(const std::string& path);
+  // Throws std::runtime_error, with the reason and what mends it, when the file cannot be read,
+  // is no data file of the issue or has a problem that qmtool check reports, a text file's
+  // among them; a text file that is missing or too long is left out, with its reason in
+  // Warnings(). Returns nullptr when the file changed while it was read: what was read may be
+  // part of one version and part of another.
+  static std::shared_ptr<const ServedList> Load(const std::string& path, ServiceTerms terms = {});
 
   RouteData Data() const { return RouteData{files_, issue_}; }
   const IssueState& Issue() const { return issue_; }
@@ -53,6 +79,10 @@ class ServedList {
   const std::string& ETag() const { return etag_; }
   // The modification time in seconds since the epoch.
   time_t ModifiedSeconds() const { return version_.Modified.tv_sec; }
+  // When this version went into service, in seconds since the epoch: its Last-Modified.
+  time_t InServiceSince() const { return in_service_since_; }
+  ListSource Source() const { return source_; }
+  const std::string& Path() const { return path_; }
   // The text file that `key`'s route shows, or nullptr.
   const ServedTextFile* TextFileOf(const std::string& key) const;
   const std::vector<std::string>& Warnings() const { return warnings_; }
@@ -65,6 +95,9 @@ class ServedList {
   IssueState issue_;
   int keys_ = 0;
   FileVersion version_;
+  std::string path_;
+  ListSource source_ = ListSource::kInstalled;
+  time_t in_service_since_ = 0;
   std::string etag_;
   std::map<std::string, ServedTextFile> text_files_;  // by key
   std::vector<std::string> warnings_;

@@ -33,14 +33,17 @@ void CommonHeaders(WebResponse& response, std::string type) {
 }
 
 // An answer that depends on the list: the client may keep it and ask again whether it changed,
-// which is answered from the list's version alone.
+// which is answered from the list's version alone. A browser asks each time; a shared cache in
+// front of several servers may answer from its copy for a second and then asks by ETag, which
+// all servers of one list give alike, so that a new list is seen everywhere a second after
+// every server has it.
 WebResponse ListAnswer(int status, std::string body, const ServedList& list) {
   WebResponse response{status, {}, std::move(body)};
   CommonHeaders(response, kJsonType);
-  response.Headers.emplace_back("Cache-Control", "no-cache");
+  response.Headers.emplace_back("Cache-Control", "max-age=0, s-maxage=1");
   response.Headers.emplace_back("ETag", list.ETag());
   response.Headers.emplace_back("Last-Modified",
-                                UtcTime(list.ModifiedSeconds(), UtcTimeForm::kHttpDate));
+                                UtcTime(list.InServiceSince(), UtcTimeForm::kHttpDate));
   return response;
 }
 
@@ -75,7 +78,7 @@ bool NotModified(const WebRequest& request, const ServedList& list) {
   if (!request.IfNoneMatch.empty()) return EntityTagMatches(request.IfNoneMatch, list.ETag());
   if (request.IfModifiedSince.empty()) return false;
   std::optional<time_t> since = ParseHttpDate(request.IfModifiedSince);
-  return since && list.ModifiedSeconds() <= *since;
+  return since && list.InServiceSince() <= *since;
 }
 
 // Nullopt for what cannot be a key: empty, too long, or anything but printable ASCII (a NUL, a
@@ -169,7 +172,12 @@ WebResponse TextAnswer(const std::string& raw, const ServedList& list) {
   if (!key) return BadKey("a key");
   const ServedTextFile* file = list.TextFileOf(*key);
   if (file == nullptr) return ErrorResponse(404, *key + " shows no text file");
-  return ListAnswer(200, TextFileJson(*key, file->Name, file->Text), list);
+  if (!file->Available) {
+    WebResponse response = ErrorResponse(404, kTextNotAvailable);
+    response.Body = file->Answer;
+    return response;
+  }
+  return ListAnswer(200, file->Answer, list);
 }
 
 // The answer to a GET, before conditional requests are considered.
@@ -178,8 +186,8 @@ WebResponse AnswerByPath(const RequestTarget& target, const ServedList& list) {
   if (path == "/") return PageAnswer(PageHtml(), "text/html; charset=utf-8");
   if (path == "/page.js") return PageAnswer(PageScript(), "text/javascript; charset=utf-8");
   if (path == "/page.css") return PageAnswer(PageStyle(), "text/css; charset=utf-8");
-  ListFacts facts{list.Issue(), list.Keys(),
-                  UtcTime(list.ModifiedSeconds(), UtcTimeForm::kIso8601)};
+  ListFacts facts{list.Issue(), list.Keys(), UtcTime(list.ModifiedSeconds(), UtcTimeForm::kIso8601),
+                  list.Source() == ListSource::kSample ? "sample" : "installed"};
   if (path == "/healthz") {
     WebResponse response{200, {}, HealthJson(facts)};
     CommonHeaders(response, kJsonType);

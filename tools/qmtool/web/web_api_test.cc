@@ -1,11 +1,17 @@
 #include "web/web_api.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "common/data_file.h"
+#include "datafile/six_bit.h"
 #include "list/builder.h"
 #include "support/temp_directory.h"
 #include "web/utc_time.h"
@@ -109,7 +115,8 @@ TEST_F(WebApiTest, EachEndpointAnswersWithItsStatusTypeAndHeaders) {
     if (c.target.starts_with("/api/v1/") && c.status == 200) {
       EXPECT_EQ(response.Header("ETag"), list_->ETag());
       EXPECT_EQ(response.Header("Last-Modified"),
-                UtcTime(list_->ModifiedSeconds(), UtcTimeForm::kHttpDate));
+                UtcTime(list_->InServiceSince(), UtcTimeForm::kHttpDate));
+      EXPECT_EQ(response.Header("Cache-Control"), "max-age=0, s-maxage=1");
     }
   }
 }
@@ -231,17 +238,97 @@ TEST_F(WebApiTest, TheOtherReadersBodies) {
   EXPECT_EQ(json::parse(Get("/api/v1/text/KIP").Body)["text"], "K\u00fcP columns\nline two\n");
   // DOR.TXT is not beside this list: its key shows no text.
   EXPECT_EQ(Get("/api/v1/text/DOR").Status, 404);
-  EXPECT_EQ(list_->Warnings().size(), 1u);
+  EXPECT_EQ(json::parse(Get("/api/v1/text/DOR").Body),
+            json::parse(R"({"key": "DOR", "name": "DOR.TXT", "error": "text not available"})"));
+  ASSERT_EQ(list_->Warnings().size(), 1u);
+  EXPECT_EQ(list_->Warnings()[0], directory_.prefix() +
+                                      "DOR.TXT is not there: its route shows \"text not "
+                                      "available\"; put it beside the data file and send SIGHUP "
+                                      "to read it");
+  EXPECT_EQ(list["source"], "installed");
 
   json health = json::parse(Get("/healthz").Body);
   EXPECT_EQ(health["status"], "ok");
   EXPECT_EQ(health["issue"], 170);
+  EXPECT_EQ(health["source"], "installed");
+  EXPECT_EQ(health.dump().find(directory_.prefix()), std::string::npos) << "no server path";
+
+  std::shared_ptr<const ServedList> sample =
+      ServedList::Load(directory_.prefix() + "QM170.OVL", {.Source = ListSource::kSample});
+  for (const char* target : {"/healthz", "/api/v1/list"})
+    EXPECT_EQ(json::parse(Respond({"GET", target, {}, {}}, *sample).Body)["source"], "sample");
+}
+
+// The last modification is the time in service, which a restored older file or one rebuilt
+// within the same second cannot take back.
+TEST_F(WebApiTest, LastModifiedIsTheTimeInServiceNotTheFilesTime) {
+  const std::string path = directory_.prefix() + "QM170.OVL";
+  timespec long_ago[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), long_ago, 0), 0);
+  std::shared_ptr<const ServedList> restored =
+      ServedList::Load(path, {.After = list_->InServiceSince()});
+  EXPECT_GT(restored->InServiceSince(), list_->InServiceSince());
+  WebResponse answer = Respond({"GET", "/api/v1/lookup/9M2TZ", {}, {}}, *restored);
+  EXPECT_EQ(answer.Header("Last-Modified"),
+            UtcTime(restored->InServiceSince(), UtcTimeForm::kHttpDate));
+  EXPECT_EQ(
+      Respond(
+          {"GET", "/api/v1/lookup/9M2TZ", {}, Get("/api/v1/lookup/9M2TZ").Header("Last-Modified")},
+          *restored)
+          .Status,
+      200);
+}
+
+// Text files are read once with the version, bounded in size; a name that leads out of the
+// directory refuses the version and is never read.
+TEST_F(WebApiTest, TextFilesAreBoundedAndNeverLeaveTheDirectory) {
+  const std::string path = directory_.prefix() + "QM170.OVL";
+  directory_.Write("HELP.TXT", std::string(kLongestServedTextFile + 1, 'x'));
+  std::shared_ptr<const ServedList> list = ServedList::Load(path);
+  EXPECT_EQ(json::parse(Respond({"GET", "/api/v1/text/HELP", {}, {}}, *list).Body)["error"],
+            "text not available");
+  std::string warnings;
+  for (const std::string& warning : list->Warnings()) warnings += warning + "\n";
+  EXPECT_NE(warnings.find("HELP.TXT is longer than the 1 MiB served"), std::string::npos)
+      << warnings;
+  EXPECT_NE(list->ETag(), list_->ETag()) << "the text files are part of the version";
+  std::string line = std::string(1022, 'x') + "\r\n";
+  std::string longest;
+  while (longest.size() < kLongestServedTextFile) longest += line;
+  directory_.Write("HELP.TXT", longest);
+  EXPECT_EQ(Respond({"GET", "/api/v1/text/HELP", {}, {}}, *ServedList::Load(path)).Status, 200);
+
+  // The builder refuses such a name, so the name is put into a built file's call cell.
+  std::vector<uint8_t> bytes = BuildDataFile(
+      ParseRouteList("date 170 = 15 DEC 26\nK1ABC via W2XYZ\nLEAK file ABSECRET.TXT\n", "l"));
+  MemoryFileSystem files;
+  files.Add("QM170.OVL", bytes);
+  CharBias bias = LoadServedIssue(files, "QM170.OVL").Bias;
+  CallRecordBytes sound = EncodeCallCell("ABSECRET.TXT", bias);
+  CallRecordBytes leading_out = EncodeCallCell("../SECRET.TX", bias);
+  auto cell = std::search(bytes.begin(), bytes.end(), sound.begin(), sound.end());
+  ASSERT_NE(cell, bytes.end());
+  std::copy(leading_out.begin(), leading_out.end(), cell);
+  qm::test::TempDirectory served;
+  served.Write("QM170.OVL", bytes);
+  std::filesystem::create_directory(served.path() / "sub");
+  served.Write("SECRET.TX", std::string("secret\r\n"));
+  try {
+    ServedList::Load(served.prefix() + "sub/../QM170.OVL");
+    ADD_FAILURE() << "a text file's name that leads out of the directory was served";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what())
+                  .find("LEAK names the text file ../SECRET.TX, a name that "
+                        "leads out of the data file's directory"),
+              std::string::npos)
+        << error.what();
+  }
 }
 
 TEST_F(WebApiTest, ConditionalRequests) {
   const std::string tag = list_->ETag();
-  const std::string modified = UtcTime(list_->ModifiedSeconds(), UtcTimeForm::kHttpDate);
-  const std::string earlier = UtcTime(list_->ModifiedSeconds() - 1, UtcTimeForm::kHttpDate);
+  const std::string modified = UtcTime(list_->InServiceSince(), UtcTimeForm::kHttpDate);
+  const std::string earlier = UtcTime(list_->InServiceSince() - 1, UtcTimeForm::kHttpDate);
   struct Case {
     std::string if_none_match;
     std::string if_modified_since;

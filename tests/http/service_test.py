@@ -1,0 +1,352 @@
+"""The packaged unit's command as the service runs it: an unprivileged user, the unit's umask,
+the sysop's list coming, changing and going under /var/lib/qm170 (here a directory of the
+test's own).
+
+Usage: service_test.py QMTOOL DATA_FILE DATA_DIR BUILD_DIR
+"""
+
+import http.client
+import json
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+QMTOOL, DATA_FILE, DATA_DIR = sys.argv[1], sys.argv[2], sys.argv[3]
+UNIT = os.path.join(os.path.dirname(os.path.abspath(DATA_DIR)), "debian",
+                    "qm170.qm170-web.service")
+AS_ROOT = os.geteuid() == 0
+# How long the service may take for what it is to do within a second, on a busy machine.
+PATIENCE = 10
+
+
+def unit_setting(name):
+    with open(UNIT) as unit:
+        values = re.findall(r"(?m)^%s=(.*)$" % name, unit.read())
+    assert len(values) == 1, (name, values)
+    return values[0]
+
+
+def get(port, path, headers=None):
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+    connection.request("GET", path, headers=headers or {})
+    reply = connection.getresponse()
+    body = reply.read()
+    connection.close()
+    return reply.status, {k.lower(): v for k, v in reply.getheaders()}, body
+
+
+def routes_of(port, call):
+    status, _, body = get(port, "/api/v1/lookup/" + call)
+    if status != 200:
+        return None
+    return [route["text"] for route in json.loads(body)["calls"][0]["routes"]]
+
+
+def build(list_text, output, umask=0o022, mtime=None):
+    """Builds a route list into `output` by rename, as the sysop's qmtool build does, as root
+    under `umask`."""
+    source = output + ".routes"
+    with open(source, "w") as out:
+        out.write("date 170 = 15 DEC 26\n" + list_text)
+    old = os.umask(umask)
+    try:
+        if mtime is None:
+            subprocess.run([QMTOOL, "build", source, "-o", output, "-q"], check=True)
+        else:
+            built = output + ".new"
+            subprocess.run([QMTOOL, "build", source, "-o", built, "-q"], check=True)
+            os.utime(built, (mtime, mtime))
+            os.rename(built, output)
+    finally:
+        os.umask(old)
+        os.remove(source)
+
+
+def keys_of(route_list):
+    """The calls that a generated route list gives routes."""
+    with open(route_list) as lines:
+        return set(line.split()[0] for line in lines if re.match(r"^[0-9A-Z][0-9A-Z/]+ ", line))
+
+
+class Service:
+    """The unit's ExecStart with the package's paths moved into a temporary directory, on a free
+    port, as nobody with the unit's umask."""
+
+    def __init__(self, environment=None):
+        self.top = tempfile.mkdtemp(prefix="qm170-service-")
+        os.chmod(self.top, 0o755)
+        self.state = os.path.join(self.top, "var-lib-qm170")
+        self.sample_dir = os.path.join(self.top, "sample")
+        os.mkdir(self.state, 0o755)
+        os.mkdir(self.sample_dir, 0o755)
+        shutil.copy(DATA_FILE, os.path.join(self.sample_dir, "QM170.OVL"))
+        for name in ("HELP.TXT", "KIP.TXT", "DOR.TXT"):
+            shutil.copy(os.path.join(DATA_DIR, name), self.sample_dir)
+        self.data_file = os.path.join(self.state, "QM170.OVL")
+        command = unit_setting("ExecStart")
+        for packaged, here in (("/usr/bin/qmtool", QMTOOL), ("/var/lib/qm170", self.state),
+                               ("/usr/share/qm170/sample", self.sample_dir),
+                               ("127.0.0.1:8170", "127.0.0.1:0")):
+            assert packaged in command, (packaged, command)
+            command = command.replace(packaged, here)
+        argv = shlex.split(command)
+        if AS_ROOT:
+            argv = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"] + argv
+        umask = int(unit_setting("UMask"), 8)
+        self.log_path = os.path.join(self.top, "log")
+        self.log = open(self.log_path, "w")
+        self.process = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=self.log, text=True,
+                                        preexec_fn=lambda: os.umask(umask),
+                                        env=dict(os.environ, **(environment or {})))
+        first = self.process.stdout.readline()
+        match = re.search(r"listening on http://127\.0\.0\.1:(\d+)/", first)
+        if not match:
+            self.stop()
+            raise RuntimeError("the service did not start: " + first + self.log_text())
+        self.port = int(match.group(1))
+
+    def log_text(self):
+        self.log.flush()
+        with open(self.log_path) as log:
+            return log.read()
+
+    def wait_for_log(self, text):
+        deadline = time.monotonic() + PATIENCE
+        while text not in self.log_text() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        return self.log_text()
+
+    def wait_for(self, check):
+        """Seconds until check() holds; fails after PATIENCE."""
+        start = time.monotonic()
+        while not check():
+            if time.monotonic() - start > PATIENCE:
+                raise AssertionError("not seen within %d s; log:\n%s" % (PATIENCE,
+                                                                        self.log_text()))
+            time.sleep(0.02)
+        return time.monotonic() - start
+
+    def source(self):
+        return json.loads(get(self.port, "/healthz")[2])["source"]
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+        self.process.stdout.close()
+        self.log.close()
+        shutil.rmtree(self.top, ignore_errors=True)
+        return self.process.returncode
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+class TheListAsTheSysopInstallsIt(unittest.TestCase):
+    def test_appearing_replaced_and_removed(self):
+        with Service() as service:
+            self.assertEqual(service.source(), "sample")
+            self.assertIn("the sample: there is no list at %s yet" % service.data_file,
+                          service.log_text())
+            self.assertIsNone(routes_of(service.port, "K1ABC"))
+            for body in (get(service.port, "/healthz")[2], get(service.port, "/api/v1/list")[2]):
+                self.assertNotIn(service.top.encode(), body, "no server path in an answer")
+
+            build("K1ABC    via W2AAA\n", service.data_file)
+            service.wait_for(lambda: routes_of(service.port, "K1ABC") == ["W2AAA"])
+            self.assertEqual(service.source(), "installed")
+            self.assertEqual(json.loads(get(service.port, "/api/v1/list")[2])["source"],
+                             "installed")
+            self.assertIn(service.data_file + ": issue 170, 1 keys in service, a new version",
+                          service.log_text())
+
+            build("K1ABC    via W2BBB\n", service.data_file)
+            service.wait_for(lambda: routes_of(service.port, "K1ABC") == ["W2BBB"])
+
+            os.remove(service.data_file)
+            log = service.wait_for_log(service.data_file + " is not there")
+            self.assertIn(service.data_file + " is not there; " + service.data_file +
+                          " (issue 170, 1 keys) stays in service", log)
+            time.sleep(1)
+            self.assertEqual(routes_of(service.port, "K1ABC"), ["W2BBB"])
+            self.assertEqual(service.source(), "installed")
+            self.assertEqual(service.log_text().count(" is not there"), 1)
+
+    def test_unreadable_then_mended(self):
+        with Service() as service:
+            # Built under umask 077 by root, or made unreadable where the test is no root.
+            build("K1ABC    via W2AAA\n", service.data_file, umask=0o077)
+            if not AS_ROOT:
+                os.chmod(service.data_file, 0)
+            log = service.wait_for_log("Permission denied")
+            self.assertIn("%s: Permission denied: make it readable by the service's user: "
+                          "chmod 644 %s" % (service.data_file, service.data_file), log)
+            self.assertIn("stays in service", log)
+            self.assertEqual(service.source(), "sample")
+            time.sleep(1)
+            self.assertEqual(service.log_text().count("Permission denied"), 1,
+                             "a version's fault is logged once")
+            os.chmod(service.data_file, 0o644)
+            service.wait_for(lambda: routes_of(service.port, "K1ABC") == ["W2AAA"])
+            self.assertEqual(service.source(), "installed")
+
+    def test_a_hang_up_looks_at_once(self):
+        with Service() as service:
+            build("HELP     file HELP.TXT\nK1ABC    via W2AAA\n", service.data_file)
+            service.wait_for(lambda: routes_of(service.port, "K1ABC") == ["W2AAA"])
+            status, _, body = get(service.port, "/api/v1/text/HELP")
+            self.assertEqual((status, json.loads(body)["error"]), (404, "text not available"))
+            self.assertIn("HELP.TXT is not there: its route shows \"text not available\"",
+                          service.log_text())
+            with open(os.path.join(service.state, "HELP.TXT"), "w") as out:
+                out.write("mended\r\n")
+            os.chmod(os.path.join(service.state, "HELP.TXT"), 0o644)
+            service.process.send_signal(1)  # SIGHUP
+            service.wait_for(lambda: get(service.port, "/api/v1/text/HELP")[0] == 200)
+            self.assertEqual(json.loads(get(service.port, "/api/v1/text/HELP")[2])["text"],
+                             "mended\n")
+
+
+class ReplacedTheWrongWay(unittest.TestCase):
+    def test_an_in_place_half_write_under_load_is_never_served_mixed(self):
+        with Service() as service:
+            work = tempfile.mkdtemp(prefix="qm170-lists-")
+            try:
+                files = []
+                for seed in ("1", "2"):
+                    routes = os.path.join(work, seed + ".routes")
+                    subprocess.run([QMTOOL, "generate", "--seed", seed, "-o", routes],
+                                   check=True)
+                    subprocess.run([QMTOOL, "build", routes, "-o", routes + ".OVL", "-q"],
+                                   check=True)
+                    files.append(routes + ".OVL")
+                keys = sorted(keys_of(files[0][:-4]) & keys_of(files[1][:-4]))
+                calls = keys[::max(1, len(keys) // 100)][:100]
+                target = "/api/v1/lookup?" + "&".join("call=" + c.replace("/", "%2F")
+                                                      for c in calls)
+                shutil.copy(files[0], service.data_file)
+                os.chmod(service.data_file, 0o644)
+                service.wait_for(lambda: service.source() == "installed")
+                old = get(service.port, target)[2]
+
+                answers, failures, stop = [], [], threading.Event()
+
+                def load():
+                    while not stop.is_set():
+                        status, _, body = get(service.port, target)
+                        (answers if status == 200 else failures).append(body)
+
+                threads = [threading.Thread(target=load) for _ in range(4)]
+                for thread in threads:
+                    thread.start()
+                try:
+                    with open(files[1], "rb") as built:
+                        new = built.read()
+                    with open(service.data_file, "r+b") as out:
+                        out.write(new[:len(new) // 2])
+                        out.flush()
+                        os.fsync(out.fileno())
+                        time.sleep(2)  # caught half way by more than one look
+                        out.write(new[len(new) // 2:])
+                        out.truncate()
+                    service.wait_for(lambda: get(service.port, target)[2] != old)
+                    time.sleep(0.5)
+                finally:
+                    stop.set()
+                    for thread in threads:
+                        thread.join()
+                final = get(service.port, target)[2]
+                self.assertEqual(failures, [])
+                self.assertNotEqual(final, old)
+                mixed = [a for a in answers if a not in (old, final)]
+                self.assertEqual(len(mixed), 0, "answers of neither version")
+                self.assertIn("qmtool check %s lists them" % service.data_file,
+                              service.log_text(), "the half file was looked at and refused")
+            finally:
+                shutil.rmtree(work)
+
+    def test_an_older_or_same_second_replacement_never_gets_a_304(self):
+        with Service() as service:
+            build("K1ABC    via W2AAA\n", service.data_file)
+            service.wait_for(lambda: routes_of(service.port, "K1ABC") == ["W2AAA"])
+            for manager, mtime in (("W2BBB", time.time() - 86400 * 365), ("W2CCC", None),
+                                   ("W2DDD", None)):
+                _, held, _ = get(service.port, "/api/v1/lookup/K1ABC")
+                build("K1ABC    via %s\n" % manager, service.data_file, mtime=mtime)
+                service.wait_for(lambda: routes_of(service.port, "K1ABC") == [manager])
+                for condition in ({"If-Modified-Since": held["last-modified"]},
+                                  {"If-None-Match": held["etag"]}):
+                    status, _, body = get(service.port, "/api/v1/lookup/K1ABC", condition)
+                    self.assertEqual(status, 200, (manager, condition))
+                    self.assertIn(manager.encode(), body)
+
+    def test_a_large_text_file_under_parallel_requests(self):
+        # A sanitizer's build keeps freed memory a while to catch its use; here it may not.
+        options = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0"]))
+        with Service({"ASAN_OPTIONS": options}) as service:
+            help_path = os.path.join(service.state, "HELP.TXT")
+            with open(help_path, "wb") as out:
+                out.truncate(300 << 20)  # sparse: nothing of it may be read
+            os.chmod(help_path, 0o644)
+            build("HELP     file HELP.TXT\nK1ABC    via W2AAA\n", service.data_file)
+            service.wait_for(lambda: service.source() == "installed")
+            self.assertIn(help_path + " is longer than the 1 MiB served", service.log_text())
+            self.assertEqual(get(service.port, "/api/v1/text/HELP")[0], 404)
+
+            line = "\u00e9" * 1000 + "\r\n"
+            with open(help_path + ".new", "w", encoding="cp437", newline="") as out:
+                out.write(line * ((1 << 20) // len(line)))
+            os.chmod(help_path + ".new", 0o644)
+            os.rename(help_path + ".new", help_path)
+            service.process.send_signal(1)  # SIGHUP reads the text files again
+            service.wait_for(lambda: get(service.port, "/api/v1/text/HELP")[0] == 200)
+
+            failures = []
+
+            def fetch():
+                for _ in range(10):
+                    status, _, body = get(service.port, "/api/v1/text/HELP")
+                    if status != 200 or len(body) < (1 << 20):
+                        failures.append(status)
+
+            threads = [threading.Thread(target=fetch) for _ in range(8)]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+            self.assertEqual(failures, [])
+            with open("/proc/%d/status" % service.process.pid) as status:
+                peak_kib = int(re.search(r"VmHWM:\s+(\d+) kB", status.read()).group(1))
+            self.assertLess(peak_kib, 128 << 10, "peak memory %d KiB" % peak_kib)
+
+    def test_a_text_file_name_that_leads_elsewhere_is_refused(self):
+        work = tempfile.mkdtemp(prefix="qm170-lists-")
+        try:
+            for name in ("../SECRET.TX", "SUB/HELP.TXT", ".."):
+                routes = os.path.join(work, "leak.routes")
+                with open(routes, "w") as out:
+                    out.write("date 170 = 15 DEC 26\nK1ABC    via W2AAA\nLEAK     file %s\n"
+                              % name)
+                result = subprocess.run([QMTOOL, "build", routes, "-o",
+                                         os.path.join(work, "QM170.OVL")],
+                                        capture_output=True, text=True)
+                self.assertEqual(result.returncode, 1, name)
+                self.assertIn("LEAK names the text file %s, a name that leads out" % name,
+                              result.stderr)
+                self.assertFalse(os.path.exists(os.path.join(work, "QM170.OVL")))
+        finally:
+            shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
