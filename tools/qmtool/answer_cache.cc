@@ -11,6 +11,9 @@ constexpr size_t kEntryNodeBytes =
     2 * sizeof(void*) + sizeof(std::string) + sizeof(std::shared_ptr<const PreparedResponse>) +
     sizeof(size_t) + kAllocationOverhead + sizeof(void*) + sizeof(std::string_view) +
     sizeof(void*) + sizeof(size_t) + kAllocationOverhead;
+// No answer takes more than this share of its shard's room: one large answer (a long text
+// file, a lookup of a hundred calls) must not push out the hundreds of small ones in use.
+constexpr size_t kLargestShare = 8;
 // Slots of the table of targets seen once, per entry that may be kept.
 constexpr size_t kSeenSlotsPerEntry = 4;
 
@@ -85,7 +88,7 @@ void AnswerCache::Keep(Shard& shard, uint64_t hash, std::string_view target,
                        const std::shared_ptr<const PreparedResponse>& answer) {
   Entry entry{std::string(target), answer, 0};
   entry.Bytes = kEntryNodeBytes + HeapBytes(entry.Target) + answer->MemoryBytes();
-  if (shard.FixedBytes + entry.Bytes > max_bytes_) return;
+  if (entry.Bytes > (max_bytes_ - shard.FixedBytes) / kLargestShare) return;
   // Never zero, which marks a free slot.
   uint64_t tag = (hash / kShards) | 1;
   std::lock_guard lock(shard.Mutex);

@@ -28,9 +28,9 @@ struct AnswerCacheLimits {
 // Answers kept per version of the list: a list never changes once loaded, so the answer to a
 // GET or HEAD of a target is the same until the list is replaced, and the many clients asking
 // for the same calls are answered without a lookup. The answers least recently asked for make
-// room for new ones. An answer is kept on its second request, and only a 200, so that a flood
-// of targets each asked for once (misses above all) neither pushes out the answers in use nor
-// costs memory.
+// room for new ones; an answer too large for an eighth of its shard's room is never kept. An
+// answer is kept on its second request, and only a 200, so that a flood of targets each asked
+// for once (misses above all) neither pushes out the answers in use nor costs memory.
 class AnswerCache {
  public:
   // Makes an answer that is not kept: RespondUnconditionally, or one that a test counts.

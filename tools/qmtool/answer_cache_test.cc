@@ -183,6 +183,21 @@ TEST_F(AnswerCacheTest, BoundedByEntriesAndByBytesTheLeastRecentGoingFirst) {
   }
 }
 
+TEST_F(AnswerCacheTest, AnAnswerTooLargeForItsShareIsNeverKept) {
+  // 64 KiB a shard: the answer to a hundred calls takes more than an eighth of it.
+  CountedCache cache({.MaxEntries = 1024, .MaxBytes = 1 << 20});
+  std::string many = "/api/v1/lookup?call=K1ABC";
+  for (int i = 1; i < 100; ++i) many += "&call=K1ABC";
+  const std::string one = "/api/v1/lookup/K1ABC";
+  for (int round = 0; round < 3; ++round) {
+    cache.Answer(Get(many), list_);
+    cache.Answer(Get(one), list_);
+  }
+  EXPECT_GT(Respond(Get(many), *list_).Body.size(), (1U << 20) / 16 / 8);
+  EXPECT_EQ(cache.Built(), 3 + 2);
+  EXPECT_EQ(cache.cache().Entries(), 1U);
+}
+
 TEST_F(AnswerCacheTest, CountsTheHeadersTargetsAndNodesOfWhatItKeeps) {
   CountedCache cache({});
   size_t empty = cache.cache().Bytes();
