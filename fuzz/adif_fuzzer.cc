@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "adif_reader.h"
+#include "logs/adif_reader.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // on standard output or in a file, the summary and the errors on standard error.
 #include <gtest/gtest.h>
 
-#include "builder.h"
-#include "process_harness.h"
-#include "temp_directory.h"
-#include "test_logs.h"
+#include "list/builder.h"
+#include "support/process_harness.h"
+#include "support/temp_directory.h"
+#include "support/test_logs.h"
 
 namespace qm::test {
 namespace {
