@@ -19,6 +19,7 @@
 #include "web/answer_cache.h"
 #include "web/http_server.h"
 #include "web/list_reloader.h"
+#include "web/serve_log.h"
 
 namespace qm::tool {
 namespace {
@@ -29,18 +30,9 @@ using tcp = net::ip::tcp;
 // How often the data file is looked at for a new version.
 constexpr std::chrono::milliseconds kReloadInterval{1000};
 constexpr unsigned kMostThreads = 4;
-// What the answers kept for the list in service may hold, so that the process stays small.
-constexpr size_t kCachedAnswerBytes = 8 << 20;
-
-// One line on standard error, in one write so that lines of several threads never mix.
-void WriteLine(std::string line) {
-  line += "\n";
-  for (size_t written = 0; written < line.size();) {
-    ssize_t n = write(STDERR_FILENO, line.data() + written, line.size() - written);
-    if (n <= 0) return;
-    written += static_cast<size_t>(n);
-  }
-}
+// What the answers kept for the list in service may hold: room for the answer to every call of
+// a full list (15 000 calls of about 1.2 KiB each, all counted), with the process under 32 MiB.
+constexpr AnswerCacheLimits kCachedAnswers{.MaxEntries = 1 << 15, .MaxBytes = 24 << 20};
 
 // A target as the log shows it: what a client sent may hold any byte, and none of them may
 // start a line of its own or a terminal's escape.
@@ -61,11 +53,11 @@ std::string Printable(std::string_view text) {
   return shown;
 }
 
-void LogRequest(const RequestRecord& record) {
-  WriteLine(std::string(record.Method) + " " +
-            (record.Target.empty() ? "-" : Printable(record.Target)) + " " +
-            std::to_string(record.Status) + " " + std::to_string(record.BodyBytes) + " " +
-            std::to_string(record.Microseconds));
+void LogRequest(ServeLog& log, const RequestRecord& record) {
+  log.Line(std::string(record.Method) + " " +
+           (record.Target.empty() ? "-" : Printable(record.Target)) + " " +
+           std::to_string(record.Status) + " " + std::to_string(record.BodyBytes) + " " +
+           std::to_string(record.Microseconds));
 }
 
 std::optional<tcp::endpoint> ParseListen(const std::string& text) {
@@ -90,20 +82,21 @@ std::string QslMap() {
   return qslmap ? qslmap : "";
 }
 
-void Described(const std::string& path, const ServedList& list) {
-  WriteLine("qmtool serve: " + path + ": issue " + std::to_string(list.Issue().IssueNumber) + ", " +
-            std::to_string(list.Keys()) + " keys in service");
-  for (const std::string& warning : list.Warnings()) WriteLine("qmtool serve: " + warning);
+void Described(ServeLog& log, const std::string& path, const ServedList& list) {
+  log.Line("qmtool serve: " + path + ": issue " + std::to_string(list.Issue().IssueNumber) + ", " +
+           std::to_string(list.Keys()) + " keys in service");
+  for (const std::string& warning : list.Warnings()) log.Line("qmtool serve: " + warning);
 }
 
 // Looks at the data file every interval until the server stops.
-void WatchList(net::steady_timer& timer, ListInService& list, const std::string& path) {
+void WatchList(net::steady_timer& timer, ListInService& list, const std::string& path,
+               ServeLog& log) {
   timer.expires_after(kReloadInterval);
-  timer.async_wait([&timer, &list, &path](boost::system::error_code error) {
+  timer.async_wait([&timer, &list, &path, &log](boost::system::error_code error) {
     if (error) return;
-    if (list.ReloadIfChanged([](const std::string& why) { WriteLine("qmtool serve: " + why); }))
-      Described(path, *list.Current());
-    WatchList(timer, list, path);
+    if (list.ReloadIfChanged([&log](const std::string& why) { log.Line("qmtool serve: " + why); }))
+      Described(log, path, *list.Current());
+    WatchList(timer, list, path, log);
   });
 }
 
@@ -114,7 +107,7 @@ const char* const kServeDetails =
     "file, read into memory; a new version of the file, written by rename, is in service "
     "within a second, and one that does not load leaves the old one in service. The first "
     "line on standard output names the address; standard error has one line per request "
-    "(method, target, status, body bytes, microseconds) unless --quiet. SIGTERM or SIGINT "
+    "(method, target, status, body bytes sent, microseconds) unless --quiet. SIGTERM or SIGINT "
     "ends it once the requests in hand are answered.\n\nExit status: 0 stopped by a signal, "
     "2 the data file does not load or the address cannot be used.\n";
 
@@ -148,6 +141,7 @@ int ServeCommand(const ServeArguments& arguments) {
     std::cerr << "qmtool: " << error.what() << "\n";
     return kReaderError;
   }
+  ServeLog log(STDERR_FILENO);
   unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, kMostThreads);
   std::vector<std::unique_ptr<net::io_context>> contexts;
   std::vector<net::io_context*> workers;
@@ -156,7 +150,7 @@ int ServeCommand(const ServeArguments& arguments) {
     workers.push_back(contexts.back().get());
   }
   net::io_context& io = *workers.front();
-  AnswerCache answers(kCachedAnswerBytes);
+  AnswerCache answers(kCachedAnswers);
   std::optional<HttpServer> server;
   try {
     server.emplace(
@@ -164,7 +158,9 @@ int ServeCommand(const ServeArguments& arguments) {
         [&list, &answers](const WebRequest& request) {
           return answers.Answer(request, list->Current());
         },
-        arguments.Quiet ? RequestLogger() : RequestLogger(LogRequest));
+        arguments.Quiet ? RequestLogger() : RequestLogger([&log](const RequestRecord& record) {
+          LogRequest(log, record);
+        }));
   } catch (const boost::system::system_error& error) {
     std::cerr << "qmtool: cannot listen on " << arguments.Listen << ": " << error.code().message()
               << "\n";
@@ -175,10 +171,10 @@ int ServeCommand(const ServeArguments& arguments) {
             << (bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
                                         : bound.address().to_string())
             << ":" << bound.port() << "/" << std::endl;
-  Described(path, *list->Current());
+  Described(log, path, *list->Current());
 
   net::steady_timer timer(io);
-  WatchList(timer, *list, path);
+  WatchList(timer, *list, path, log);
   net::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](boost::system::error_code error, int) {
     if (error) return;

@@ -239,6 +239,10 @@ std::string HttpDate(time_t seconds) {
   return text;
 }
 
+bool ClientHoldsVersion(const WebRequest& request, const ServedList& list) {
+  return NotModified(request, list);
+}
+
 WebResponse Respond(const WebRequest& request, const ServedList& list) {
   return ApplyConditions(request, list, RespondUnconditionally(request, list));
 }
