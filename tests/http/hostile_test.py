@@ -4,8 +4,12 @@ Usage: hostile_test.py QMTOOL DATA_FILE
 """
 
 import json
+import os
+import resource
 import socket
+import subprocess
 import sys
+import threading
 import time
 import unittest
 import urllib.request
@@ -15,6 +19,14 @@ from serve_harness import Server, exchange, responses, statuses
 QMTOOL, DATA_FILE = sys.argv[1], sys.argv[2]
 
 GET_LIST = b"GET /api/v1/list HTTP/1.1\r\nHost: t\r\n\r\n"
+# A request hidden in what a request with a body it cannot read sends: answered only when the
+# server took the body for the next request.
+SMUGGLED = b"GET /api/v1/lookup/9M2TZ HTTP/1.1\r\nHost: t\r\n\r\n"
+
+
+def with_transfer_encoding(codings, more=b""):
+    return (b"GET /healthz HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: " + codings + b"\r\n" +
+            more + b"\r\n" + SMUGGLED)
 
 # What each hostile request gets: the statuses of the responses on its connection.
 CASES = [
@@ -41,9 +53,26 @@ CASES = [
      b"\r\n\r\n", [431]),
     ("a body", b"POST /api/v1/list HTTP/1.1\r\nHost: t\r\nContent-Length: 5\r\n\r\nhello", [413]),
     ("a chunked body", b"GET / HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n"
-     b"5\r\nhello\r\n0\r\n\r\n", [413]),
+     b"5\r\nhello\r\n0\r\n\r\n" + SMUGGLED, [413]),
     ("both lengths", b"GET / HTTP/1.1\r\nHost: t\r\nContent-Length: 3\r\n"
      b"Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n", [400]),
+    # Transfer codings other than chunked are not understood: where such a body ends is
+    # unknown, so the connection is closed instead of reading it as the next request.
+    ("Transfer-Encoding: gzip", with_transfer_encoding(b"gzip"), [501]),
+    ("Transfer-Encoding: identity", with_transfer_encoding(b"identity"), [501]),
+    ("Transfer-Encoding: xchunked", with_transfer_encoding(b"xchunked"), [501]),
+    ("Transfer-Encoding: chunked, gzip", with_transfer_encoding(b"chunked, gzip"), [501]),
+    ("Transfer-Encoding: gzip, chunked", with_transfer_encoding(b"gzip, chunked"), [501]),
+    ("Transfer-Encoding in two fields", with_transfer_encoding(b"gzip",
+                                                               b"Transfer-Encoding: chunked\r\n"),
+     [501]),
+    ("Transfer-Encoding with Content-Length: 0",
+     with_transfer_encoding(b"gzip", b"Content-Length: 0\r\n"), [400]),
+    ("Content-Length: 0 with Transfer-Encoding",
+     b"GET /healthz HTTP/1.1\r\nHost: t\r\nContent-Length: 0\r\nTransfer-Encoding: gzip\r\n"
+     b"\r\n" + SMUGGLED, [400]),
+    ("chunked with Content-Length: 0",
+     with_transfer_encoding(b"chunked", b"Content-Length: 0\r\n"), [400]),
     ("unknown method", b"BREW /api/v1/list HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n",
      [405]),
     ("absolute-form target", b"GET http://evil.example/ HTTP/1.1\r\nHost: t\r\n"
@@ -54,6 +83,9 @@ CASES = [
     ("pipelined good requests", GET_LIST * 3 + b"GET /healthz HTTP/1.1\r\nHost: t\r\n"
      b"Connection: close\r\n\r\n", [200, 200, 200, 200]),
 ]
+
+
+HUNDRED_CALLS = "/api/v1/lookup?" + "&".join(["call=9M2TZ"] * 100)
 
 
 class HostileRequests(unittest.TestCase):
@@ -90,27 +122,84 @@ class HostileRequests(unittest.TestCase):
         self.assertEqual(statuses(exchange(self.server, GET_LIST, shut_write=True)), [200])
         self.assertServing()
 
-    def test_a_slow_client_is_dropped(self):
+    def test_requests_out_of_time(self):
+        # Each case waits out the request time (10 s), so they run at once.
+        full = len(urllib.request.urlopen(self.server.url + HUNDRED_CALLS, timeout=5).read())
+        results = {}
+        cases = {
+            "a client sending a byte a second": self.byte_a_second,
+            "part of a request, then nothing": self.part_then_nothing,
+            "a client that does not read its answers": lambda: self.not_reading(full),
+        }
+        threads = [threading.Thread(target=lambda n=n, f=f: results.__setitem__(n, f()))
+                   for n, f in cases.items()]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        for name in cases:
+            with self.subTest(name):
+                failure = results.get(name)
+                self.assertIsNone(failure, failure)
+        self.assertServing()
+
+    def byte_a_second(self):
         with self.server.connect(timeout=20) as sock:
             start = time.monotonic()
-            dropped = None
+            reply = b""
             for byte in b"GET /api/v1/list HTTP/1.1\r\nHost: t\r\n" + b"X" * 40:
                 try:
                     sock.sendall(bytes([byte]))
                     sock.settimeout(1.0)
-                    if sock.recv(4096) == b"":
-                        dropped = time.monotonic() - start
+                    chunk = sock.recv(4096)
+                    reply += chunk
+                    if chunk == b"" or b"\r\n\r\n" in reply:
                         break
                 except socket.timeout:
                     continue
                 except (BrokenPipeError, ConnectionResetError):
-                    dropped = time.monotonic() - start
                     break
-            self.assertIsNotNone(dropped, "a client sending a byte a second was never dropped")
-            self.assertGreater(dropped, 9)
-            self.assertLess(dropped, 14)
-        self.assertIn("- - 408 0", self.server.log_text_with("- - 408 0"))
-        self.assertServing()
+            dropped = time.monotonic() - start
+            if statuses(reply) != [408]:
+                return "a client sending a byte a second got %r after %.1f s" % (reply, dropped)
+            if not 9 < dropped < 14:
+                return "a client sending a byte a second was answered after %.1f s" % dropped
+        return self.logged(b"- - 408 ", reply)
+
+    def part_then_nothing(self):
+        reply = exchange(self.server, b"GET /api/v1/list HTTP/1.1\r\nHo", timeout=15)
+        if statuses(reply) != [408]:
+            return "part of a request got %r" % reply
+        return self.logged(b"- - 408 ", reply)
+
+    # A client that asks for much and reads nothing: the answer it does not take in time is
+    # logged with the bytes that went out, not with its full length.
+    def not_reading(self, full):
+        sock = socket.socket()
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        sock.settimeout(20)
+        try:
+            sock.connect(("127.0.0.1", self.server.port))
+            sock.sendall(b"GET %s HTTP/1.1\r\nHost: t\r\n\r\n" % HUNDRED_CALLS.encode() * 80)
+            # The log shows the start of so long a target.
+            logged = "GET " + HUNDRED_CALLS[:100]
+            deadline = time.monotonic() + 15
+            while time.monotonic() < deadline:
+                sent = [int(line.split()[3]) for line in self.server.log_text().splitlines()
+                        if line.startswith(logged) and line.split()[2] == "200"]
+                if any(bytes_sent < full for bytes_sent in sent):
+                    return None
+                time.sleep(0.2)
+            return "no answer logged as cut short: %r, each %d bytes" % (sent, full)
+        finally:
+            sock.close()
+
+    def logged(self, line_start, reply):
+        body = responses(reply)[0][2]
+        line = line_start.decode() + str(len(body))
+        if line not in self.server.log_text_with(line):
+            return "the log lacks %r" % line
+        return None
 
     def test_connections_beyond_the_cap_are_refused_and_the_rest_served(self):
         idle = [self.server.connect() for _ in range(8)]
@@ -124,6 +213,98 @@ class HostileRequests(unittest.TestCase):
                 sock.close()
         time.sleep(0.3)
         self.assertServing()
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def status_of(url):
+    try:
+        with urllib.request.urlopen(url, timeout=5) as reply:
+            return reply.status
+    except OSError as error:
+        return str(error)
+
+
+class AdversarialRuns(unittest.TestCase):
+    """Runs against a server, or a reader, in a hostile environment rather than hostile requests.
+    Each case returns None, or what went wrong."""
+
+
+    def log_without_reader(self):
+        # The server's standard error is a pipe whose reader went away: its log lines cannot
+        # be written, and it goes on serving.
+        reader, writer = os.pipe()
+        server = Server(QMTOOL, DATA_FILE, stderr=writer)
+        os.close(writer)
+        os.close(reader)
+        answered = [status_of(server.url + "/api/v1/lookup/9M2TZ") for _ in range(20)]
+        status = server.stop()
+        if answered != [200] * 20:
+            return "answers with the log's reader gone: %r" % answered
+        if status != 0:
+            return "the server ended with %r" % status
+        return None
+
+    def out_of_descriptors(self):
+        # A process that may open 40 descriptors, asked to hold 80 connections: accepting
+        # fails until some close, and meanwhile the server must not spin.
+        limit = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (40, 40))
+        server = Server(QMTOOL, DATA_FILE, preexec_fn=limit)
+        try:
+            idle = [server.connect() for _ in range(80)]
+            time.sleep(0.5)
+            before = cpu_seconds(server.process.pid)
+            time.sleep(2)
+            spent = cpu_seconds(server.process.pid) - before
+            for sock in idle:
+                sock.close()
+            if spent > 0.5:
+                return "%.2f s of CPU in 2 s while out of descriptors" % spent
+            status = status_of(server.url + "/healthz")
+            if status != 200:
+                return "once descriptors are free again: %r" % status
+            return None
+        finally:
+            server.stop()
+
+    def reader_output_without_reader(self):
+        # `qmtool lookup ... | head -c 10` once head has gone: a failed write, said in one
+        # line, with the readers' status for an error (2) or 1 for the other commands.
+        failures = []
+        for arguments, expected in [
+                (["lookup", "--data", DATA_FILE, "9M2TZ"], 2),
+                (["lookup", "--data", DATA_FILE, "--json", "9M2TZ", "3D2QX"], 2),
+                (["managed-by", "--data", DATA_FILE, "W5QRM"], 2),
+                (["find", "--data", DATA_FILE, "9M*"], 2),
+                (["dump", DATA_FILE], 1),
+                (["generate"], 1)]:
+            reader, writer = os.pipe()
+            os.close(reader)
+            run = subprocess.run([QMTOOL, *arguments], stdout=writer, stderr=subprocess.PIPE,
+                                 text=True, timeout=60)
+            os.close(writer)
+            if (run.returncode, run.stderr) != (
+                    expected, "qmtool: cannot write standard output: Broken pipe\n"):
+                failures.append("%s: %r, %r" % (" ".join(arguments[:1]), run.returncode,
+                                                run.stderr))
+        return "; ".join(failures) or None
+
+    def test_each_adversarial_run(self):
+        for name, case in [("SIGPIPE on the log", self.log_without_reader),
+                           ("SIGPIPE on a reader's standard output",
+                            self.reader_output_without_reader),
+                           ("EMFILE", self.out_of_descriptors)]:
+            with self.subTest(name):
+                if case == self.out_of_descriptors and os.environ.get("QM_SANITIZED"):
+                    # The sanitizers check memory through a pipe of their own, which a process
+                    # out of descriptors cannot make: they end it at its first failed accept.
+                    self.skipTest("the sanitizers' runtime needs descriptors of its own")
+                failure = case()
+                self.assertIsNone(failure, failure)
 
 
 if __name__ == "__main__":

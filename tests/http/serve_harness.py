@@ -14,7 +14,9 @@ class Server:
     """A server over a copy of a data file in a directory of its own, so that a test can
     replace the file while it runs."""
 
-    def __init__(self, qmtool, data_file, text_dir=None, extra=()):
+    def __init__(self, qmtool, data_file, text_dir=None, extra=(), stderr=None, preexec_fn=None):
+        """`stderr`, when given, is the server's standard error instead of its log file;
+        `preexec_fn` runs in the server's process before it starts (a resource limit)."""
         self.qmtool = qmtool
         self.directory = tempfile.mkdtemp(prefix="qm170-serve-")
         self.data_file = os.path.join(self.directory, "QM170.OVL")
@@ -26,7 +28,8 @@ class Server:
         self.log = open(self.log_path, "w")
         self.process = subprocess.Popen(
             [qmtool, "serve", "--listen", "127.0.0.1:0", "--data", self.data_file, *extra],
-            stdout=subprocess.PIPE, stderr=self.log, text=True)
+            stdout=subprocess.PIPE, stderr=self.log if stderr is None else stderr, text=True,
+            preexec_fn=preexec_fn)
         first = self.process.stdout.readline()
         if "listening on http://127.0.0.1:" not in first:
             log = self.log_text()

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -61,6 +62,9 @@ StandardStreams::StandardStreams()
     : output_was_closed_(HoldClosedDescriptors()),
       output_(STDOUT_FILENO),
       cout_buffer_(std::cout.rdbuf(&output_)) {
+  // A reader that went away (`qmtool lookup ... | head`) is a failed write, reported as such,
+  // not a silent end by a signal; serve keeps serving when its log cannot be written.
+  std::signal(SIGPIPE, SIG_IGN);
   // Someone at a terminal sees each answer as it comes, as stdio would show it.
   if (isatty(STDOUT_FILENO)) std::cout.setf(std::ios::unitbuf);
 }

@@ -31,7 +31,8 @@ class StandardStreams {
  public:
   // Must come before any file is opened. A standard descriptor that is closed is held by a
   // descriptor that cannot be written, so that no file opened later takes its number (and
-  // its output) and writing to it still fails.
+  // its output) and writing to it still fails. SIGPIPE is ignored from here on: a write to a
+  // pipe without a reader fails with EPIPE like any other write.
   StandardStreams();
   ~StandardStreams();
   StandardStreams(const StandardStreams&) = delete;

@@ -1,32 +1,82 @@
 #ifndef QM170_TOOLS_QMTOOL_WEB_ANSWER_CACHE_H_
 #define QM170_TOOLS_QMTOOL_WEB_ANSWER_CACHE_H_
 
-#include <map>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <list>
 #include <memory>
-#include <shared_mutex>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
+#include "web/prepared_response.h"
 #include "web/served_list.h"
 #include "web/web_api.h"
 
 namespace qm::tool {
 
+// What the answers kept may hold: entries, and bytes with all they take counted (the answers,
+// their headers, their targets, the table's nodes and buckets, the targets seen once).
+struct AnswerCacheLimits {
+  size_t MaxEntries = 1 << 15;
+  size_t MaxBytes = 16 << 20;
+};
+
 // Answers kept per version of the list: a list never changes once loaded, so the answer to a
 // GET or HEAD of a target is the same until the list is replaced, and the many clients asking
-// for the same calls are answered without a lookup. Bounded in bytes; once full, further
-// answers are computed each time.
+// for the same calls are answered without a lookup. The answers least recently asked for make
+// room for new ones; an answer too large for an eighth of its shard's room is never kept. An
+// answer is kept on its second request, and only a 200, so that a flood of targets each asked
+// for once (misses above all) neither pushes out the answers in use nor costs memory.
 class AnswerCache {
  public:
-  explicit AnswerCache(size_t max_bytes) : max_bytes_(max_bytes) {}
+  // Makes an answer that is not kept: RespondUnconditionally, or one that a test counts.
+  using Builder = std::function<WebResponse(const WebRequest&, const ServedList&)>;
 
-  WebResponse Answer(const WebRequest& request, const std::shared_ptr<const ServedList>& list);
+  explicit AnswerCache(AnswerCacheLimits limits, Builder build = RespondUnconditionally);
+
+  std::shared_ptr<const PreparedResponse> Answer(const WebRequest& request,
+                                                 const std::shared_ptr<const ServedList>& list);
+
+  // What is kept now, counted as the limits count it.
+  size_t Entries();
+  size_t Bytes();
 
  private:
-  const size_t max_bytes_;
-  std::shared_mutex mutex_;
-  std::shared_ptr<const ServedList> version_;
-  std::map<std::string, WebResponse, std::less<>> answers_;
-  size_t bytes_ = 0;
+  // Requests spread over shards by their target, each with a lock of its own, so that the
+  // serving threads seldom wait for each other.
+  static constexpr size_t kShards = 16;
+  struct Entry {
+    std::string Target;
+    std::shared_ptr<const PreparedResponse> Answer;
+    size_t Bytes;
+  };
+  struct Shard {
+    std::mutex Mutex;
+    std::shared_ptr<const ServedList> Version;
+    std::list<Entry> Recent;  // the most recently asked for first
+    std::unordered_map<std::string_view, std::list<Entry>::iterator> ByTarget;
+    // A tag of each target asked for once and not kept, at one of two slots picked by its
+    // hash; a newer target takes the slot, so the table never grows.
+    std::vector<uint64_t> SeenOnce;
+    bool NextSlotIsFirst = false;  // which of a target's slots it takes when both are used
+    size_t Bytes = 0;
+    size_t FixedBytes = 0;
+  };
+
+  std::shared_ptr<const PreparedResponse> Kept(Shard& shard, std::string_view target,
+                                               const std::shared_ptr<const ServedList>& list);
+  void Keep(Shard& shard, uint64_t hash, std::string_view target,
+            const std::shared_ptr<const ServedList>& list,
+            const std::shared_ptr<const PreparedResponse>& answer);
+
+  const size_t max_entries_;  // per shard
+  const size_t max_bytes_;    // per shard
+  const Builder build_;
+  std::array<Shard, kShards> shards_;
 };
 
 }  // namespace qm::tool

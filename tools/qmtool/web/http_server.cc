@@ -1,13 +1,19 @@
 #include "web/http_server.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cerrno>
 #include <list>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qm::tool {
@@ -28,6 +34,7 @@ struct HttpServer::AcceptorState {
                 RequestHandler handler, RequestLogger logger)
       : Workers(workers),
         Acceptor(*workers.front()),
+        AcceptPause(*workers.front()),
         Limits(limits),
         Handler(std::move(handler)),
         Logger(std::move(logger)) {}
@@ -40,6 +47,9 @@ struct HttpServer::AcceptorState {
   // Keeps the workers running while they have no connection.
   std::vector<net::executor_work_guard<net::io_context::executor_type>> Running;
   tcp::acceptor Acceptor;
+  // While accepting fails for want of descriptors or memory; used by the acceptor's worker.
+  net::steady_timer AcceptPause;
+  std::chrono::milliseconds Pause{0};
   const ConnectionLimits Limits;
   const RequestHandler Handler;
   const RequestLogger Logger;
@@ -52,6 +62,13 @@ struct HttpServer::AcceptorState {
 
 namespace {
 
+// How long a connection that is closed after its answer is read from, so that what the
+// client still sends does not make the system reset the connection before the client has
+// read the answer.
+constexpr std::chrono::milliseconds kLingerTime{1000};
+constexpr std::chrono::milliseconds kFirstAcceptPause{10};
+constexpr std::chrono::milliseconds kLongestAcceptPause{1000};
+
 std::string_view AsStringView(beast::string_view text) { return {text.data(), text.size()}; }
 
 int64_t MicrosecondsSince(std::chrono::steady_clock::time_point start) {
@@ -60,11 +77,30 @@ int64_t MicrosecondsSince(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
+// A request's Transfer-Encoding fields (there may be several), as one list of codings.
+std::string TransferCodings(const http::request<http::empty_body>& request) {
+  std::string codings;
+  for (auto it = request.find(http::field::transfer_encoding);
+       it != request.end() && it->name() == http::field::transfer_encoding; ++it) {
+    if (!codings.empty()) codings += ',';
+    codings += AsStringView(it->value());
+  }
+  return codings;
+}
+
+bool IsOnlyChunked(std::string_view codings) {
+  while (!codings.empty() && (codings.front() == ' ' || codings.front() == '\t'))
+    codings.remove_prefix(1);
+  while (!codings.empty() && (codings.back() == ' ' || codings.back() == '\t'))
+    codings.remove_suffix(1);
+  return beast::iequals(beast::string_view(codings.data(), codings.size()), "chunked");
+}
+
 // One connection: requests read and answered one after another until either side ends it.
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, std::shared_ptr<HttpServer::AcceptorState> state)
-      : stream_(std::move(socket)), state_(std::move(state)) {
+      : socket_(std::move(socket)), deadline_(socket_.get_executor()), state_(std::move(state)) {
     ++state_->Connections;
   }
   ~Session() {
@@ -79,40 +115,70 @@ class Session : public std::enable_shared_from_this<Session> {
       self_ = state_->Sessions.insert(state_->Sessions.end(), weak_from_this());
     }
     Read();
+    WatchDeadline();
   }
 
   // On the server's stop: a connection waiting for a request ends now, one answering a
   // request once it is answered.
   void Stop() {
-    net::post(stream_.get_executor(), [self = shared_from_this()] {
-      if (self->reading_) self->stream_.cancel();
+    net::post(socket_.get_executor(), [self = shared_from_this()] {
+      if (self->phase_ == Phase::kReading) self->socket_.cancel();
     });
   }
 
  private:
+  enum class Phase { kReading, kWriting, kLingering, kClosed };
+
   void Read() {
     parser_.emplace();
     // The request line and the headers are held to their limits each once read; this bounds
     // what is buffered before that.
     parser_->header_limit(kMaxRequestLineBytes + kMaxHeaderBytes + 4);
-    stream_.expires_after(state_->Limits.RequestTime);
-    reading_ = true;
-    http::async_read_header(stream_, buffer_, *parser_,
+    phase_ = Phase::kReading;
+    deadline_at_ = std::chrono::steady_clock::now() + state_->Limits.RequestTime;
+    http::async_read_header(socket_, buffer_, *parser_,
                             beast::bind_front_handler(&Session::OnRead, shared_from_this()));
   }
 
+  // The timer is set only when it fires: a request moves the deadline on without touching it.
+  void WatchDeadline() {
+    deadline_.expires_at(deadline_at_);
+    deadline_.async_wait([self = shared_from_this()](beast::error_code error) {
+      if (error || self->phase_ == Phase::kClosed) return;
+      if (std::chrono::steady_clock::now() < self->deadline_at_) {
+        self->WatchDeadline();
+      } else if (self->phase_ == Phase::kReading) {
+        // Ends the read, which answers 408 when part of a request arrived.
+        self->timed_out_ = true;
+        self->socket_.cancel();
+      } else {
+        // A client that does not take its answer, or keeps sending after it.
+        self->End();
+      }
+    });
+  }
+
   void OnRead(beast::error_code error, size_t) {
-    reading_ = false;
     start_ = std::chrono::steady_clock::now();
-    if (error == beast::error::timeout) {
+    bool timed_out = std::exchange(timed_out_, false);
+    // A read that ended just as its time ran out is taken; the timer watches on.
+    if (timed_out && error != net::error::operation_aborted) WatchDeadline();
+    if (timed_out && error == net::error::operation_aborted) {
       // A client idle between requests is simply closed; one that began a request and did
       // not finish it in time is what the limit is for.
-      if (buffer_.size() > 0) Log("-", "", 408, 0);
+      if (buffer_.size() > 0) {
+        Refuse("-", "", 408,
+               "the request did not arrive within " +
+                   std::to_string(state_->Limits.RequestTime.count() / 1000) + " s");
+        WatchDeadline();
+      } else {
+        End();
+      }
       return;
     }
     if (error == http::error::end_of_stream || error == net::error::eof ||
         error == net::error::operation_aborted || error == net::error::connection_reset) {
-      Close();
+      End();
       return;
     }
     if (error == http::error::header_limit || error == http::error::buffer_overflow) {
@@ -121,6 +187,10 @@ class Session : public std::enable_shared_from_this<Session> {
         Refuse("-", "", 414, "the request line is too long");
       else
         Refuse("-", "", 431, "the headers are too long");
+      return;
+    }
+    if (error == http::error::bad_transfer_encoding || error == http::error::bad_content_length) {
+      Refuse("-", "", 400, "the request's Transfer-Encoding and Content-Length disagree");
       return;
     }
     if (error) {
@@ -136,11 +206,17 @@ class Session : public std::enable_shared_from_this<Session> {
       header_bytes += field.name_string().size() + field.value().size() + 4;
       ++header_count;
     }
+    bool has_transfer_encoding = request.count(http::field::transfer_encoding) > 0;
     if (target.size() > kMaxRequestLineBytes) {
       Refuse(method, target.substr(0, 64), 414, "the request target is too long");
     } else if (header_bytes > kMaxHeaderBytes || header_count > kMaxHeaderCount) {
       Refuse(method, target, 431, "too many or too long headers");
-    } else if (parser_->chunked() || parser_->content_length().value_or(0) > 0) {
+    } else if (has_transfer_encoding && request.count(http::field::content_length) > 0) {
+      // Where the message ends is in doubt, and a proxy in front may have decided otherwise.
+      Refuse(method, target, 400, "the request's Transfer-Encoding and Content-Length disagree");
+    } else if (has_transfer_encoding && !IsOnlyChunked(TransferCodings(request))) {
+      Refuse(method, target, 501, "no transfer coding but chunked is understood");
+    } else if (has_transfer_encoding || parser_->content_length().value_or(0) > 0) {
       Refuse(method, target, 413, "no request takes a body");
     } else {
       Answer(request);
@@ -151,75 +227,126 @@ class Session : public std::enable_shared_from_this<Session> {
     WebRequest web{AsStringView(request.method_string()), AsStringView(request.target()),
                    AsStringView(request[http::field::if_none_match]),
                    AsStringView(request[http::field::if_modified_since])};
-    WebResponse answer;
+    std::shared_ptr<const PreparedResponse> answer;
     try {
       answer = state_->Handler(web);
     } catch (const std::exception& error) {
-      answer = ErrorResponse(500, error.what());
+      answer = Prepare(ErrorResponse(500, error.what()));
     }
-    bool head = request.method() == http::verb::head;
-    Write(std::move(answer), request.version(), request.keep_alive(), head, std::string(web.Method),
-          std::string(web.Target));
+    Write(std::move(answer), request.version(), request.keep_alive(),
+          request.method() == http::verb::head, web.Method, web.Target);
   }
 
   // Answers a request that is not read any further, and closes the connection.
   void Refuse(std::string_view method, std::string_view target, int status,
               const std::string& message) {
-    Write(ErrorResponse(status, message), 11, false, false, std::string(method),
-          std::string(target));
+    Write(Prepare(ErrorResponse(status, message)), 11, false, false, method, target);
   }
 
-  void Write(WebResponse answer, unsigned version, bool keep_alive, bool head, std::string method,
-             std::string target) {
-    response_ = {};
-    response_.version(version);
-    response_.result(static_cast<unsigned>(answer.Status));
-    for (auto& [name, value] : answer.Headers) response_.set(name, value);
-    body_bytes_ = head || answer.Status == 304 ? 0 : answer.Body.size();
-    if (answer.Status != 304) response_.content_length(answer.Body.size());
-    if (!head && answer.Status != 304) response_.body() = std::move(answer.Body);
+  void Write(std::shared_ptr<const PreparedResponse> answer, unsigned version, bool keep_alive,
+             bool head, std::string_view method, std::string_view target) {
+    answer_ = std::move(answer);
     keep_alive_ = keep_alive && !state_->Stopping;
-    response_.keep_alive(keep_alive_);
-    method_ = std::move(method);
-    target_ = std::move(target);
-    stream_.expires_after(state_->Limits.RequestTime);
-    http::async_write(stream_, response_,
-                      beast::bind_front_handler(&Session::OnWrite, shared_from_this()));
+    if (state_->Logger) {
+      method_.assign(method);
+      target_.assign(target);
+    }
+    auto status = static_cast<http::status>(answer_->Status);
+    head_.clear();
+    head_ += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    head_ += std::to_string(answer_->Status);
+    head_ += ' ';
+    head_ += AsStringView(http::obsolete_reason(status));
+    head_ += "\r\n";
+    head_ += answer_->HeaderLines;
+    if (answer_->Status != 304) {
+      head_ += "Content-Length: ";
+      head_ += std::to_string(answer_->Body.size());
+      head_ += "\r\n";
+    }
+    if (keep_alive_ && version == 10) head_ += "Connection: keep-alive\r\n";
+    if (!keep_alive_ && version != 10) head_ += "Connection: close\r\n";
+    head_ += "\r\n";
+    size_t body_bytes = head || answer_->Status == 304 ? 0 : answer_->Body.size();
+    phase_ = Phase::kWriting;
+    deadline_at_ = std::chrono::steady_clock::now() + state_->Limits.RequestTime;
+    std::array<net::const_buffer, 2> buffers{net::buffer(head_),
+                                             net::buffer(answer_->Body.data(), body_bytes)};
+    net::async_write(socket_, buffers,
+                     beast::bind_front_handler(&Session::OnWrite, shared_from_this()));
   }
 
-  void OnWrite(beast::error_code error, size_t) {
-    Log(method_, target_, response_.result_int(), body_bytes_);
-    if (error) return;
-    if (!keep_alive_ || state_->Stopping) {
-      Close();
-      return;
+  void OnWrite(beast::error_code error, size_t written) {
+    Log(method_, target_, answer_->Status, written > head_.size() ? written - head_.size() : 0);
+    answer_.reset();
+    if (error) {
+      End();
+    } else if (!keep_alive_ || state_->Stopping) {
+      Linger();
+    } else {
+      Read();
     }
-    Read();
+  }
+
+  // Ends the connection after its last answer: the client is told there is no more, and what
+  // it still sends is read and dropped for a moment before the connection is closed.
+  void Linger() {
+    beast::error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    phase_ = Phase::kLingering;
+    // Sooner than the timer is set for, so it is set again.
+    deadline_at_ = std::chrono::steady_clock::now() + kLingerTime;
+    WatchDeadline();
+    buffer_.clear();
+    DropInput();
+  }
+
+  void DropInput() {
+    socket_.async_read_some(buffer_.prepare(4096),
+                            [self = shared_from_this()](beast::error_code error, size_t) {
+                              if (error) {
+                                self->End();
+                              } else {
+                                self->DropInput();
+                              }
+                            });
   }
 
   void Log(std::string_view method, std::string_view target, int status, size_t bytes) {
     if (state_->Logger) state_->Logger({method, target, status, bytes, MicrosecondsSince(start_)});
   }
 
-  void Close() {
+  void End() {
+    if (phase_ == Phase::kClosed) return;
+    phase_ = Phase::kClosed;
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.close();
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    socket_.close(ignored);
+    deadline_.cancel();
   }
 
-  beast::tcp_stream stream_;
+  tcp::socket socket_;
+  net::steady_timer deadline_;
+  std::chrono::steady_clock::time_point deadline_at_;
   std::shared_ptr<HttpServer::AcceptorState> state_;
   std::list<std::weak_ptr<Session>>::iterator self_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
-  http::response<http::string_body> response_;
-  bool reading_ = false;
+  Phase phase_ = Phase::kReading;
+  bool timed_out_ = false;
   bool keep_alive_ = false;
-  size_t body_bytes_ = 0;
+  std::shared_ptr<const PreparedResponse> answer_;
+  std::string head_;  // the status line and headers of the answer being written
   std::string method_;
   std::string target_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
+
+bool IsOutOfResources(const beast::error_code& error) {
+  return error == net::error::no_descriptors ||
+         error == beast::error_code(ENFILE, net::error::get_system_category()) ||
+         error == net::error::no_buffer_space || error == net::error::no_memory;
+}
 
 }  // namespace
 
@@ -227,11 +354,22 @@ void HttpServer::AcceptorState::Accept() {
   net::io_context& worker = *Workers[NextWorker++ % Workers.size()];
   Acceptor.async_accept(worker, [this](beast::error_code error, tcp::socket socket) {
     if (Stopping || !Acceptor.is_open()) return;
+    if (IsOutOfResources(error)) {
+      // Accepting again at once would fail again at once: the connection stays in the queue
+      // until a descriptor is free.
+      Pause = std::min(std::max(Pause * 2, kFirstAcceptPause), kLongestAcceptPause);
+      AcceptPause.expires_after(Pause);
+      AcceptPause.async_wait([this](beast::error_code cancelled) {
+        if (!cancelled && !Stopping) Accept();
+      });
+      return;
+    }
+    Pause = std::chrono::milliseconds(0);
     if (!error) {
       if (Connections >= Limits.MaxConnections) {
         Refuse(socket);
       } else {
-        // Sessions hold the acceptor's state, which outlives the acceptor's handlers.
+        // Sessions hold the shared state, which outlives the acceptor's handlers.
         std::make_shared<Session>(std::move(socket), Self.lock())->Start();
       }
     }
@@ -250,12 +388,13 @@ void HttpServer::AcceptorState::Refuse(tcp::socket& socket) {
             std::to_string(refusal.Body.size()) + "\r\n\r\n" + refusal.Body;
     return text;
   }();
+  static const size_t head_bytes = answer.find("\r\n\r\n") + 4;
   beast::error_code ignored;
   socket.non_blocking(true, ignored);
-  socket.write_some(net::buffer(answer), ignored);
+  size_t written = socket.write_some(net::buffer(answer), ignored);
   socket.shutdown(tcp::socket::shutdown_both, ignored);
   socket.close(ignored);
-  if (Logger) Logger({"-", "", 503, 0, 0});
+  if (Logger) Logger({"-", "", 503, written > head_bytes ? written - head_bytes : 0, 0});
 }
 
 HttpServer::HttpServer(const std::vector<net::io_context*>& workers, const tcp::endpoint& address,
@@ -281,9 +420,10 @@ uint16_t HttpServer::Port() const {
 
 void HttpServer::Stop() {
   if (state_->Stopping.exchange(true)) return;
-  net::post(state_->Acceptor.get_executor(), [state = state_] {
+  net::post(state_->Acceptor.get_executor(), [shared = state_] {
     beast::error_code ignored;
-    state->Acceptor.close(ignored);
+    shared->Acceptor.close(ignored);
+    shared->AcceptPause.cancel();
   });
   // Stopped outside the lock: the last reference to a session may go here, and its destructor
   // takes the lock.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "web/prepared_response.h"
 #include "web/web_api.h"
 
 namespace qm::tool {
@@ -18,7 +19,7 @@ namespace qm::tool {
 struct ConnectionLimits {
   // A whole request, from its first byte to the end of its headers, must arrive within this
   // time, and so must a keep-alive connection's next request; a client that sends a byte a
-  // second is dropped.
+  // second is answered 408 and dropped. An answer must be taken within the same time.
   std::chrono::milliseconds RequestTime{10'000};
   // Connections beyond this are answered 503 and closed at once.
   size_t MaxConnections = 512;
@@ -29,11 +30,11 @@ struct RequestRecord {
   std::string_view Method;  // "-" when the request could not be read
   std::string_view Target;
   int Status = 0;
-  size_t BodyBytes = 0;
+  size_t BodyBytes = 0;  // of the body, as many as were sent
   int64_t Microseconds = 0;
 };
 
-using RequestHandler = std::function<WebResponse(const WebRequest&)>;
+using RequestHandler = std::function<std::shared_ptr<const PreparedResponse>(const WebRequest&)>;
 using RequestLogger = std::function<void(const RequestRecord&)>;
 
 // An HTTP/1.1 server on one listening socket. The HTTP library reads and writes the messages;
@@ -43,7 +44,9 @@ class HttpServer {
  public:
   // Listens on `address`; throws boost::system::system_error when it cannot. Each of `workers`
   // is run by one thread of its own; the connections are spread over them, and each stays on
-  // its worker, so that the threads share nothing but the handler. The first worker accepts.
+  // its worker, so that the threads share nothing but the handler. The first worker accepts;
+  // while the process is out of descriptors it waits a little longer each time before it
+  // accepts again, and the connections wait in the listening queue.
   HttpServer(const std::vector<boost::asio::io_context*>& workers,
              const boost::asio::ip::tcp::endpoint& address, ConnectionLimits limits,
              RequestHandler handler, RequestLogger logger);

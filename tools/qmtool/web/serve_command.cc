@@ -20,6 +20,7 @@
 #include "web/answer_cache.h"
 #include "web/http_server.h"
 #include "web/list_reloader.h"
+#include "web/serve_log.h"
 
 namespace qm::tool {
 namespace {
@@ -31,18 +32,9 @@ using tcp = net::ip::tcp;
 // second, with the time to load it.
 constexpr std::chrono::milliseconds kReloadInterval{400};
 constexpr unsigned kMostThreads = 4;
-// What the answers kept for the list in service may hold, so that the process stays small.
-constexpr size_t kCachedAnswerBytes = 8 << 20;
-
-// One line on standard error, in one write so that lines of several threads never mix.
-void WriteLine(std::string line) {
-  line += "\n";
-  for (size_t written = 0; written < line.size();) {
-    ssize_t n = write(STDERR_FILENO, line.data() + written, line.size() - written);
-    if (n <= 0) return;
-    written += static_cast<size_t>(n);
-  }
-}
+// What the answers kept for the list in service may hold: room for the answer to every call of
+// a full list (15 000 calls of about 1.2 KiB each, all counted), with the process under 32 MiB.
+constexpr AnswerCacheLimits kCachedAnswers{.MaxEntries = 1 << 15, .MaxBytes = 24 << 20};
 
 // A target as the log shows it: what a client sent may hold any byte, and none of them may
 // start a line of its own or a terminal's escape; a long one is cut.
@@ -53,11 +45,11 @@ std::string LoggedTarget(std::string_view target) {
   return shown;
 }
 
-void LogRequest(const RequestRecord& record) {
-  WriteLine(std::string(record.Method) + " " +
-            (record.Target.empty() ? "-" : LoggedTarget(record.Target)) + " " +
-            std::to_string(record.Status) + " " + std::to_string(record.BodyBytes) + " " +
-            std::to_string(record.Microseconds));
+void LogRequest(ServeLog& log, const RequestRecord& record) {
+  log.Line(std::string(record.Method) + " " +
+           (record.Target.empty() ? "-" : LoggedTarget(record.Target)) + " " +
+           std::to_string(record.Status) + " " + std::to_string(record.BodyBytes) + " " +
+           std::to_string(record.Microseconds));
 }
 
 std::optional<tcp::endpoint> ParseListen(const std::string& text) {
@@ -100,7 +92,7 @@ const char* const kServeDetails =
     "in service. With --sample, the sample is served until a list at the --data path loads. "
     "SIGHUP looks at the file at once and reads it again with its text files. The first line "
     "on standard output names the address; standard error says which list is in service and "
-    "why, and has one line per request (method, target, status, body bytes, microseconds) "
+    "why, and has one line per request (method, target, status, body bytes sent, microseconds) "
     "unless --quiet. SIGTERM or SIGINT ends it once the requests in hand are answered.\n\n"
     "Exit status: 0 stopped by a signal, 2 the data file (and the sample) does not load or the "
     "address cannot be used.\n";
@@ -132,12 +124,13 @@ int ServeCommand(const ServeArguments& arguments) {
     return kReaderError;
   }
   const std::string qslmap = QslMap();
+  ServeLog log(STDERR_FILENO);
   std::optional<ListInService> list;
   try {
     // With a sample to serve meanwhile, a list that is not there yet is served when it comes.
     if (arguments.SampleFile.empty()) RefuseMissingDataFile(arguments.DataFile, qslmap);
     list.emplace(ListPlaces{DataFilePathFor(arguments.DataFile, qslmap), arguments.SampleFile},
-                 [](const std::string& line) { WriteLine("qmtool serve: " + line); });
+                 [&log](const std::string& line) { log.Line("qmtool serve: " + line); });
   } catch (const std::exception& error) {
     std::cerr << "qmtool: " << error.what() << "\n";
     return kReaderError;
@@ -150,7 +143,7 @@ int ServeCommand(const ServeArguments& arguments) {
     workers.push_back(contexts.back().get());
   }
   net::io_context& io = *workers.front();
-  AnswerCache answers(kCachedAnswerBytes);
+  AnswerCache answers(kCachedAnswers);
   std::optional<HttpServer> server;
   try {
     server.emplace(
@@ -158,7 +151,9 @@ int ServeCommand(const ServeArguments& arguments) {
         [&list, &answers](const WebRequest& request) {
           return answers.Answer(request, list->Current());
         },
-        arguments.Quiet ? RequestLogger() : RequestLogger(LogRequest));
+        arguments.Quiet ? RequestLogger() : RequestLogger([&log](const RequestRecord& record) {
+          LogRequest(log, record);
+        }));
   } catch (const boost::system::system_error& error) {
     std::cerr << "qmtool: cannot listen on " << arguments.Listen << ": " << error.code().message()
               << "\n";

@@ -225,6 +225,10 @@ WebResponse ErrorResponse(int status, const std::string& message) {
   return response;
 }
 
+bool ClientHoldsVersion(const WebRequest& request, const ServedList& list) {
+  return NotModified(request, list);
+}
+
 WebResponse Respond(const WebRequest& request, const ServedList& list) {
   return ApplyConditions(request, list, RespondUnconditionally(request, list));
 }

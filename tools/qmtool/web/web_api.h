@@ -46,6 +46,10 @@ WebResponse RespondUnconditionally(const WebRequest& request, const ServedList& 
 WebResponse ApplyConditions(const WebRequest& request, const ServedList& list,
                             WebResponse response);
 
+// Whether the client already holds `list`'s version (If-None-Match decides when given, else
+// If-Modified-Since), so that an answer with an ETag is 304.
+bool ClientHoldsVersion(const WebRequest& request, const ServedList& list);
+
 // A failed request: its status and a JSON body {"error": message}, with the headers every
 // answer carries.
 WebResponse ErrorResponse(int status, const std::string& message);

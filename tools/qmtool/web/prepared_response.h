@@ -1,0 +1,36 @@
+#ifndef QM170_TOOLS_QMTOOL_WEB_PREPARED_RESPONSE_H_
+#define QM170_TOOLS_QMTOOL_WEB_PREPARED_RESPONSE_H_
+
+#include <memory>
+#include <string>
+
+#include "web/web_api.h"
+
+namespace qm::tool {
+
+// What the allocator keeps beside each block it hands out (glibc: a size word, rounded to 16).
+inline constexpr size_t kAllocationOverhead = 16;
+
+// The heap that a string holds beyond itself: nothing while it fits in the string's own bytes.
+inline size_t HeapBytes(const std::string& text) {
+  constexpr size_t kInPlace = sizeof(std::string) - sizeof(size_t) - sizeof(char*) - 1;
+  return text.capacity() <= kInPlace ? 0 : text.capacity() + 1 + kAllocationOverhead;
+}
+
+// An answer as the server sends it: its header lines written out once, so that an answer kept
+// for many requests is sent as it is, neither copied nor rebuilt.
+struct PreparedResponse {
+  int Status = 200;
+  std::string HeaderLines;  // "Name: value\r\n" each; the server adds the length and Connection
+  std::string Body;         // sent for GET; a HEAD request gets the headers alone
+  bool Validated = false;   // carries an ETag: a client holding the list's version gets 304
+
+  // What the answer holds on the heap and in itself, for a bound on memory.
+  size_t MemoryBytes() const;
+};
+
+std::shared_ptr<const PreparedResponse> Prepare(WebResponse response);
+
+}  // namespace qm::tool
+
+#endif  // QM170_TOOLS_QMTOOL_WEB_PREPARED_RESPONSE_H_
