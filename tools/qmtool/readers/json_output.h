@@ -1,25 +1,28 @@
 #ifndef QM170_TOOLS_QMTOOL_JSON_OUTPUT_H_
 #define QM170_TOOLS_QMTOOL_JSON_OUTPUT_H_
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "lookup/call_lookup.h"
 #include "lookup/lookup_state.h"
 #include "readers/managed_by.h"
+#include "readers/route_links.h"
 
 namespace qm::tool {
 
 // The JSON documents of qmtool's readers (docs/json.md lists their fields). Texts from the data
 // file are converted from code page 437 to UTF-8.
 
-std::string LookupJson(const std::vector<CallAnswer>& answers);
-std::string ManagedByJson(const ManagedBy& managed);
+std::string LookupJson(const std::vector<CallAnswer>& answers, const RouteLinks& links);
+std::string ManagedByJson(const ManagedBy& managed, const RouteLinks& links);
 std::string FindJson(const std::string& pattern, const std::vector<std::string>& keys);
 
 // A call that the index does not hold: its lookup document with an `error` field and the keys
 // nearest to it, for a reader to offer instead.
-std::string NotFoundJson(const CallAnswer& answer, const std::vector<std::string>& nearest);
+std::string NotFoundJson(const CallAnswer& answer, const std::vector<std::string>& nearest,
+                         const RouteLinks& links);
 // The keys that begin with `prefix`, for typing ahead.
 std::string CompleteJson(const std::string& prefix, const std::vector<std::string>& keys);
 
@@ -28,6 +31,7 @@ struct ListFacts {
   const IssueState& Issue;
   int Keys = 0;
   std::string Modified;  // the data file's modification time, ISO 8601 in UTC
+  const std::vector<std::string>& TextKeys;  // the keys whose route shows a text file
 };
 std::string ListJson(const ListFacts& list);
 std::string HealthJson(const ListFacts& list);
@@ -38,6 +42,14 @@ std::string TextFileJson(const std::string& key, const std::string& name,
 
 // Any failed request: {"error": ...}.
 std::string ErrorJson(const std::string& error);
+
+// The lookup and list documents as values, for a reader that renders them further.
+nlohmann::ordered_json LookupValue(const std::vector<CallAnswer>& answers,
+                                   const RouteLinks& links);
+nlohmann::ordered_json NotFoundValue(const CallAnswer& answer,
+                                     const std::vector<std::string>& nearest,
+                                     const RouteLinks& links);
+nlohmann::ordered_json ListValue(const ListFacts& list);
 
 }  // namespace qm::tool
 

@@ -79,6 +79,7 @@ std::shared_ptr<const ServedList> ServedList::Load(const std::string& path) {
   DiskFileSystem disk;
   std::string directory = TextDirectoryOf(path);
   for (const TextFileEntry& entry : report.TextFiles) {
+    list->text_keys_.push_back(entry.Key);
     std::string file_path = directory + "/" + entry.FileName;
     try {
       list->text_files_[entry.Key] = {entry.FileName, TextFileAsUtf8(disk, file_path)};

@@ -55,6 +55,8 @@ class ServedList {
   time_t ModifiedSeconds() const { return version_.Modified.tv_sec; }
   // The text file that `key`'s route shows, or nullptr.
   const ServedTextFile* TextFileOf(const std::string& key) const;
+  // The keys whose route shows a text file, whether that file could be read or not.
+  const std::vector<std::string>& TextKeys() const { return text_keys_; }
   const std::vector<std::string>& Warnings() const { return warnings_; }
 
  private:
@@ -67,6 +69,7 @@ class ServedList {
   FileVersion version_;
   std::string etag_;
   std::map<std::string, ServedTextFile> text_files_;  // by key
+  std::vector<std::string> text_keys_;
   std::vector<std::string> warnings_;
 };
 
