@@ -203,16 +203,18 @@ std::pair<int, PageView> PageViewOf(const RequestTarget& target, const ServedLis
   if (call.empty()) return {200, {}};
   std::optional<std::string> key = RequestKey(call);
   if (!key) {
-    return {400, {call, ErrorView("a call must be 1 to " + std::to_string(kMaxCallLength) +
-                                  " printable ASCII characters without blanks")}};
+    std::string error = "a call must be 1 to " + std::to_string(kMaxCallLength) +
+                        " printable ASCII characters without blanks";
+    return {400, {call, ErrorView(error), error}};
   }
   CallAnswer answer = LookUpCall(list.Data(), *key);
   RouteLinks links(list.Data(), {answer});
   if (!answer.Found) {
-    return {404, {*key, AnswerView(NotFoundValue(answer, NearestKeys(list.Data(), *key), links),
-                                   list)}};
+    nlohmann::ordered_json missing =
+        NotFoundValue(answer, NearestKeys(list.Data(), *key), links);
+    return {404, {*key, AnswerView(missing, list), missing["error"]}};
   }
-  return {200, {*key, AnswerView(LookupValue({answer}, links), list)}};
+  return {200, {*key, AnswerView(LookupValue({answer}, links), list), ""}};
 }
 
 // The page and its files; nullopt for any other path.

@@ -51,6 +51,7 @@ std::string PageDocument(const PageView& view, const nlohmann::ordered_json& lis
 
 std::string PageViewJson(const PageView& view) {
   nlohmann::ordered_json json = {{"call", view.Call}, {"title", Title(view)}, {"answer", view.Answer}};
+  if (!view.Error.empty()) json["error"] = view.Error;
   return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 

@@ -21,6 +21,7 @@ std::string_view Favicon();
 struct PageView {
   std::string Call;  // as asked; empty for the page alone
   ViewNodes Answer = ViewNodes::array();
+  std::string Error;  // why the call has no answer, as the API says it; empty when it has one
 };
 
 // The page's HTML with `view` rendered in, and the name and texts of the list that
@@ -28,7 +29,7 @@ struct PageView {
 std::string PageDocument(const PageView& view, const nlohmann::ordered_json& list_document);
 
 // `view` for the script: {"call", "title", "answer"}, the answer a description as
-// answer_view.h has it.
+// answer_view.h has it, and "error" when the call has no answer.
 std::string PageViewJson(const PageView& view);
 
 }  // namespace qm::tool
