@@ -124,12 +124,9 @@ ordered_json ListValue(const ListFacts& list) {
   ordered_json header = ordered_json::array();
   for (size_t i = 1; i < list.Issue.Header.size(); ++i)
     header.push_back(Cp437ToUtf8(list.Issue.Header[i]));
-  return {{"issue", list.Issue.IssueNumber},
-          {"date", Cp437ToUtf8(list.Issue.IssueDate)},
-          {"header", std::move(header)},
-          {"keys", list.Keys},
-          {"modified", list.Modified},
-          {"text_keys", KeysValue(list.TextKeys)}};
+  return {{"issue", list.Issue.IssueNumber}, {"date", Cp437ToUtf8(list.Issue.IssueDate)},
+          {"header", std::move(header)},     {"keys", list.Keys},
+          {"modified", list.Modified},       {"text_keys", KeysValue(list.TextKeys)}};
 }
 
 std::string ListJson(const ListFacts& list) { return Document(ListValue(list)); }

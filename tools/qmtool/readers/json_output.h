@@ -30,7 +30,7 @@ std::string CompleteJson(const std::string& prefix, const std::vector<std::strin
 struct ListFacts {
   const IssueState& Issue;
   int Keys = 0;
-  std::string Modified;  // the data file's modification time, ISO 8601 in UTC
+  std::string Modified;                      // the data file's modification time, ISO 8601 in UTC
   const std::vector<std::string>& TextKeys;  // the keys whose route shows a text file
 };
 std::string ListJson(const ListFacts& list);
@@ -44,8 +44,7 @@ std::string TextFileJson(const std::string& key, const std::string& name,
 std::string ErrorJson(const std::string& error);
 
 // The lookup and list documents as values, for a reader that renders them further.
-nlohmann::ordered_json LookupValue(const std::vector<CallAnswer>& answers,
-                                   const RouteLinks& links);
+nlohmann::ordered_json LookupValue(const std::vector<CallAnswer>& answers, const RouteLinks& links);
 nlohmann::ordered_json NotFoundValue(const CallAnswer& answer,
                                      const std::vector<std::string>& nearest,
                                      const RouteLinks& links);

@@ -142,7 +142,8 @@ int RunLookup(const ReaderArguments& arguments, const std::string& qslmap, std::
       answers.push_back(LookUpCall(data, call));
       all_found = all_found && answers.back().Found;
     }
-    out << (arguments.Json ? LookupJson(answers, RouteLinks(data, answers)) : PrintAnswers(answers));
+    out << (arguments.Json ? LookupJson(answers, RouteLinks(data, answers))
+                           : PrintAnswers(answers));
     return all_found ? 0 : kReaderNotFound;
   });
 }

@@ -73,10 +73,9 @@ ordered_json RouteLine(const ordered_json& route) {
   // A text file is the same in every issue; the file itself follows.
   if (meaning != "text-file") {
     std::string date(TrimTrailingBlanks(Text(route, "date")));
-    line["children"].push_back(
-        Element("span", "meta",
-                {"issue " + std::to_string(route.value("issue", 0)) + ", " + date + ", " +
-                     (current ? "current" : "older issue")}));
+    line["children"].push_back(Element("span", "meta",
+                                       {"issue " + std::to_string(route.value("issue", 0)) + ", " +
+                                        date + ", " + (current ? "current" : "older issue")}));
   }
   return line;
 }
@@ -114,7 +113,8 @@ ordered_json FollowUpCard(const ordered_json& follow_up) {
 ordered_json FoundCard(const ordered_json& call, const ServedList& list) {
   std::string key = Text(call, "call");
   std::string named = Text(call, "reference_call");
-  ordered_json card = Element("section", "card", {Element("h2", "", {named.empty() ? key : named})});
+  ordered_json card =
+      Element("section", "card", {Element("h2", "", {named.empty() ? key : named})});
   if (!named.empty())
     card["children"].push_back(Element("p", "note", {"Cards sent via " + named + ":"}));
   const ordered_json& routes = call["routes"];
@@ -133,8 +133,9 @@ ordered_json FoundCard(const ordered_json& call, const ServedList& list) {
 
 ordered_json NotFoundCard(const ordered_json& call, const ordered_json& nearest) {
   std::string key = Text(call, "call");
-  ordered_json card = Element("section", "card not-found",
-                              {Element("h2", "", {key}), Element("p", "", {key + " is not in the list."})});
+  ordered_json card =
+      Element("section", "card not-found",
+              {Element("h2", "", {key}), Element("p", "", {key + " is not in the list."})});
   if (nearest.is_array() && !nearest.empty()) {
     ordered_json keys = {"Nearest calls: "};
     for (const ordered_json& near : nearest) {
@@ -180,8 +181,9 @@ void AppendHtml(const ordered_json& node, std::string& html) {
 ViewNodes AnswerView(const ordered_json& lookup, const ServedList& list) {
   ordered_json cards = ordered_json::array();
   for (const ordered_json& call : lookup["calls"]) {
-    cards.push_back(Flag(call, "found") ? FoundCard(call, list)
-                                        : NotFoundCard(call, lookup.value("nearest", ordered_json())));
+    cards.push_back(Flag(call, "found")
+                        ? FoundCard(call, list)
+                        : NotFoundCard(call, lookup.value("nearest", ordered_json())));
   }
   return cards;
 }

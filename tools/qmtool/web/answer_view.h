@@ -22,8 +22,8 @@ namespace qm::tool {
 using ViewNodes = nlohmann::ordered_json;
 
 // The elements a description may hold; the renderers make no others.
-inline constexpr std::string_view kViewTags[] = {"section", "h2", "h3", "h4", "p", "ul", "li",
-                                                 "span", "strong", "a", "pre", "div"};
+inline constexpr std::string_view kViewTags[] = {"section", "h2",   "h3",     "h4", "p",   "ul",
+                                                 "li",      "span", "strong", "a",  "pre", "div"};
 
 // The cards of a lookup document (docs/json.md; with its "nearest" keys when the call was not
 // found), each route in the words of its meaning and linked by its "link" field alone. A text

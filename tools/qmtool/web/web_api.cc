@@ -210,8 +210,7 @@ std::pair<int, PageView> PageViewOf(const RequestTarget& target, const ServedLis
   CallAnswer answer = LookUpCall(list.Data(), *key);
   RouteLinks links(list.Data(), {answer});
   if (!answer.Found) {
-    nlohmann::ordered_json missing =
-        NotFoundValue(answer, NearestKeys(list.Data(), *key), links);
+    nlohmann::ordered_json missing = NotFoundValue(answer, NearestKeys(list.Data(), *key), links);
     return {404, {*key, AnswerView(missing, list), missing["error"]}};
   }
   return {200, {*key, AnswerView(LookupValue({answer}, links), list), ""}};
