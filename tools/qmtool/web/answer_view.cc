@@ -72,7 +72,7 @@ ordered_json RouteLine(const ordered_json& route) {
                               {Element("span", "what", RouteWords(route))});
   // A text file is the same in every issue; the file itself follows.
   if (meaning != "text-file") {
-    std::string date(TrimTrailingBlanks(Text(route, "date")));
+    std::string date(TrimTrailingBlanks(TrimLeadingBlanks(Text(route, "date"))));
     line["children"].push_back(Element("span", "meta",
                                        {"issue " + std::to_string(route.value("issue", 0)) + ", " +
                                         date + ", " + (current ? "current" : "older issue")}));
@@ -103,7 +103,7 @@ ordered_json FollowUpCard(const ordered_json& follow_up) {
   ordered_json heading = found ? Link(Text(follow_up, "reference"), {call}) : ordered_json(call);
   ordered_json card = Element("section", "card nested", {Element("h4", "", {heading})});
   if (found) {
-    card["children"].push_back(RouteLines(follow_up["routes"]));
+    card["children"].push_back(RouteLines(follow_up.at("routes")));
   } else {
     card["children"].push_back(Element("p", "missing", {"Not in the list."}));
   }
@@ -117,14 +117,14 @@ ordered_json FoundCard(const ordered_json& call, const ServedList& list) {
       Element("section", "card", {Element("h2", "", {named.empty() ? key : named})});
   if (!named.empty())
     card["children"].push_back(Element("p", "note", {"Cards sent via " + named + ":"}));
-  const ordered_json& routes = call["routes"];
+  const ordered_json& routes = call.at("routes");
   card["children"].push_back(RouteLines(routes));
   for (const ordered_json& route : routes)
     if (Text(route, "meaning") == "text-file")
       card["children"].push_back(TextFileNode(key, route, list));
-  if (!call["follow_ups"].empty()) {
+  if (!call.at("follow_ups").empty()) {
     ordered_json follow_ups = {Element("h3", "", {"Routes the entries above refer to"})};
-    for (const ordered_json& follow_up : call["follow_ups"])
+    for (const ordered_json& follow_up : call.at("follow_ups"))
       follow_ups.push_back(FollowUpCard(follow_up));
     card["children"].push_back(Element("div", "follow-ups", std::move(follow_ups)));
   }
@@ -180,7 +180,7 @@ void AppendHtml(const ordered_json& node, std::string& html) {
 
 ViewNodes AnswerView(const ordered_json& lookup, const ServedList& list) {
   ordered_json cards = ordered_json::array();
-  for (const ordered_json& call : lookup["calls"]) {
+  for (const ordered_json& call : lookup.at("calls")) {
     cards.push_back(Flag(call, "found")
                         ? FoundCard(call, list)
                         : NotFoundCard(call, lookup.value("nearest", ordered_json())));
@@ -195,7 +195,7 @@ ViewNodes ErrorView(const std::string& message) {
 ViewNodes TextLinksView(const ordered_json& list_document) {
   static constexpr std::pair<std::string_view, std::string_view> kTexts[] = {
       {"HELP", "Help"}, {"KIP", "Columns (KIP)"}, {"DOR", "Columns (DOR)"}};
-  const ordered_json& held = list_document["text_keys"];
+  const ordered_json& held = list_document.at("text_keys");
   ordered_json links = ordered_json::array();
   for (auto [key, words] : kTexts) {
     if (std::find(held.begin(), held.end(), key) == held.end()) continue;
@@ -207,14 +207,14 @@ ViewNodes TextLinksView(const ordered_json& list_document) {
 }
 
 std::string ListLine(const ordered_json& list_document) {
-  const ordered_json& header = list_document["header"];
+  const ordered_json& header = list_document.at("header");
   std::vector<std::string> parts;
   for (size_t index : {0, 2}) {
     if (index < header.size() && !header[index].get<std::string>().empty())
       parts.push_back(header[index].get<std::string>());
   }
   parts.push_back("Issue " + std::to_string(list_document.value("issue", 0)));
-  std::string date(TrimTrailingBlanks(Text(list_document, "date")));
+  std::string date(TrimTrailingBlanks(TrimLeadingBlanks(Text(list_document, "date"))));
   if (!date.empty()) parts.push_back(date);
   std::string line;
   for (const std::string& part : parts) line += (line.empty() ? "" : ", ") + part;
