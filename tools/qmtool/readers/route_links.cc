@@ -16,17 +16,21 @@ std::vector<std::string> Candidates(const Route& route) {
   return keys;
 }
 
-void AddRoutes(const CallAnswer& answer, std::vector<const Route*>& routes) {
+void AddRoutes(const CallAnswer& answer, std::vector<const Route*>& routes,
+               std::map<std::string, bool>& looked_up) {
+  looked_up.emplace(answer.Key, answer.Found);
   for (const Route& route : answer.Routes) routes.push_back(&route);
-  for (const CallAnswer& follow_up : answer.FollowUps) AddRoutes(follow_up, routes);
+  for (const CallAnswer& follow_up : answer.FollowUps) AddRoutes(follow_up, routes, looked_up);
 }
 
 }  // namespace
 
 RouteLinks::RouteLinks(const RouteData& data, const std::vector<CallAnswer>& answers) {
   std::vector<const Route*> routes;
-  for (const CallAnswer& answer : answers) AddRoutes(answer, routes);
-  Search(data, routes);
+  // The calls and the references already followed need no search of their own.
+  std::map<std::string, bool> looked_up;
+  for (const CallAnswer& answer : answers) AddRoutes(answer, routes, looked_up);
+  Search(data, routes, looked_up);
 }
 
 RouteLinks::RouteLinks(const RouteData& data, const ManagedBy& managed) {
@@ -34,18 +38,22 @@ RouteLinks::RouteLinks(const RouteData& data, const ManagedBy& managed) {
   for (const std::vector<ManagedKey>* keys : {&managed.Keys, &managed.NotVia})
     for (const ManagedKey& key : *keys)
       for (const NamingRoute& naming : key.Routes) routes.push_back(&naming.Route);
-  Search(data, routes);
+  Search(data, routes, {});
 }
 
-void RouteLinks::Search(const RouteData& data, const std::vector<const Route*>& routes) {
-  std::set<std::string> searched;
+void RouteLinks::Search(const RouteData& data, const std::vector<const Route*>& routes,
+                        std::map<std::string, bool> looked_up) {
   RouteWalk walk(data);
   for (const Route* route : routes) {
     for (const std::string& key : Candidates(*route)) {
-      if (!searched.insert(key).second) continue;
+      auto [known, added] = looked_up.emplace(key, false);
       // The builder's start and end entries pad the index; they are no answers.
-      if (!IsListEndKey(key, static_cast<int>(data.Issue.Bias)) && walk.Search(key))
+      if (added)
+        known->second = !IsListEndKey(key, static_cast<int>(data.Issue.Bias)) && walk.Search(key);
+      if (known->second) {
         held_.insert(key);
+        break;  // the better key is held: the other is never linked
+      }
     }
   }
 }

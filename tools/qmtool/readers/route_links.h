@@ -3,6 +3,7 @@
 
 // Where a reader may link a route, so that every link leads to an answer of the list.
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,7 +30,9 @@ class RouteLinks {
   std::optional<std::string> LinkOf(const Route& route) const;
 
  private:
-  void Search(const RouteData& data, const std::vector<const Route*>& routes);
+  // `looked_up` holds the keys already known to be held (true) or not.
+  void Search(const RouteData& data, const std::vector<const Route*>& routes,
+              std::map<std::string, bool> looked_up);
 
   std::set<std::string> held_;
 };
