@@ -14,11 +14,16 @@
     return node;
   }
 
+  // A server that cannot be reached answers as one that sent no JSON.
   async function getJson(url) {
-    const response = await fetch(url, {headers: {Accept: 'application/json'}});
-    let body = null;
-    try { body = await response.json(); } catch (e) { body = null; }
-    return {status: response.status, body: body};
+    try {
+      const response = await fetch(url, {headers: {Accept: 'application/json'}});
+      let body = null;
+      try { body = await response.json(); } catch (e) { body = null; }
+      return {status: response.status, body: body};
+    } catch (e) {
+      return {status: 0, body: null};
+    }
   }
 
   // Suggestions as the call is typed.
@@ -116,7 +121,8 @@
       document.title = result.body.title;
       result.body.answer.forEach((node) => answer.appendChild(render(node)));
     } else {
-      answer.appendChild(render({tag: 'p', class: 'error', children: ['The lookup failed.']}));
+      const why = (result.body && result.body.error) || 'The lookup failed.';
+      answer.appendChild(render({tag: 'p', class: 'error', children: [why]}));
     }
   }
 
