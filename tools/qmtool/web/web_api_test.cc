@@ -184,8 +184,8 @@ TEST_F(WebApiTest, EachRouteLinksWhereTheListHoldsAnAnswer) {
       {"9M2TZ", -1, 0, "*N4DXM"},  // "via N4DXM": the reference holds the address
       {"9M2TZ", -1, 1, "*W5QRM"},      {"9M2TZ", -1, 2, nullptr},     // BUREAU
       {"9M2TZ", 0, 0, "*DL2BRV"},                                     // "*DL2BRV or direct"
-      {"3D2QX", -1, 0, "*W5QRM"},      {"VP8ZZ/MM", -1, 0, "VP8ZZ"},  // no reference, but the
-                                                                      // call's own entry
+      {"3D2QX", -1, 0, "*W5QRM"},      {"VP8ZZ/MM", -1, 0, "VP8ZZ"},  // no reference: the call's
+                                                                      // own entry
       {"A61SAMPLE/P", -1, 0, nullptr},                                // neither
       {"C6AXX", -1, 0, nullptr},                                      // NOT via
       {"JY9ZZ", -1, 0, nullptr},  // its own home call: the answer shown
