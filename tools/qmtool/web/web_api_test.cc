@@ -181,16 +181,20 @@ TEST_F(WebApiTest, EachRouteLinksWhereTheListHoldsAnAnswer) {
     json link;
   };
   const std::vector<Case> cases = {
-      {"9M2TZ", -1, 0, "*N4DXM"},  // "via N4DXM": the reference holds the address
-      {"9M2TZ", -1, 1, "*W5QRM"},      {"9M2TZ", -1, 2, nullptr},     // BUREAU
-      {"9M2TZ", 0, 0, "*DL2BRV"},                                     // "*DL2BRV or direct"
-      {"3D2QX", -1, 0, "*W5QRM"},      {"VP8ZZ/MM", -1, 0, "VP8ZZ"},  // no reference: the call's
-                                                                      // own entry
-      {"A61SAMPLE/P", -1, 0, nullptr},                                // neither
-      {"C6AXX", -1, 0, nullptr},                                      // NOT via
-      {"JY9ZZ", -1, 0, nullptr},  // its own home call: the answer shown
-      {"FS/JY9ZZ", -1, 0, "JY9ZZ"},    {"T0PIR", -1, 0, nullptr},    {"ZL9CB", -1, 0, nullptr},
-      {"HELP", -1, 0, nullptr},        {"T88QA", -1, 0, nullptr},
+      {"9M2TZ", -1, 0, "*N4DXM"},       // "via N4DXM": the reference holds the address
+      {"9M2TZ", -1, 1, "*W5QRM"},       // "via *W5QRM"
+      {"9M2TZ", -1, 2, nullptr},        // BUREAU
+      {"9M2TZ", 0, 0, "*DL2BRV"},       // "*DL2BRV or direct"
+      {"3D2QX", -1, 0, "*W5QRM"},       // a manager held inside the entry
+      {"VP8ZZ/MM", -1, 0, "VP8ZZ"},     // no reference: the call's own entry
+      {"A61SAMPLE/P", -1, 0, nullptr},  // neither
+      {"C6AXX", -1, 0, nullptr},        // NOT via
+      {"JY9ZZ", -1, 0, nullptr},        // its own home call: the answer shown
+      {"FS/JY9ZZ", -1, 0, "JY9ZZ"},     // the home call's own entry
+      {"T0PIR", -1, 0, nullptr},        // pirate
+      {"ZL9CB", -1, 0, nullptr},        // callbook
+      {"HELP", -1, 0, nullptr},         // text file
+      {"T88QA", -1, 0, nullptr},        // an address
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call + " " + std::to_string(c.follow_up) + " " + std::to_string(c.route));
