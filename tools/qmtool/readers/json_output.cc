@@ -34,18 +34,24 @@ ordered_json RouteJson(const Route& route) {
 
 namespace {
 
-ordered_json KeyRoutesJson(const CallAnswer& answer) {
+// The route with where its answer tells more of the route's call.
+ordered_json LinkedRouteJson(const Route& route, const RouteLinks& links) {
+  ordered_json json = RouteJson(route);
+  json["link"] = TextOrNull(links.LinkOf(route).value_or(""));
+  return json;
+}
+ordered_json KeyRoutesJson(const CallAnswer& answer, const RouteLinks& links) {
   ordered_json routes = ordered_json::array();
-  for (const Route& route : answer.Routes) routes.push_back(RouteJson(route));
+  for (const Route& route : answer.Routes) routes.push_back(LinkedRouteJson(route, links));
   return routes;
 }
 
-ordered_json ManagedKeysJson(const std::vector<ManagedKey>& keys) {
+ordered_json ManagedKeysJson(const std::vector<ManagedKey>& keys, const RouteLinks& links) {
   ordered_json json = ordered_json::array();
   for (const ManagedKey& key : keys) {
     ordered_json routes = ordered_json::array();
     for (const NamingRoute& naming : key.Routes) {
-      ordered_json route = RouteJson(naming.Route);
+      ordered_json route = LinkedRouteJson(naming.Route, links);
       route["names_as"] = NamingName(naming.How);
       routes.push_back(std::move(route));
     }
@@ -59,26 +65,6 @@ std::string Document(const ordered_json& json) {
   return json.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
-ordered_json LookupValue(const std::vector<CallAnswer>& answers) {
-  ordered_json calls = ordered_json::array();
-  for (const CallAnswer& answer : answers) {
-    ordered_json call;
-    call["call"] = Cp437ToUtf8(answer.Key);
-    call["found"] = answer.Found;
-    call["routes"] = KeyRoutesJson(answer);
-    ordered_json follow_ups = ordered_json::array();
-    for (const CallAnswer& follow_up : answer.FollowUps) {
-      follow_ups.push_back({{"reference", Cp437ToUtf8(follow_up.Key)},
-                            {"call", Cp437ToUtf8(follow_up.Key.substr(1))},
-                            {"found", follow_up.Found},
-                            {"routes", KeyRoutesJson(follow_up)}});
-    }
-    call["follow_ups"] = std::move(follow_ups);
-    calls.push_back(std::move(call));
-  }
-  return {{"calls", std::move(calls)}};
-}
-
 ordered_json KeysValue(const std::vector<std::string>& keys) {
   ordered_json json = ordered_json::array();
   for (const std::string& key : keys) json.push_back(Cp437ToUtf8(key));
@@ -87,22 +73,50 @@ ordered_json KeysValue(const std::vector<std::string>& keys) {
 
 }  // namespace
 
-std::string LookupJson(const std::vector<CallAnswer>& answers) {
-  return Document(LookupValue(answers));
+ordered_json LookupValue(const std::vector<CallAnswer>& answers, const RouteLinks& links) {
+  ordered_json calls = ordered_json::array();
+  for (const CallAnswer& answer : answers) {
+    ordered_json call;
+    call["call"] = Cp437ToUtf8(answer.Key);
+    call["found"] = answer.Found;
+    call["routes"] = KeyRoutesJson(answer, links);
+    ordered_json follow_ups = ordered_json::array();
+    for (const CallAnswer& follow_up : answer.FollowUps) {
+      follow_ups.push_back({{"reference", Cp437ToUtf8(follow_up.Key)},
+                            {"call", Cp437ToUtf8(follow_up.Key.substr(1))},
+                            {"found", follow_up.Found},
+                            {"routes", KeyRoutesJson(follow_up, links)}});
+    }
+    call["follow_ups"] = std::move(follow_ups);
+    call["reference_call"] = TextOrNull(
+        answer.Key.starts_with('*') ? std::string_view(answer.Key).substr(1) : std::string_view());
+    calls.push_back(std::move(call));
+  }
+  return {{"calls", std::move(calls)}};
 }
 
-std::string NotFoundJson(const CallAnswer& answer, const std::vector<std::string>& nearest) {
-  ordered_json json = LookupValue({answer});
+ordered_json NotFoundValue(const CallAnswer& answer, const std::vector<std::string>& nearest,
+                           const RouteLinks& links) {
+  ordered_json json = LookupValue({answer}, links);
   json["error"] = Cp437ToUtf8(answer.Key) + " is not in the list";
   json["nearest"] = KeysValue(nearest);
-  return Document(json);
+  return json;
 }
 
-std::string ManagedByJson(const ManagedBy& managed) {
+std::string LookupJson(const std::vector<CallAnswer>& answers, const RouteLinks& links) {
+  return Document(LookupValue(answers, links));
+}
+
+std::string NotFoundJson(const CallAnswer& answer, const std::vector<std::string>& nearest,
+                         const RouteLinks& links) {
+  return Document(NotFoundValue(answer, nearest, links));
+}
+
+std::string ManagedByJson(const ManagedBy& managed, const RouteLinks& links) {
   std::string reference = "*" + Cp437ToUtf8(managed.Call);
   return Document({{"call", Cp437ToUtf8(managed.Call)},
-                   {"keys", ManagedKeysJson(managed.Keys)},
-                   {"not_via", ManagedKeysJson(managed.NotVia)},
+                   {"keys", ManagedKeysJson(managed.Keys, links)},
+                   {"not_via", ManagedKeysJson(managed.NotVia, links)},
                    {"missing_reference",
                     managed.ReferenceMissing ? ordered_json(reference) : ordered_json(nullptr)}});
 }
@@ -115,17 +129,20 @@ std::string CompleteJson(const std::string& prefix, const std::vector<std::strin
   return Document({{"prefix", prefix}, {"keys", KeysValue(keys)}});
 }
 
-std::string ListJson(const ListFacts& list) {
+ordered_json ListValue(const ListFacts& list) {
   ordered_json header = ordered_json::array();
   for (size_t i = 1; i < list.Issue.Header.size(); ++i)
     header.push_back(Cp437ToUtf8(list.Issue.Header[i]));
-  return Document({{"issue", list.Issue.IssueNumber},
-                   {"date", Cp437ToUtf8(list.Issue.IssueDate)},
-                   {"header", std::move(header)},
-                   {"keys", list.Keys},
-                   {"modified", list.Modified},
-                   {"source", list.Source}});
+  return {{"issue", list.Issue.IssueNumber},
+          {"date", Cp437ToUtf8(list.Issue.IssueDate)},
+          {"header", std::move(header)},
+          {"keys", list.Keys},
+          {"modified", list.Modified},
+          {"source", list.Source},
+          {"text_keys", KeysValue(list.TextKeys)}};
 }
+
+std::string ListJson(const ListFacts& list) { return Document(ListValue(list)); }
 
 std::string TextFileJson(const std::string& key, const std::string& name,
                          const std::string& utf8_text) {

@@ -8,6 +8,7 @@
 #include "lookup/call_lookup.h"
 #include "lookup/lookup_state.h"
 #include "readers/managed_by.h"
+#include "readers/route_links.h"
 
 namespace qm::tool {
 
@@ -17,13 +18,14 @@ namespace qm::tool {
 // One route as every document writes it.
 nlohmann::ordered_json RouteJson(const Route& route);
 
-std::string LookupJson(const std::vector<CallAnswer>& answers);
-std::string ManagedByJson(const ManagedBy& managed);
+std::string LookupJson(const std::vector<CallAnswer>& answers, const RouteLinks& links);
+std::string ManagedByJson(const ManagedBy& managed, const RouteLinks& links);
 std::string FindJson(const std::string& pattern, const std::vector<std::string>& keys);
 
 // A call that the index does not hold: its lookup document with an `error` field and the keys
 // nearest to it, for a reader to offer instead.
-std::string NotFoundJson(const CallAnswer& answer, const std::vector<std::string>& nearest);
+std::string NotFoundJson(const CallAnswer& answer, const std::vector<std::string>& nearest,
+                         const RouteLinks& links);
 // The keys that begin with `prefix`, for typing ahead.
 std::string CompleteJson(const std::string& prefix, const std::vector<std::string>& keys);
 
@@ -33,6 +35,7 @@ struct ListFacts {
   int Keys = 0;
   std::string Modified;  // the data file's modification time, ISO 8601 in UTC
   std::string Source;    // "installed", or "sample" while the sample stands in for the list
+  const std::vector<std::string>& TextKeys;  // the keys whose route shows a text file
 };
 std::string ListJson(const ListFacts& list);
 std::string HealthJson(const ListFacts& list);
@@ -47,6 +50,13 @@ std::string UnavailableTextJson(const std::string& key, const std::string& name,
 
 // Any failed request: {"error": ...}.
 std::string ErrorJson(const std::string& error);
+
+// The lookup and list documents as values, for a reader that renders them further.
+nlohmann::ordered_json LookupValue(const std::vector<CallAnswer>& answers, const RouteLinks& links);
+nlohmann::ordered_json NotFoundValue(const CallAnswer& answer,
+                                     const std::vector<std::string>& nearest,
+                                     const RouteLinks& links);
+nlohmann::ordered_json ListValue(const ListFacts& list);
 
 }  // namespace qm::tool
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/text.h"
+#include "list/builder.h"
 #include "readers/json_output.h"
 #include "readers/read_commands.h"
 #include "support/every_kind_image.h"
@@ -133,6 +134,39 @@ TEST_F(LookupTest, EveryKindOfRoutePlainAndJson) {
     EXPECT_EQ(call.at("found"), true);
     EXPECT_TRUE(call.at("follow_ups").empty());
     ExpectRoutes(call.at("routes"), c.routes, c.name);
+  }
+}
+
+// Each route links to the key whose answer tells more of its call, where the file holds one.
+TEST_F(LookupTest, JsonLinksEachRouteToAKeyTheFileHolds) {
+  directory_.Write("QM170.OVL", BuildDataFile(ParseRouteList("date 170 = 15 DEC 26\n"
+                                                             "K1ABC    via W2XYZ\n"
+                                                             "K1ABC    via W3MGR\n"
+                                                             "K1ABC    via W9NONE\n"
+                                                             "K1ABC    not W3MGR\n"
+                                                             "K1ABC    via \"*W2XYZ or direct\"\n"
+                                                             "*W2XYZ   via Box 2\n"
+                                                             "W3MGR    via Box 3\n"
+                                                             "FS/W3MGR via H\n"
+                                                             "W3MGR/P  via H\n",
+                                                             "links")));
+  struct Case {
+    const char* call;
+    size_t route;
+    json link;
+  };
+  for (const Case& c : std::vector<Case>{{"K1ABC", 0, "*W2XYZ"},
+                                         {"K1ABC", 1, "W3MGR"},
+                                         {"K1ABC", 2, nullptr},
+                                         {"K1ABC", 3, nullptr},
+                                         {"K1ABC", 4, "*W2XYZ"},
+                                         {"FS/W3MGR", 0, "W3MGR"},
+                                         {"W3MGR/P", 0, "W3MGR"},
+                                         {"W3MGR", 0, nullptr}}) {
+    SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.route));
+    json routes = json::parse(Lookup({c.call}, true).out)["calls"][0]["routes"];
+    ASSERT_GT(routes.size(), c.route);
+    EXPECT_EQ(routes[c.route]["link"], c.link);
   }
 }
 

@@ -57,7 +57,8 @@ TEST_F(ManagedByTest, EveryWayOfNamingTheCallInIndexOrder) {
             "NOT via W2MGR:\n"
             "E5EE  170  15 DEC 26  current  not-via    W2MGR\n");
 
-  nlohmann::json document = nlohmann::json::parse(ManagedByJson(managed));
+  nlohmann::json document =
+      nlohmann::json::parse(ManagedByJson(managed, RouteLinks(RouteData{files_, issue_}, managed)));
   EXPECT_EQ(document.at("call"), "W2MGR");
   struct Expected {
     const char* key;
@@ -128,11 +129,17 @@ TEST(ManagedByDanglingTest, SaysWhenTheReferenceIsNotInTheList) {
   EXPECT_EQ(PrintManagedBy(missing),
             "K1ABO  170  01 DEC 26  current  reference  NOENTRY\n"
             "reference *NOENTRY is not in the list\n");
-  EXPECT_EQ(nlohmann::json::parse(ManagedByJson(missing)).at("missing_reference"), "*NOENTRY");
+  EXPECT_EQ(
+      nlohmann::json::parse(ManagedByJson(missing, RouteLinks(RouteData{files, issue}, missing)))
+          .at("missing_reference"),
+      "*NOENTRY");
   ManagedBy present = FindManagedBy(RouteData{files, issue}, "W2MGR");
   EXPECT_FALSE(present.ReferenceMissing);
   EXPECT_EQ(PrintManagedBy(present).find("is not in the list"), std::string::npos);
-  EXPECT_TRUE(nlohmann::json::parse(ManagedByJson(present)).at("missing_reference").is_null());
+  EXPECT_TRUE(
+      nlohmann::json::parse(ManagedByJson(present, RouteLinks(RouteData{files, issue}, present)))
+          .at("missing_reference")
+          .is_null());
 }
 
 }  // namespace

@@ -141,7 +141,8 @@ int RunLookup(const ReaderArguments& arguments, const std::string& qslmap, std::
       answers.push_back(LookUpCall(data, QueryOfCall(call)));
       all_found = all_found && answers.back().Found;
     }
-    out << (arguments.Json ? LookupJson(answers) : PrintAnswers(answers));
+    out << (arguments.Json ? LookupJson(answers, RouteLinks(data, answers))
+                           : PrintAnswers(answers));
     return all_found ? 0 : kReaderNotFound;
   });
 }
@@ -150,7 +151,8 @@ int RunManagedBy(const ReaderArguments& arguments, const std::string& qslmap, st
                  std::ostream& errors) {
   return OnDataFile(arguments, qslmap, Reading::kWhole, errors, [&](const RouteData& data) {
     ManagedBy managed = FindManagedBy(data, UpperCase(arguments.Call));
-    out << (arguments.Json ? ManagedByJson(managed) : PrintManagedBy(managed));
+    out << (arguments.Json ? ManagedByJson(managed, RouteLinks(data, managed))
+                           : PrintManagedBy(managed));
     return managed.Keys.empty() && managed.NotVia.empty() ? kReaderNotFound : 0;
   });
 }

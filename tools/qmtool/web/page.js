@@ -14,18 +14,16 @@
     return node;
   }
 
-  function callLink(call, text) {
-    const link = el('a', 'call-link', text || call);
-    link.href = '/?call=' + encodeURIComponent(call);
-    link.dataset.call = call;
-    return link;
-  }
-
+  // A server that cannot be reached answers as one that sent no JSON.
   async function getJson(url) {
-    const response = await fetch(url, {headers: {Accept: 'application/json'}});
-    let body = null;
-    try { body = await response.json(); } catch (e) { body = null; }
-    return {status: response.status, body: body};
+    try {
+      const response = await fetch(url, {headers: {Accept: 'application/json'}});
+      let body = null;
+      try { body = await response.json(); } catch (e) { body = null; }
+      return {status: response.status, body: body};
+    } catch (e) {
+      return {status: 0, body: null};
+    }
   }
 
   // Suggestions as the call is typed.
@@ -86,104 +84,26 @@
   });
   input.addEventListener('blur', () => setTimeout(closeSuggestions, 0));
 
-  // The answer, as cards.
-  function routeLine(route) {
-    const item = el('li', 'route route-' + route.meaning);
-    const what = el('span', 'what');
-    switch (route.meaning) {
-      case 'via':
-        what.append('via ');
-        if (route.call && route.text === route.call) what.appendChild(callLink(route.call));
-        else what.appendChild(el('span', 'text address', route.text));
-        break;
-      case 'not-via':
-        what.appendChild(el('strong', 'warning-label', 'NOT via'));
-        what.append(' ');
-        what.appendChild(el('span', 'text', route.call || route.text));
-        break;
-      case 'home-call':
-        what.append('to the home call ');
-        what.appendChild(route.call ? callLink(route.call) : el('span', 'text', route.text));
-        break;
-      case 'pirate':
-        what.appendChild(el('strong', 'warning-label', 'Pirate'));
-        what.append(' ');
-        what.appendChild(el('span', 'text', route.text));
-        break;
-      case 'callbook':
-        what.append('callbook address');
-        if (route.callbook_year) what.append(' (edition ' + route.callbook_year + ')');
-        what.append(': ');
-        what.appendChild(el('span', 'text', route.text));
-        break;
-      case 'text-file':
-        what.append('text file ');
-        what.appendChild(el('span', 'text', route.text));
-        break;
-      default:
-        what.appendChild(el('span', 'text address', route.text));
-    }
-    item.appendChild(what);
-    const meta = el('span', 'meta', 'issue ' + route.issue + ', ' + route.date.trim() + ', ' +
-                    (route.current ? 'current' : 'older issue'));
-    if (!route.current) item.classList.add('older');
-    item.appendChild(meta);
-    return item;
-  }
+  // The answer, rendered from the description the server gives (the same one it renders into
+  // the HTML of a shared link): a string is text, an object one element of a fixed few, its
+  // attributes set in the order the server writes them.
+  const TAGS = new Set(['section', 'h2', 'h3', 'h4', 'p', 'ul', 'li', 'span', 'strong', 'a',
+                        'pre', 'div']);
 
-  function routesList(routes) {
-    const ul = el('ul', 'routes');
-    routes.forEach((route) => ul.appendChild(routeLine(route)));
-    return ul;
-  }
-
-  async function textFile(key, into) {
-    const result = await getJson('/api/v1/text/' + encodeURIComponent(key));
-    if (result.status === 200 && result.body) {
-      const pre = el('pre', 'text-file', result.body.text);
-      pre.tabIndex = 0;
-      pre.setAttribute('aria-label', result.body.name);
-      into.appendChild(pre);
-    } else {
-      into.appendChild(el('p', 'error', 'The text file cannot be shown.'));
+  function render(node) {
+    if (typeof node === 'string') return document.createTextNode(node);
+    const element = document.createElement(TAGS.has(node.tag) ? node.tag : 'span');
+    if (node.class) element.setAttribute('class', node.class);
+    if ('call' in node) {
+      element.setAttribute('href', '/?call=' + encodeURIComponent(node.call));
+      element.setAttribute('data-call', node.call);
     }
-  }
-
-  function card(call) {
-    const section = el('section', 'card');
-    section.appendChild(el('h2', null, call.call));
-    section.appendChild(routesList(call.routes));
-    call.routes.filter((r) => r.meaning === 'text-file').forEach(() => textFile(call.call, section));
-    if (call.follow_ups.length) {
-      const follow = el('div', 'follow-ups');
-      follow.appendChild(el('h3', null, 'Routes the entries above refer to'));
-      call.follow_ups.forEach((f) => {
-        const nested = el('section', 'card nested');
-        const heading = el('h4');
-        heading.appendChild(callLink(f.reference, f.reference));
-        nested.appendChild(heading);
-        if (f.found) nested.appendChild(routesList(f.routes));
-        else nested.appendChild(el('p', 'missing', 'Not in the list.'));
-        follow.appendChild(nested);
-      });
-      section.appendChild(follow);
+    if ('label' in node) {
+      element.setAttribute('tabindex', '0');
+      element.setAttribute('aria-label', node.label);
     }
-    return section;
-  }
-
-  function notFound(call, nearest) {
-    const section = el('section', 'card not-found');
-    section.appendChild(el('h2', null, call));
-    section.appendChild(el('p', null, call + ' is not in the list.'));
-    if (nearest && nearest.length) {
-      const p = el('p', null, 'Nearest calls: ');
-      nearest.forEach((key, i) => {
-        if (i) p.append(', ');
-        p.appendChild(callLink(key));
-      });
-      section.appendChild(p);
-    }
-    return section;
+    (node.children || []).forEach((child) => element.appendChild(render(child)));
+    return element;
   }
 
   async function show(call, push) {
@@ -192,18 +112,17 @@
     if (push) history.pushState({call: call}, '', '/?call=' + encodeURIComponent(call));
     input.value = call;
     closeSuggestions();
-    document.title = call + ' - QSL routes';
     const mine = ++asked;
-    const result = await getJson('/api/v1/lookup/' + encodeURIComponent(call));
+    const result = await getJson('/page/answer?call=' + encodeURIComponent(call));
     // Only the answer to the last question is shown, whatever order the answers come in.
     if (mine !== asked) return;
     answer.textContent = '';
-    if (result.status === 200 && result.body) {
-      result.body.calls.forEach((c) => answer.appendChild(card(c)));
-    } else if (result.status === 404 && result.body && result.body.calls) {
-      answer.appendChild(notFound(call, result.body.nearest));
+    if (result.body && Array.isArray(result.body.answer)) {
+      document.title = result.body.title;
+      result.body.answer.forEach((node) => answer.appendChild(render(node)));
     } else {
-      answer.appendChild(el('p', 'error', (result.body && result.body.error) || 'The lookup failed.'));
+      const why = (result.body && result.body.error) || 'The lookup failed.';
+      answer.appendChild(render({tag: 'p', class: 'error', children: [why]}));
     }
   }
 
@@ -220,15 +139,9 @@
   window.addEventListener('popstate', () => {
     const call = new URLSearchParams(location.search).get('call');
     if (call) show(call, false);
-    else { answer.textContent = ''; input.value = ''; }
+    else { answer.textContent = ''; input.value = ''; document.title = 'QSL routes'; }
   });
 
-  getJson('/api/v1/list').then((result) => {
-    if (result.status !== 200 || !result.body) return;
-    const h = result.body.header;
-    document.getElementById('list-info').textContent =
-        [h[0], h[2], 'Issue ' + result.body.issue, result.body.date.trim()].filter(Boolean).join(', ');
-  });
-  const first = new URLSearchParams(location.search).get('call');
-  if (first) show(first, false);
+  // The server has rendered the answer to the call of the address already.
+  input.focus();
 })();

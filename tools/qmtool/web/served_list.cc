@@ -41,7 +41,7 @@ void RequireReadAllowed(const std::string& path) {
 // for a problem that qmtool check reports; missing or too long, it is not available.
 ServedTextFile ReadTextFile(const std::string& directory, const TextFileEntry& entry,
                             std::vector<std::string>& warnings) {
-  ServedTextFile file{entry.FileName, false,
+  ServedTextFile file{entry.FileName, false, "",
                       UnavailableTextJson(entry.Key, entry.FileName, kTextNotAvailable)};
   if (std::optional<std::string> problem = TextFileNameProblem(entry))
     throw std::runtime_error(*problem);
@@ -65,7 +65,8 @@ ServedTextFile ReadTextFile(const std::string& directory, const TextFileEntry& e
   if (std::optional<std::string> problem = TextFileContentProblem(text, path, entry))
     throw std::runtime_error(*problem);
   file.Available = true;
-  file.Answer = TextFileJson(entry.Key, entry.FileName, TextFileAsUtf8(text, path));
+  file.Text = TextFileAsUtf8(text, path);
+  file.Answer = TextFileJson(entry.Key, entry.FileName, file.Text);
   return file;
 }
 
@@ -126,6 +127,7 @@ std::shared_ptr<const ServedList> ServedList::Load(const std::string& path, Serv
   // Only the names that the list's own routes hold are ever opened.
   std::string directory = TextDirectoryOf(path);
   for (const TextFileEntry& entry : report.TextFiles) {
+    list->text_keys_.push_back(entry.Key);
     ServedTextFile file = ReadTextFile(directory, entry, list->warnings_);
     fingerprint.Add(file.Answer);
     list->text_files_[entry.Key] = std::move(file);

@@ -39,8 +39,8 @@ inline constexpr const char* kTextNotAvailable = "text not available";
 struct ServedTextFile {
   std::string Name;        // as the route holds it
   bool Available = false;  // false when it is missing or longer than kLongestServedTextFile
-  // The body of /api/v1/text/KEY, built once: the text converted to UTF-8, lines ended by
-  // "\n", or that it is not available.
+  std::string Text;        // in UTF-8, lines ended by "\n", as the page shows it
+  // The body of /api/v1/text/KEY, built once: the text, or that it is not available.
   std::string Answer;
 };
 
@@ -85,6 +85,8 @@ class ServedList {
   const std::string& Path() const { return path_; }
   // The text file that `key`'s route shows, or nullptr.
   const ServedTextFile* TextFileOf(const std::string& key) const;
+  // The keys whose route shows a text file, whether that file could be read or not.
+  const std::vector<std::string>& TextKeys() const { return text_keys_; }
   const std::vector<std::string>& Warnings() const { return warnings_; }
 
  private:
@@ -100,6 +102,7 @@ class ServedList {
   time_t in_service_since_ = 0;
   std::string etag_;
   std::map<std::string, ServedTextFile> text_files_;  // by key
+  std::vector<std::string> text_keys_;
   std::vector<std::string> warnings_;
 };
 

@@ -10,6 +10,7 @@
 #include "readers/json_output.h"
 #include "readers/lookup_command.h"
 #include "readers/managed_by.h"
+#include "readers/route_links.h"
 #include "web/request_target.h"
 #include "web/utc_time.h"
 #include "web/web_page.h"
@@ -47,8 +48,8 @@ WebResponse ListAnswer(int status, std::string body, const ServedList& list) {
   return response;
 }
 
-WebResponse PageAnswer(std::string_view body, const char* type) {
-  WebResponse response{200, {}, std::string(body)};
+WebResponse PageAnswer(std::string_view body, const char* type, int status = 200) {
+  WebResponse response{status, {}, std::string(body)};
   CommonHeaders(response, type);
   response.Headers.emplace_back("Cache-Control", "no-cache");
   response.Headers.emplace_back(
@@ -114,9 +115,10 @@ WebResponse LookupOne(const std::string& raw, const ServedList& list) {
   std::optional<std::string> key = RequestKey(raw);
   if (!key) return BadKey("a call");
   CallAnswer answer = LookUpCall(list.Data(), *key);
+  RouteLinks links(list.Data(), {answer});
   if (!answer.Found)
-    return ListAnswer(404, NotFoundJson(answer, NearestKeys(list.Data(), *key)), list);
-  return ListAnswer(200, LookupJson({answer}), list);
+    return ListAnswer(404, NotFoundJson(answer, NearestKeys(list.Data(), *key), links), list);
+  return ListAnswer(200, LookupJson({answer}, links), list);
 }
 
 WebResponse LookupMany(const RequestTarget& target, const ServedList& list) {
@@ -131,13 +133,14 @@ WebResponse LookupMany(const RequestTarget& target, const ServedList& list) {
     if (!key) return BadKey("each call");
     answers.push_back(LookUpCall(list.Data(), *key));
   }
-  return ListAnswer(200, LookupJson(answers), list);
+  return ListAnswer(200, LookupJson(answers, RouteLinks(list.Data(), answers)), list);
 }
 
 WebResponse ManagedByAnswer(const std::string& raw, const ServedList& list) {
   std::optional<std::string> key = RequestKey(raw);
   if (!key) return BadKey("a call");
-  return ListAnswer(200, ManagedByJson(FindManagedBy(list.Data(), *key)), list);
+  ManagedBy managed = FindManagedBy(list.Data(), *key);
+  return ListAnswer(200, ManagedByJson(managed, RouteLinks(list.Data(), managed)), list);
 }
 
 WebResponse FindAnswer(const RequestTarget& target, const ServedList& list) {
@@ -180,14 +183,57 @@ WebResponse TextAnswer(const std::string& raw, const ServedList& list) {
   return ListAnswer(200, file->Answer, list);
 }
 
+ListFacts FactsOf(const ServedList& list) {
+  return {list.Issue(), list.Keys(), UtcTime(list.ModifiedSeconds(), UtcTimeForm::kIso8601),
+          list.Source() == ListSource::kSample ? "sample" : "installed", list.TextKeys()};
+}
+
+// What the page shows for the call that `target` asks for, and the status of that answer.
+std::pair<int, PageView> PageViewOf(const RequestTarget& target, const ServedList& list) {
+  // The box's text as a form without script sends it: blanks at its ends are dropped, as the
+  // script drops them.
+  std::string asked = target.Value("call").value_or("");
+  std::string call(TrimTrailingBlanks(TrimLeadingBlanks(asked)));
+  if (call.empty()) return {200, {}};
+  std::optional<std::string> key = RequestKey(call);
+  if (!key) {
+    std::string error = "a call must be 1 to " + std::to_string(kMaxCallLength) +
+                        " printable ASCII characters without blanks";
+    return {400, {call, ErrorView(error), error}};
+  }
+  CallAnswer answer = LookUpCall(list.Data(), *key);
+  RouteLinks links(list.Data(), {answer});
+  if (!answer.Found) {
+    nlohmann::ordered_json missing = NotFoundValue(answer, NearestKeys(list.Data(), *key), links);
+    return {404, {*key, AnswerView(missing, list), missing["error"]}};
+  }
+  return {200, {*key, AnswerView(LookupValue({answer}, links), list), ""}};
+}
+
+// The page and its files; nullopt for any other path.
+std::optional<WebResponse> PageFile(const RequestTarget& target, const ServedList& list) {
+  const std::string& path = target.RawPath;
+  if (path == "/") {
+    auto [status, view] = PageViewOf(target, list);
+    return PageAnswer(PageDocument(view, ListValue(FactsOf(list))), "text/html; charset=utf-8",
+                      status);
+  }
+  if (path == "/page/answer") {
+    if (!target.Value("call")) return ErrorResponse(400, "give the call as call=CALL");
+    auto [status, view] = PageViewOf(target, list);
+    return PageAnswer(PageViewJson(view), kJsonType, status);
+  }
+  if (path == "/page.js") return PageAnswer(PageScript(), "text/javascript; charset=utf-8");
+  if (path == "/page.css") return PageAnswer(PageStyle(), "text/css; charset=utf-8");
+  if (path == "/favicon.ico") return PageAnswer(Favicon(), "image/x-icon");
+  return std::nullopt;
+}
+
 // The answer to a GET, before conditional requests are considered.
 WebResponse AnswerByPath(const RequestTarget& target, const ServedList& list) {
   const std::string& path = target.RawPath;
-  if (path == "/") return PageAnswer(PageHtml(), "text/html; charset=utf-8");
-  if (path == "/page.js") return PageAnswer(PageScript(), "text/javascript; charset=utf-8");
-  if (path == "/page.css") return PageAnswer(PageStyle(), "text/css; charset=utf-8");
-  ListFacts facts{list.Issue(), list.Keys(), UtcTime(list.ModifiedSeconds(), UtcTimeForm::kIso8601),
-                  list.Source() == ListSource::kSample ? "sample" : "installed"};
+  if (std::optional<WebResponse> page = PageFile(target, list)) return *page;
+  ListFacts facts = FactsOf(list);
   if (path == "/healthz") {
     WebResponse response{200, {}, HealthJson(facts)};
     CommonHeaders(response, kJsonType);

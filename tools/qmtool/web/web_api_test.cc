@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 
 #include "common/data_file.h"
 #include "datafile/six_bit.h"
 #include "list/builder.h"
 #include "support/temp_directory.h"
+#include "web/answer_view.h"
 #include "web/utc_time.h"
 #include "web/web_page.h"
 
@@ -29,12 +31,20 @@ std::string SourceFile(const std::string& name) {
   return bytes.str();
 }
 
-// The bundled sample list, with a route whose text is markup, in a directory of its own with
-// the help text beside it.
+// The text of a route that holds every character HTML gives a meaning.
+constexpr const char* kQuotes = "A&B \"double\" 'single' <i>x</i>";
+
+// The bundled sample list, with routes whose texts are markup and a portable call whose home
+// call is another key, in a directory of its own with the help text beside it.
 class WebApiTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string list = SourceFile("sample.routes") + "XSS1A    via <script>alert(1)</script>\n";
+    std::string list = SourceFile("sample.routes") +
+                       "XSS1A    via <script>alert(1)</script>\n"
+                       "XSS2B    via " +
+                       kQuotes +
+                       "\n"
+                       "FS/JY9ZZ via H\n";
     std::vector<uint8_t> bytes = BuildDataFile(ParseRouteList(list, "sample.routes"));
     directory_.Write("QM170.OVL", bytes);
     directory_.Write("HELP.TXT", SourceFile("HELP.TXT"));
@@ -63,8 +73,16 @@ TEST_F(WebApiTest, EachEndpointAnswersWithItsStatusTypeAndHeaders) {
   const std::vector<Case> cases = {
       {"/", 200, "text/html; charset=utf-8"},
       {"/?call=9M2TZ", 200, "text/html; charset=utf-8"},
+      {"/?call=+9m2tz+", 200, "text/html; charset=utf-8"},
+      {"/?call=NOSUCH", 404, "text/html; charset=utf-8"},
+      {"/?call=%C3%A9", 400, "text/html; charset=utf-8"},
+      {"/page/answer?call=9M2TZ", 200, kJson},
+      {"/page/answer?call=NOSUCH", 404, kJson},
+      {"/page/answer?call=K1%00ABC", 400, kJson},
+      {"/page/answer", 400, kJson},
       {"/page.js", 200, "text/javascript; charset=utf-8"},
       {"/page.css", 200, "text/css; charset=utf-8"},
+      {"/favicon.ico", 200, "image/x-icon"},
       {"/healthz", 200, kJson},
       {"/api/v1/list", 200, kJson},
       {"/api/v1/lookup/9m2tz", 200, kJson},
@@ -129,6 +147,220 @@ TEST_F(WebApiTest, ThePageOnlyLoadsWhatTheServerItselfServes) {
   EXPECT_EQ(policy.find("unsafe"), std::string::npos) << policy;
   EXPECT_EQ(page.Body.find("http"), std::string::npos) << "the page names no other site";
   EXPECT_EQ(std::string(PageScript()).find("innerHTML"), std::string::npos);
+  EXPECT_EQ(page.Body.find("{{"), std::string::npos) << page.Body;
+  EXPECT_TRUE(Get("/favicon.ico").Body.starts_with(std::string("\0\0\1\0", 4)));
+}
+
+// The answer that the page at "/?call=" holds, between its tags.
+std::string AnswerHtml(const std::string& page) {
+  const std::string start = "<div id=\"answer\" aria-live=\"polite\">";
+  size_t from = page.find(start);
+  size_t to = page.find("</div>\n</main>");
+  if (from == std::string::npos || to == std::string::npos) return "no answer in: " + page;
+  return page.substr(from + start.size(), to - from - start.size());
+}
+
+// The text a browser makes of HTML that ViewHtml wrote: the tags dropped, the references read.
+std::string DomText(std::string html) {
+  html = std::regex_replace(html, std::regex("<pre[^>]*>\n"), "");
+  html = std::regex_replace(html, std::regex("<[^>]*>"), "");
+  for (auto [reference, character] :
+       {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}})
+    html = std::regex_replace(html, std::regex(reference), character);
+  return html;
+}
+
+// The calls the links of `html` lead to, as their data-call holds them.
+std::vector<std::string> LinkedCalls(const std::string& html) {
+  std::vector<std::string> calls;
+  std::regex link("data-call=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), link); it != std::sregex_iterator();
+       ++it)
+    calls.push_back(DomText((*it)[1]));
+  return calls;
+}
+
+// A route via a call links to the reference that holds where its cards go on, else to the
+// call's own entry, else nowhere; a home call links to its own entry; nothing else links.
+TEST_F(WebApiTest, EachRouteLinksWhereTheListHoldsAnAnswer) {
+  struct Case {
+    std::string call;
+    int follow_up;  // -1: the call's own routes
+    size_t route;
+    json link;
+  };
+  const std::vector<Case> cases = {
+      {"9M2TZ", -1, 0, "*N4DXM"},       // "via N4DXM": the reference holds the address
+      {"9M2TZ", -1, 1, "*W5QRM"},       // "via *W5QRM"
+      {"9M2TZ", -1, 2, nullptr},        // BUREAU
+      {"9M2TZ", 0, 0, "*DL2BRV"},       // "*DL2BRV or direct"
+      {"3D2QX", -1, 0, "*W5QRM"},       // a manager held inside the entry
+      {"VP8ZZ/MM", -1, 0, "VP8ZZ"},     // no reference: the call's own entry
+      {"A61SAMPLE/P", -1, 0, nullptr},  // neither
+      {"C6AXX", -1, 0, nullptr},        // NOT via
+      {"JY9ZZ", -1, 0, nullptr},        // its own home call: the answer shown
+      {"FS/JY9ZZ", -1, 0, "JY9ZZ"},     // the home call's own entry
+      {"T0PIR", -1, 0, nullptr},        // pirate
+      {"ZL9CB", -1, 0, nullptr},        // callbook
+      {"HELP", -1, 0, nullptr},         // text file
+      {"T88QA", -1, 0, nullptr},        // an address
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call + " " + std::to_string(c.follow_up) + " " + std::to_string(c.route));
+    json call = json::parse(Get("/api/v1/lookup/" + UriComponent(c.call)).Body)["calls"][0];
+    const json& routes =
+        c.follow_up < 0 ? call["routes"] : call["follow_ups"][c.follow_up]["routes"];
+    ASSERT_GT(routes.size(), c.route);
+    EXPECT_EQ(routes[c.route]["link"], c.link);
+  }
+  json managed = json::parse(Get("/api/v1/managed-by/n4dxm").Body);
+  EXPECT_EQ(managed["keys"][0]["routes"][0]["link"], "*N4DXM");
+  EXPECT_EQ(json::parse(Get("/api/v1/lookup/*W5QRM").Body)["calls"][0]["reference_call"], "W5QRM");
+  EXPECT_TRUE(
+      json::parse(Get("/api/v1/lookup/9M2TZ").Body)["calls"][0]["reference_call"].is_null());
+
+  // Every link of every answer the page shows leads to an answer.
+  std::vector<std::string> keys;
+  for (char first : std::string("*0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")) {
+    json completed =
+        json::parse(Get("/api/v1/complete?limit=100&prefix=" + std::string(1, first)).Body);
+    for (const json& key : completed["keys"]) keys.push_back(key);
+  }
+  ASSERT_GT(keys.size(), 20u);
+  size_t links = 0;
+  for (const std::string& key : keys) {
+    WebResponse page = Get("/?call=" + UriComponent(key));
+    EXPECT_EQ(page.Status, 200) << key;
+    for (const std::string& linked : LinkedCalls(page.Body)) {
+      SCOPED_TRACE(key + " links to " + linked);
+      ++links;
+      EXPECT_EQ(Get("/api/v1/lookup/" + UriComponent(linked)).Status, 200);
+    }
+  }
+  EXPECT_GT(links, keys.size());
+}
+
+// Each route in the words of its meaning, never the list's own forms; cards headed by the call.
+TEST_F(WebApiTest, ThePageWordsEachRouteFromItsMeaning) {
+  struct Case {
+    std::string call;
+    std::vector<std::string> shown;
+    std::vector<std::string> never;
+  };
+  const std::vector<Case> cases = {
+      {"9M2TZ",
+       {"9M2TZvia N4DXMissue 170, 15 DEC 26, current", "via W5QRMissue 160, 15 FEB 26, older issue",
+        "Routes the entries above refer toW5QRMvia DL2BRV or direct", "DL2BRVPostfach 12"},
+       {"*"}},
+      {"*W5QRM", {"W5QRMCards sent via W5QRM:via DL2BRV or direct"}, {"*"}},
+      {"C6AXX", {"NOT via K2FAKE"}, {}},
+      {"JY9ZZ", {"to the home call JY9ZZ"}, {"Home Call"}},
+      {"T0PIR", {"T0PIRa Pirate named Zorb.  Sorry about that!issue 170"}, {"Pirate a Pirate"}},
+      {"ZL9CB",
+       {"callbook: edition 98 or laterissue 170", "callbook: edition 26 or laterissue 165"},
+       {"CBA", "CALLBOOK", "callbook address"}},
+      {"HELP",
+       {"HELPtext file HELP.TXTqm170 sample data: how to use the program"},
+       {"issue 170, 15 DEC 26"}},
+      {"DOR", {"text file DOR.TXTtext not available"}, {"issue 170, 15 DEC 26"}},
+      {"NOSUCH", {"NOSUCHNOSUCH is not in the list."}, {"Nearest"}},
+      {"9M2TX", {"9M2TX is not in the list.Nearest calls: 9M2TZ"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    std::string text = DomText(AnswerHtml(Get("/?call=" + UriComponent(c.call)).Body));
+    for (const std::string& words : c.shown) EXPECT_NE(text.find(words), std::string::npos) << text;
+    for (const std::string& words : c.never) EXPECT_EQ(text.find(words), std::string::npos) << text;
+  }
+}
+
+// Every text and attribute the server writes is escaped, so that the browser reads back the
+// characters the script would have put there as text.
+TEST_F(WebApiTest, TheServerEscapesEveryTextAndAttribute) {
+  using nlohmann::ordered_json;
+  struct Case {
+    ordered_json node;
+    std::string html;
+  };
+  const std::vector<Case> cases = {
+      {"<>&\"'", "&lt;&gt;&amp;&quot;&#39;"},
+      {{{"tag", "span"}, {"class", "a\"b"}, {"children", {"x<y"}}},
+       "<span class=\"a&quot;b\">x&lt;y</span>"},
+      {{{"tag", "a"}, {"call", "A\"<&'>/"}, {"children", {"A"}}},
+       "<a href=\"/?call=A%22%3C%26&#39;%3E%2F\" data-call=\"A&quot;&lt;&amp;&#39;&gt;/\">A</a>"},
+      // The parser drops the line end right after <pre>, so the text's own first one stays.
+      {{{"tag", "pre"}, {"label", "a'b"}, {"children", {"\nfirst"}}},
+       "<pre tabindex=\"0\" aria-label=\"a&#39;b\">\n\nfirst</pre>"},
+      {{{"tag", "script"}, {"children", {"alert(1)"}}}, "<span>alert(1)</span>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.node.dump());
+    EXPECT_EQ(ViewHtml(ordered_json::array({c.node})), c.html);
+  }
+
+  // A route text and a call asked for, each with markup and quotes.
+  std::string quotes = AnswerHtml(Get("/?call=XSS2B").Body);
+  EXPECT_NE(quotes.find("A&amp;B &quot;double&quot; &#39;single&#39; &lt;i&gt;x&lt;/i&gt;"),
+            std::string::npos)
+      << quotes;
+  EXPECT_EQ(DomText(quotes).find(kQuotes), DomText(quotes).find("A&B"));
+  EXPECT_EQ(AnswerHtml(Get("/?call=XSS1A").Body).find("<script"), std::string::npos);
+  std::string asked = Get("/?call=%3CB%3E%22X%27%26").Body;
+  EXPECT_EQ(asked.find("<B>"), std::string::npos);
+  for (std::string_view escaped :
+       {"<title>&lt;B&gt;&quot;X&#39;&amp; - QSL routes</title>",
+        "value=\"&lt;B&gt;&quot;X&#39;&amp;\"", "<h2>&lt;B&gt;&quot;X&#39;&amp;</h2>"})
+    EXPECT_NE(asked.find(escaped), std::string::npos) << escaped << "\n" << asked;
+}
+
+TEST_F(WebApiTest, UriComponentsAsTheScriptEncodesThem) {
+  for (auto [text, encoded] : std::vector<std::pair<std::string, std::string>>{
+           {"VP8ZZ/MM", "VP8ZZ%2FMM"},
+           {"*N4DXM", "*N4DXM"},
+           {"a b+c", "a%20b%2Bc"},
+           {"-_.!~*'()", "-_.!~*'()"},
+           {"\xc3\xa9&=?#%", "%C3%A9%26%3D%3F%23%25"}}) {
+    EXPECT_EQ(UriComponent(text), encoded);
+  }
+}
+
+// The script renders what /page/answer describes; the server renders the same description
+// into the page.
+TEST_F(WebApiTest, ThePageAndItsScriptGetOneDescription) {
+  for (const char* call : {"9M2TZ", "HELP", "NOSUCH", "XSS2B", "%20"}) {
+    SCOPED_TRACE(call);
+    WebResponse page = Get(std::string("/?call=") + call);
+    WebResponse view = Get(std::string("/page/answer?call=") + call);
+    EXPECT_EQ(view.Status, page.Status);
+    nlohmann::ordered_json described = nlohmann::ordered_json::parse(view.Body);
+    EXPECT_EQ(ViewHtml(described["answer"]), AnswerHtml(page.Body));
+    EXPECT_NE(page.Body.find("<title>" + EscapedHtml(described["title"].get<std::string>())),
+              std::string::npos);
+  }
+}
+
+// The help and the columns are offered only where the list holds them.
+TEST_F(WebApiTest, TextLinksOnlyWhereTheListHoldsThem) {
+  auto nav = [](const std::string& page) {
+    size_t from = page.find("<nav");
+    return LinkedCalls(page.substr(from, page.find("</nav>") - from));
+  };
+  EXPECT_EQ(nav(Get("/").Body), (std::vector<std::string>{"HELP", "KIP", "DOR"}));
+  EXPECT_EQ(json::parse(Get("/api/v1/list").Body)["text_keys"],
+            json::array({"DOR", "HELP", "KIP"}));
+
+  std::string without;
+  std::istringstream sample(SourceFile("sample.routes"));
+  for (std::string line; std::getline(sample, line);)
+    if (!line.starts_with("HELP") && !line.starts_with("KIP") && !line.starts_with("DOR"))
+      without += line + "\n";
+  qm::test::TempDirectory directory;
+  directory.Write("QM170.OVL", BuildDataFile(ParseRouteList(without, "without.routes")));
+  std::shared_ptr<const ServedList> bare = ServedList::Load(directory.prefix() + "QM170.OVL");
+  WebResponse page = Respond({"GET", "/", {}, {}}, *bare);
+  EXPECT_EQ(nav(page.Body), std::vector<std::string>{});
+  EXPECT_EQ(json::parse(Respond({"GET", "/api/v1/list", {}, {}}, *bare).Body)["text_keys"],
+            json::array());
 }
 
 TEST_F(WebApiTest, BodiesCarryTheLookupDocumentFieldByField) {
