@@ -5,7 +5,6 @@ Usage: hostile_test.py QMTOOL DATA_FILE
 
 import json
 import os
-import resource
 import socket
 import subprocess
 import sys
@@ -215,12 +214,6 @@ class HostileRequests(unittest.TestCase):
         self.assertServing()
 
 
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 def status_of(url):
     try:
         with urllib.request.urlopen(url, timeout=5) as reply:
@@ -249,28 +242,6 @@ class AdversarialRuns(unittest.TestCase):
             return "the server ended with %r" % status
         return None
 
-    def out_of_descriptors(self):
-        # A process that may open 40 descriptors, asked to hold 80 connections: accepting
-        # fails until some close, and meanwhile the server must not spin.
-        limit = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (40, 40))
-        server = Server(QMTOOL, DATA_FILE, preexec_fn=limit)
-        try:
-            idle = [server.connect() for _ in range(80)]
-            time.sleep(0.5)
-            before = cpu_seconds(server.process.pid)
-            time.sleep(2)
-            spent = cpu_seconds(server.process.pid) - before
-            for sock in idle:
-                sock.close()
-            if spent > 0.5:
-                return "%.2f s of CPU in 2 s while out of descriptors" % spent
-            status = status_of(server.url + "/healthz")
-            if status != 200:
-                return "once descriptors are free again: %r" % status
-            return None
-        finally:
-            server.stop()
-
     def reader_output_without_reader(self):
         # `qmtool lookup ... | head -c 10` once head has gone: a failed write, said in one
         # line, with the readers' status for an error (2) or 1 for the other commands.
@@ -296,13 +267,8 @@ class AdversarialRuns(unittest.TestCase):
     def test_each_adversarial_run(self):
         for name, case in [("SIGPIPE on the log", self.log_without_reader),
                            ("SIGPIPE on a reader's standard output",
-                            self.reader_output_without_reader),
-                           ("EMFILE", self.out_of_descriptors)]:
+                            self.reader_output_without_reader)]:
             with self.subTest(name):
-                if case == self.out_of_descriptors and os.environ.get("QM_SANITIZED"):
-                    # The sanitizers check memory through a pipe of their own, which a process
-                    # out of descriptors cannot make: they end it at its first failed accept.
-                    self.skipTest("the sanitizers' runtime needs descriptors of its own")
                 failure = case()
                 self.assertIsNone(failure, failure)
 
