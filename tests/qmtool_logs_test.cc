@@ -58,17 +58,19 @@ TEST_F(QmtoolLogsTest, AnnotateToStandardOutputAndToAFile) {
             "      \n\nTotal: 1 card in 1 group, 0 direct, 1 bureau and other\n");
 
   // A bad record: standard output ends before it, and the status is 1.
-  directory_.Write("bad.adi", qso + "<CALL:5>K1ABC<NAME:x>B<EOR>\n" + qso);
+  directory_.Write("bad.adi", qso + "<CALL:5>K1ABC<NAME:10>Bob<EOR>\n" + qso);
   Run bad = Qmtool({"annotate", "bad.adi"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.out, annotated);
   EXPECT_EQ(bad.errors,
-            "qmtool: bad.adi: record 2, byte 65: the length of NAME is not a number: \"x\"\n");
+            "qmtool: bad.adi: record 2, byte 65: the value of NAME takes in the record's end: its "
+            "length is 10, and a field follows the <EOR> at byte 77 within it; --lenient repairs "
+            "it\n");
   Run lenient = Qmtool({"annotate", "--lenient", "-q", "bad.adi"});
   EXPECT_EQ(lenient.status, 0);
   EXPECT_EQ(lenient.errors,
-            "bad.adi: record 2, byte 65: repaired: the length of NAME is not a number: \"x\", "
-            "taken as text\n");
+            "bad.adi: record 2, byte 65: repaired: the value of NAME runs past the next tag or the "
+            "end of the file: its length taken as 3\n");
   Run bad_cards = Qmtool({"cards", "bad.adi"});
   EXPECT_EQ(bad_cards.status, 1);
   EXPECT_EQ(bad_cards.out, "");
