@@ -90,8 +90,7 @@ size_t Number(std::string_view digits) {
 
 }  // namespace
 
-AdifError::AdifError(int record, uint64_t offset, const std::string& reason,
-                     bool lenient_repairs)
+AdifError::AdifError(int record, uint64_t offset, const std::string& reason, bool lenient_repairs)
     : std::runtime_error(AdifPlace(record, offset) + ": " + reason),
       record_(record),
       offset_(offset),
@@ -188,8 +187,7 @@ void AdifReader::CheckText(size_t from, size_t to) {
 bool AdifReader::TagBeginsAt(size_t at, bool fields_only) {
   Have(at + kLongestTag);
   size_t available = end_ - begin_;
-  std::string_view rest(buffer_.get() + begin_ + at + 1,
-                        std::min(available - at - 1, kLongestTag));
+  std::string_view rest(buffer_.get() + begin_ + at + 1, std::min(available - at - 1, kLongestTag));
   size_t close = rest.find('>');
   if (close == std::string_view::npos) return false;
   TagParts parts = SplitTag(rest.substr(0, close));
@@ -218,7 +216,8 @@ size_t AdifReader::RecordEndInValue(size_t value, size_t length) {
     size_t after = at + 5;
     while (after < at + kLongestTag && Have(after + 1) && IsLayoutBlank(buffer_[begin_ + after]))
       ++after;
-    bool field_follows = Have(after + 1) && buffer_[begin_ + after] == '<' && TagBeginsAt(after, true);
+    bool field_follows =
+        Have(after + 1) && buffer_[begin_ + after] == '<' && TagBeginsAt(after, true);
     text = buffer_.get() + begin_;
     if (field_follows) return at;
   }
@@ -245,8 +244,9 @@ size_t AdifReader::ReadTag(size_t at, AdifRecord& record, bool& ended) {
     if (parts.Count == 1 || !IsDigits(parts.Length))
       return text(AdifTextKind::kNotADataSpecifier, tag_text + " is no data specifier");
     return text(AdifTextKind::kFieldName,
-                tag_text + " is no data specifier: ADIF allows no blank, comma, colon, angle or "
-                           "curly bracket in a field name");
+                tag_text +
+                    " is no data specifier: ADIF allows no blank, comma, colon, angle or "
+                    "curly bracket in a field name");
   }
   size_t name_size = parts.Name.size();
   // The buffer may move as more of the log is read: the name is taken from where it lies.
@@ -267,19 +267,16 @@ size_t AdifReader::ReadTag(size_t at, AdifRecord& record, bool& ended) {
       ended = true;
       return tag_end;
     }
-    // Appended piece by piece: GCC 12's false -Wrestrict warning (CMakeLists.txt).
-    std::string message(1, '<');
-    message += name();
-    message += "> is no data specifier: it has no length";
-    return text(AdifTextKind::kNoLength, message);
+    return text(AdifTextKind::kNoLength, tag_text + " is no data specifier: it has no length");
   }
   if (!IsDigits(parts.Length))
-    return text(AdifTextKind::kLengthNotANumber, "the length of " + name() + " is not a number: \"" +
-                                                     Printable(parts.Length) + "\"");
+    return text(
+        AdifTextKind::kLengthNotANumber,
+        "the length of " + name() + " is not a number: \"" + Printable(parts.Length) + "\"");
   if (parts.Count == 3 && !IsTypeIndicator(parts.Type))
-    return text(AdifTextKind::kTypeNotALetter, "the type indicator of " + name() +
-                                                   " is not a letter: \"" +
-                                                   Printable(parts.Type) + "\"");
+    return text(
+        AdifTextKind::kTypeNotALetter,
+        "the type indicator of " + name() + " is not a letter: \"" + Printable(parts.Type) + "\"");
   if (spans_.size() == kMostAdifFields) {
     FailBeyondRepair(at, "the record has more than " + std::to_string(kMostAdifFields) +
                              " fields, the most a record may have");

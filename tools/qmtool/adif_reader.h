@@ -81,8 +81,14 @@ struct AdifRepair {
 
 // A "<" that begins no data specifier (a field name, a colon and a length): ADIF takes it as
 // text, and so does every reading. Each kind is told once, at its first place in the log.
-enum class AdifTextKind { kNoClosingBracket, kNotADataSpecifier, kFieldName, kNoLength,
-                          kLengthNotANumber, kTypeNotALetter };
+enum class AdifTextKind {
+  kNoClosingBracket,
+  kNotADataSpecifier,
+  kFieldName,
+  kNoLength,
+  kLengthNotANumber,
+  kTypeNotALetter
+};
 struct AdifNote {
   int Record = 0;
   uint64_t Offset = 0;

@@ -310,7 +310,7 @@ TEST(AdifReaderTest, EachKindOfTextIsNotedOnce) {
   EXPECT_EQ(AdifPlace(notes[0].Record, notes[0].Offset), "record 1, byte 0");
   EXPECT_EQ(notes[1].What, "the length of x is not a number: \"y\"");
   EXPECT_EQ(AdifPlace(notes[1].Record, notes[1].Offset), "record 2, byte 25");
-  EXPECT_EQ(notes[2].What, "<APP_X_EOF> is no data specifier: it has no length");
+  EXPECT_EQ(notes[2].What, "\"<APP_X_EOF>\" is no data specifier: it has no length");
 }
 
 // Repairs are told once per kind and record, at the first place, with their number.
@@ -325,7 +325,7 @@ TEST(AdifReaderTest, RepairsAreToldOncePerKindAndRecordWithTheirNumber) {
                    std::to_string(repair.Count));
   }
   EXPECT_EQ(told, (std::vector<std::string>{"record 1, byte 0 0 x1", "record 2, byte 23 3 x5",
-                                              "record 2, byte 26 0 x1"}));
+                                            "record 2, byte 26 0 x1"}));
 }
 
 // A log never sizes memory by what it declares, and no reading goes past the bounds of a value
@@ -333,8 +333,8 @@ TEST(AdifReaderTest, RepairsAreToldOncePerKindAndRecordWithTheirNumber) {
 TEST(AdifReaderTest, BoundsHoldForEveryReading) {
   // `head`, then `size` bytes of `fill`, then `tail`, handed out as a file would be.
   auto generated = [](std::string head, size_t size, char fill, std::string tail) {
-    return [head = std::move(head), size, fill, tail = std::move(tail),
-            at = size_t{0}](char* buffer, size_t wanted) mutable {
+    return [head = std::move(head), size, fill, tail = std::move(tail), at = size_t{0}](
+               char* buffer, size_t wanted) mutable {
       size_t total = head.size() + size + tail.size();
       size_t n = std::min(wanted, total - at);
       for (size_t i = 0; i < n; ++i, ++at) {
@@ -364,8 +364,7 @@ TEST(AdifReaderTest, BoundsHoldForEveryReading) {
        "record 1, byte 0: the value of CALL is 999999999 bytes long, more than the 1048576 a "
        "value may have",
        true, ""},
-      {"ValueOverOneMebibyte",
-       [&] { return generated("<NOTES:2000000>", 2000000, 'x', "<EOR>"); },
+      {"ValueOverOneMebibyte", [&] { return generated("<NOTES:2000000>", 2000000, 'x', "<EOR>"); },
        "record 1, byte 0: the value of NOTES is 2000000 bytes long, more than the 1048576 a "
        "value may have",
        false, nullptr},
@@ -373,9 +372,8 @@ TEST(AdifReaderTest, BoundsHoldForEveryReading) {
        [&] { return generated("<CALL:1>A<EOR><CALL:1>B", 300 << 20, 'x', "<EOR>"); },
        "record 2, byte 14: the record is longer than 16777216 bytes, the most a record may be",
        false, nullptr},
-      {"LongTextBetweenFields",
-       [&] { return generated("<CALL:1>A", 6 << 20, ' ', "<EOR>"); },
-       "", false, nullptr},
+      {"LongTextBetweenFields", [&] { return generated("<CALL:1>A", 6 << 20, ' ', "<EOR>"); }, "",
+       false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -383,8 +381,8 @@ TEST(AdifReaderTest, BoundsHoldForEveryReading) {
       SCOPED_TRACE(lenient);
       size_t repairs = 0;
       AdifReader reader(c.log(), lenient ? AdifReader::RepairReport([&](const AdifRepair& repair) {
-        repairs += repair.Count;
-      })
+                          repairs += repair.Count;
+                        })
                                          : nullptr);
       AdifRecord record;
       try {

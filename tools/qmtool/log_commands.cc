@@ -70,7 +70,8 @@ class ReadingReports {
       ++lines_;
       errors_ << arguments_.Log << ": " << AdifPlace(repair.Record, repair.Offset)
               << ": repaired: " << repair.What;
-      if (repair.Count > 1) errors_ << " (" << repair.Count << " times in the record, the first here)";
+      if (repair.Count > 1)
+        errors_ << " (" << repair.Count << " times in the record, the first here)";
       errors_ << "\n";
     };
   }
@@ -79,13 +80,15 @@ class ReadingReports {
     if (arguments_.Quiet) return nullptr;
     return [this](const AdifNote& note) {
       errors_ << arguments_.Log << ": " << AdifPlace(note.Record, note.Offset)
-              << ": note: " << note.What << ", kept as text (so is any more of its kind, not listed)\n";
+              << ": note: " << note.What
+              << ", kept as text (so is any more of its kind, not listed)\n";
     };
   }
 
   // Ends the repairs' lines once the reading is over.
   void Finish() {
-    if (unlisted_ > 0) errors_ << arguments_.Log << ": " << unlisted_ << " more repairs, not listed\n";
+    if (unlisted_ > 0)
+      errors_ << arguments_.Log << ": " << unlisted_ << " more repairs, not listed\n";
     unlisted_ = 0;
   }
 
