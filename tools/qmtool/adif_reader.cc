@@ -62,6 +62,36 @@ TagParts SplitTag(std::string_view text) {
   }
 }
 
+// Reads `text`, what follows a "<", as a tag: "NAME>", "NAME:LENGTH>" or "NAME:LENGTH:T>",
+// in one pass. Sets `close` to the place of its ">"; false for anything else.
+bool ReadDataSpecifier(std::string_view text, TagParts& parts, size_t& close) {
+  size_t at = 0;
+  while (at < text.size() && IsNameCharacter(text[at])) ++at;
+  if (at == 0 || at == text.size()) return false;
+  parts.Name = text.substr(0, at);
+  parts.Count = 1;
+  if (text[at] == '>') {
+    close = at;
+    return true;
+  }
+  if (text[at] != ':') return false;
+  size_t digits = ++at;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  if (at == digits || at - digits > kLongestLength || at == text.size()) return false;
+  parts.Length = text.substr(digits, at - digits);
+  parts.Count = 2;
+  if (text[at] == ':') {
+    if (at + 2 >= text.size() || !IsTypeIndicator(text.substr(at + 1, 1)) || text[at + 2] != '>')
+      return false;
+    parts.Type = text.substr(at + 1, 1);
+    parts.Count = 3;
+    at += 2;
+  }
+  if (text[at] != '>') return false;
+  close = at;
+  return true;
+}
+
 bool IsName(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), IsNameCharacter);
 }
@@ -125,7 +155,7 @@ AdifReader::AdifReader(Source source, RepairReport repairs, NoteReport notes)
       noted_(kTextKinds, false),
       buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
-bool AdifReader::Have(size_t needed) {
+bool AdifReader::Fill(size_t needed) {
   while (end_ - begin_ < needed) {
     if (at_end_) return false;
     if (begin_ > 0) {
@@ -143,6 +173,7 @@ bool AdifReader::Have(size_t needed) {
 }
 
 void AdifReader::Fail(size_t at, const std::string& reason) {
+  CheckText(0, at);
   ReportRepairs();
   throw AdifError(reading_, offset_ + at, reason, true);
 }
@@ -174,12 +205,23 @@ void AdifReader::Note(size_t at, AdifTextKind kind, const std::string& what) {
   if (notes_) notes_({reading_, offset_ + at, kind, what});
 }
 
+bool AdifReader::Holds(size_t from, size_t length, char c) const {
+  // Most texts are a few bytes: a loop without an early end looks at them fastest.
+  const char* text = buffer_.get() + begin_ + from;
+  bool found = false;
+  for (size_t i = 0; i < length; ++i) found |= text[i] == c;
+  return found;
+}
+
 void AdifReader::CheckText(size_t from, size_t to) {
   const char* text = buffer_.get() + begin_;
   const void* nul = std::memchr(text + from, '\0', to - from);
   if (nul == nullptr) return;
   size_t at = static_cast<size_t>(static_cast<const char*>(nul) - text);
-  if (!Lenient()) Fail(at, "a NUL byte");
+  if (!Lenient()) {
+    ReportRepairs();
+    throw AdifError(reading_, offset_ + at, "a NUL byte", true);
+  }
   size_t count = static_cast<size_t>(std::count(text + at, text + to, '\0'));
   Repair(at, AdifRepairKind::kNulByte, "a NUL byte, kept as it is", count);
 }
@@ -188,14 +230,12 @@ bool AdifReader::TagBeginsAt(size_t at, bool fields_only) {
   Have(at + kLongestTag);
   size_t available = end_ - begin_;
   std::string_view rest(buffer_.get() + begin_ + at + 1, std::min(available - at - 1, kLongestTag));
-  size_t close = rest.find('>');
-  if (close == std::string_view::npos) return false;
-  TagParts parts = SplitTag(rest.substr(0, close));
-  if (!IsName(parts.Name)) return false;
+  TagParts parts;
+  size_t close = 0;
+  if (!ReadDataSpecifier(rest, parts, close)) return false;
   if (parts.Count == 1)
     return !fields_only && (IsFieldName(parts.Name, "EOR") || IsFieldName(parts.Name, "EOH"));
-  return parts.Count <= 3 && IsDigits(parts.Length) &&
-         (parts.Count == 2 || IsTypeIndicator(parts.Type));
+  return true;
 }
 
 size_t AdifReader::CutAtNextTag(size_t value, size_t length) {
@@ -224,29 +264,51 @@ size_t AdifReader::RecordEndInValue(size_t value, size_t length) {
   return std::string_view::npos;
 }
 
+void AdifReader::NoteText(size_t at, std::string_view rest) {
+  size_t close = rest.find('>');
+  // Each kind is told once: its message is made only then.
+  auto text = [&](AdifTextKind kind, auto why) {
+    if (!noted_[static_cast<size_t>(kind)]) Note(at, kind, why());
+  };
+  auto tag_text = [&] { return "\"<" + Printable(rest.substr(0, close)) + ">\""; };
+  if (close == std::string_view::npos) {
+    return text(AdifTextKind::kNoClosingBracket,
+                [] { return std::string("a \"<\" that begins no data specifier"); });
+  }
+  TagParts parts = SplitTag(rest.substr(0, close));
+  auto no_data_specifier = [&] { return tag_text() + " is no data specifier"; };
+  if (parts.Count > 3 || parts.Count == 1 || parts.Name.empty())
+    return text(AdifTextKind::kNotADataSpecifier, no_data_specifier);
+  if (!IsName(parts.Name)) {
+    if (!IsDigits(parts.Length)) return text(AdifTextKind::kNotADataSpecifier, no_data_specifier);
+    return text(AdifTextKind::kFieldName, [&] {
+      return tag_text() +
+             " is no data specifier: ADIF allows no blank, comma, colon, angle or curly bracket "
+             "in a field name";
+    });
+  }
+  if (!IsDigits(parts.Length)) {
+    return text(AdifTextKind::kLengthNotANumber, [&] {
+      return "the length of " + std::string(parts.Name) + " is not a number: \"" +
+             Printable(parts.Length) + "\"";
+    });
+  }
+  text(AdifTextKind::kTypeNotALetter, [&] {
+    return "the type indicator of " + std::string(parts.Name) + " is not a letter: \"" +
+           Printable(parts.Type) + "\"";
+  });
+}
+
 size_t AdifReader::ReadTag(size_t at, AdifRecord& record, bool& ended) {
   Have(at + kLongestTag + 2);
   size_t available = end_ - begin_;
   std::string_view rest(buffer_.get() + begin_ + at + 1,
                         std::min(available - at - 1, kLongestTag + 1));
-  size_t close = rest.find('>');
-  auto text = [&](AdifTextKind kind, const std::string& why) -> size_t {
-    Note(at, kind, why);
+  TagParts parts;
+  size_t close = 0;
+  if (!ReadDataSpecifier(rest, parts, close)) {
+    NoteText(at, rest);
     return 0;
-  };
-  if (close == std::string_view::npos)
-    return text(AdifTextKind::kNoClosingBracket, "a \"<\" that begins no data specifier");
-  TagParts parts = SplitTag(rest.substr(0, close));
-  std::string tag_text = "\"<" + Printable(rest.substr(0, close)) + ">\"";
-  if (parts.Count > 3 || parts.Name.empty())
-    return text(AdifTextKind::kNotADataSpecifier, tag_text + " is no data specifier");
-  if (!IsName(parts.Name)) {
-    if (parts.Count == 1 || !IsDigits(parts.Length))
-      return text(AdifTextKind::kNotADataSpecifier, tag_text + " is no data specifier");
-    return text(AdifTextKind::kFieldName,
-                tag_text +
-                    " is no data specifier: ADIF allows no blank, comma, colon, angle or "
-                    "curly bracket in a field name");
   }
   size_t name_size = parts.Name.size();
   // The buffer may move as more of the log is read: the name is taken from where it lies.
@@ -267,17 +329,14 @@ size_t AdifReader::ReadTag(size_t at, AdifRecord& record, bool& ended) {
       ended = true;
       return tag_end;
     }
-    return text(AdifTextKind::kNoLength, tag_text + " is no data specifier: it has no length");
+    if (!noted_[static_cast<size_t>(AdifTextKind::kNoLength)]) {
+      Note(at, AdifTextKind::kNoLength,
+           "\"<" + Printable(rest.substr(0, close)) + ">\" is no data specifier: it has no length");
+    }
+    return 0;
   }
-  if (!IsDigits(parts.Length))
-    return text(
-        AdifTextKind::kLengthNotANumber,
-        "the length of " + name() + " is not a number: \"" + Printable(parts.Length) + "\"");
-  if (parts.Count == 3 && !IsTypeIndicator(parts.Type))
-    return text(
-        AdifTextKind::kTypeNotALetter,
-        "the type indicator of " + name() + " is not a letter: \"" + Printable(parts.Type) + "\"");
   if (spans_.size() == kMostAdifFields) {
+    CheckText(0, at);
     FailBeyondRepair(at, "the record has more than " + std::to_string(kMostAdifFields) +
                              " fields, the most a record may have");
   }
@@ -304,24 +363,28 @@ size_t AdifReader::ReadTag(size_t at, AdifRecord& record, bool& ended) {
     std::string why = "the value of " + name() + " is " + std::to_string(declared) +
                       " bytes long, more than the " + std::to_string(kLongestAdifValue) +
                       " a value may have";
-    if (cut == reach) FailBeyondRepair(at, why);
+    if (cut == reach) {
+      CheckText(0, at);
+      FailBeyondRepair(at, why);
+    }
     if (!Lenient()) Fail(at, why);
     length = cut;
     repaired = true;
-  } else if (Lenient()) {
-    length = CutAtNextTag(tag_end, declared);
-    repaired = length != declared;
-  } else if (size_t end = RecordEndInValue(tag_end, declared); end != std::string_view::npos) {
-    Fail(at, "the value of " + name() + " takes in the record's end: its length is " +
-                 std::to_string(declared) + ", and a field follows the <EOR> at byte " +
-                 std::to_string(offset_ + end) + " within it");
+  } else if (Holds(tag_end, declared, '<')) {
+    if (Lenient()) {
+      length = CutAtNextTag(tag_end, declared);
+      repaired = length != declared;
+    } else if (size_t end = RecordEndInValue(tag_end, declared); end != std::string_view::npos) {
+      Fail(at, "the value of " + name() + " takes in the record's end: its length is " +
+                   std::to_string(declared) + ", and a field follows the <EOR> at byte " +
+                   std::to_string(offset_ + end) + " within it");
+    }
   }
   if (repaired) {
     Repair(at, AdifRepairKind::kLengthCut,
            "the value of " + name() + " runs past the next tag or the end of the file: " +
                "its length taken as " + std::to_string(length));
   }
-  CheckText(tag_end, tag_end + length);
   auto offset = [](size_t place) { return static_cast<uint32_t>(place); };
   spans_.push_back({offset(at), offset(name_end), offset(type_begin), offset(type_end),
                     offset(tag_end), offset(tag_end + length), repaired});
@@ -339,11 +402,13 @@ bool AdifReader::Next(AdifRecord& record) {
   bool ended = false;
   while (!ended) {
     if (at > kLongestAdifRecord) {
+      CheckText(0, at);
       FailBeyondRepair(0, "the record is longer than " + std::to_string(kLongestAdifRecord) +
                               " bytes, the most a record may be");
     }
     if (!Have(at + 1)) {
       if (spans_.empty()) {
+        CheckText(0, at);
         ReportRepairs();
         rest_ = std::string_view(buffer_.get() + begin_, at);
         begin_ += at;
@@ -359,17 +424,21 @@ bool AdifReader::Next(AdifRecord& record) {
     }
     const char* text = buffer_.get() + begin_;
     size_t available = end_ - begin_;
-    const void* found = std::memchr(text + at, '<', available - at);
-    if (found == nullptr) {
-      CheckText(at, available);
-      at = available;
-      continue;
+    // Between fields there are a few blanks at most: they are looked at before a search.
+    size_t tag = at;
+    while (tag < available && tag < at + 8 && text[tag] != '<') ++tag;
+    if (tag == available || text[tag] != '<') {
+      const void* found = std::memchr(text + tag, '<', available - tag);
+      if (found == nullptr) {
+        at = available;
+        continue;
+      }
+      tag = static_cast<size_t>(static_cast<const char*>(found) - text);
     }
-    size_t tag = static_cast<size_t>(static_cast<const char*>(found) - text);
-    CheckText(at, tag);
     size_t next = ReadTag(tag, record, ended);
     at = next != 0 ? next : tag + 1;
   }
+  CheckText(0, at);
   const char* text = buffer_.get() + begin_;
   record.Bytes = std::string_view(text, at);
   record.Offset = offset_;

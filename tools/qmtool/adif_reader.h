@@ -116,8 +116,10 @@ class AdifReader {
 
  private:
   // Makes at least `needed` bytes from begin_ available if the log has them; false if not.
-  bool Have(size_t needed);
-  // A fault a lenient reading repairs; one that it does not.
+  bool Have(size_t needed) { return end_ - begin_ >= needed || Fill(needed); }
+  bool Fill(size_t needed);
+  // A fault a lenient reading repairs (a NUL byte before it is told first); one that it does
+  // not.
   [[noreturn]] void Fail(size_t at, const std::string& reason);
   [[noreturn]] void FailBeyondRepair(size_t at, const std::string& reason);
   void Repair(size_t at, AdifRepairKind kind, const std::string& what, size_t count = 1);
@@ -127,12 +129,17 @@ class AdifReader {
   // Reads the tag whose "<" is at `at` into `record`; returns where reading goes on, or 0 when
   // the "<" is text.
   size_t ReadTag(size_t at, AdifRecord& record, bool& ended);
+  // Tells of the text at `at`, whose "<" begins no tag: `rest` is what follows the "<".
+  void NoteText(size_t at, std::string_view rest);
   // Where a value's bytes from `value` on first hold a tag, within `length`; `length` if not.
   size_t CutAtNextTag(size_t value, size_t length);
   bool TagBeginsAt(size_t at, bool fields_only = false);
   // Where in the value an <EOR> is followed by a field, so that its length takes in the
   // record's end; npos when none is.
   size_t RecordEndInValue(size_t value, size_t length);
+  // Whether the `length` bytes from `from` hold `c`.
+  bool Holds(size_t from, size_t length, char c) const;
+  // Refuses or repairs the NUL bytes between `from` and `to`.
   void CheckText(size_t from, size_t to);
 
   // A field's place while its record is read; views are made once the record is whole, since

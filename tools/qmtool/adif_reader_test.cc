@@ -324,8 +324,8 @@ TEST(AdifReaderTest, RepairsAreToldOncePerKindAndRecordWithTheirNumber) {
                    std::to_string(static_cast<int>(repair.Kind)) + " x" +
                    std::to_string(repair.Count));
   }
-  EXPECT_EQ(told, (std::vector<std::string>{"record 1, byte 0 0 x1", "record 2, byte 23 3 x5",
-                                            "record 2, byte 26 0 x1"}));
+  EXPECT_EQ(told, (std::vector<std::string>{"record 1, byte 0 0 x1", "record 2, byte 26 0 x1",
+                                            "record 2, byte 23 3 x5"}));
 }
 
 // A log never sizes memory by what it declares, and no reading goes past the bounds of a value
