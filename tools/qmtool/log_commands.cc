@@ -177,7 +177,7 @@ void AnnotateCommandOptions(CLI::App& command, LogArguments& arguments) {
   command.add_option("-o,--output", arguments.Output,
                      "the annotated log to write (default: standard output)");
   command.add_flag("--overwrite", arguments.Overwrite, "replace the QSL_VIA a QSO has");
-  command.add_flag("-q,--quiet", arguments.Quiet, "print no summary");
+  command.add_flag("-q,--quiet", arguments.Quiet, "print no summary and no notes");
 }
 
 void CardsCommandOptions(CLI::App& command, LogArguments& arguments) {
