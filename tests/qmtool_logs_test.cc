@@ -190,7 +190,7 @@ TEST_F(QmtoolLogsTest, LogsAsRealProgramsWriteThem) {
 // error: each run ends with bounded output and a bounded peak of memory (well above what the
 // commands need, far below what these logs took before the bounds).
 TEST_F(QmtoolLogsTest, BoundsOnValuesRecordsAndRepairs) {
-  constexpr long kMostMemoryKb = 128 * 1024;
+  constexpr long kMostMemoryKb = 128L * 1024;
   std::string short_qsos;
   for (int i = 0; i < 36000; ++i) short_qsos += "<CALL:5>K1ABC<EOR>\n";
   WriteBig("billion.adi", short_qsos + "<CALL:999999999>", 1000000, 'x', "");

@@ -275,6 +275,7 @@ TEST(AdifReaderTest, ReadingOfWhatRealLogsHold) {
         for (const Flat& record : read) joined += record.bytes;
         EXPECT_EQ(joined + rest, c.log);
         std::vector<std::string> told;
+        told.reserve(notes.size());
         for (const AdifNote& note : notes) {
           told.push_back(AdifPlace(note.Record, note.Offset) + ": " +
                          std::to_string(static_cast<int>(note.Kind)));
@@ -319,6 +320,7 @@ TEST(AdifReaderTest, RepairsAreToldOncePerKindAndRecordWithTheirNumber) {
   ReadAll(std::string("<CALL:9>A<NAME:1>B<EOR>\0\0\0<CALL:5>\0B\0<EOR>\n<CALL:1>C<EOR>", 50), 4,
           nullptr, &repairs);
   std::vector<std::string> told;
+  told.reserve(repairs.size());
   for (const AdifRepair& repair : repairs) {
     told.push_back(AdifPlace(repair.Record, repair.Offset) + " " +
                    std::to_string(static_cast<int>(repair.Kind)) + " x" +
