@@ -174,9 +174,9 @@ TEST_F(QmtoolLogsTest, LogsAsRealProgramsWriteThem) {
       errors.erase(errors.rfind('\n', errors.size() - 2) + 1);
     }
     EXPECT_EQ(errors, c.errors);
-    if (*c.written == '\0') {
-      EXPECT_FALSE(std::filesystem::exists(directory_.path() / "out.adi"));
-    } else {
+    bool written = std::filesystem::exists(directory_.path() / "out.adi");
+    EXPECT_EQ(written, *c.written != '\0');
+    if (written && *c.written != '\0') {
       EXPECT_EQ(tool::ReadWholeFile((directory_.path() / "out.adi").string()), Fixture(c.written));
     }
     // cards reads the log as annotate does.
@@ -251,17 +251,18 @@ TEST_F(QmtoolLogsTest, BoundsOnValuesRecordsAndRepairs) {
         "damaged.adi: 80 more repairs, not listed"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[c.arguments.size() - 1]);
+    std::string command;
+    for (const std::string& argument : c.arguments) command += " " + argument;
+    SCOPED_TRACE(command);
     ChildProgram child(QMTOOL_BINARY, c.arguments, directory_.path().string(), directory_.prefix());
     child.CloseStdin();
     std::optional<int> status = child.Wait();
-    ASSERT_TRUE(status && WIFEXITED(*status));
-    EXPECT_EQ(WEXITSTATUS(*status), c.status);
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == c.status);
     std::vector<std::string> lines;
     std::istringstream errors(child.stderr_text());
     for (std::string line; std::getline(errors, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), c.errors.size()) << child.stderr_text().substr(0, 2000);
-    for (size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(lines.size(), c.errors.size()) << child.stderr_text().substr(0, 2000);
+    for (size_t i = 0; i < std::min(lines.size(), c.errors.size()); ++i)
       EXPECT_TRUE(lines[i].starts_with(c.errors[i])) << lines[i];
     EXPECT_LT(child.peak_memory_kb(), kMostMemoryKb);
   }
