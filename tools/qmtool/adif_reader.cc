@@ -1,9 +1,11 @@
 #include "adif_reader.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace qm::tool {
@@ -118,6 +120,14 @@ size_t Number(std::string_view digits) {
   return number;
 }
 
+// The buffer as memory that the system provides a page at a time as it is first written.
+char* MapBuffer() {
+  void* buffer = mmap(nullptr, kBufferSize, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (buffer == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<char*>(buffer);
+}
+
 }  // namespace
 
 AdifError::AdifError(int record, uint64_t offset, const std::string& reason, bool lenient_repairs)
@@ -153,7 +163,9 @@ AdifReader::AdifReader(Source source, RepairReport repairs, NoteReport notes)
       repairs_(std::move(repairs)),
       notes_(std::move(notes)),
       noted_(kTextKinds, false),
-      buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+      buffer_(MapBuffer()) {}
+
+void AdifReader::BufferRelease::operator()(char* buffer) const { munmap(buffer, kBufferSize); }
 
 bool AdifReader::Fill(size_t needed) {
   while (end_ - begin_ < needed) {
@@ -240,7 +252,7 @@ bool AdifReader::TagBeginsAt(size_t at, bool fields_only) {
 
 size_t AdifReader::CutAtNextTag(size_t value, size_t length) {
   for (size_t at = value; at < value + length; ++at) {
-    if (buffer_[begin_ + at] == '<' && TagBeginsAt(at)) return at - value;
+    if (buffer_.get()[begin_ + at] == '<' && TagBeginsAt(at)) return at - value;
   }
   return length;
 }
@@ -254,10 +266,11 @@ size_t AdifReader::RecordEndInValue(size_t value, size_t length) {
     if (!IsEndOfRecordTag(std::string_view(text + at, std::min<size_t>(5, value + length - at))))
       continue;
     size_t after = at + 5;
-    while (after < at + kLongestTag && Have(after + 1) && IsLayoutBlank(buffer_[begin_ + after]))
+    while (after < at + kLongestTag && Have(after + 1) &&
+           IsLayoutBlank(buffer_.get()[begin_ + after]))
       ++after;
     bool field_follows =
-        Have(after + 1) && buffer_[begin_ + after] == '<' && TagBeginsAt(after, true);
+        Have(after + 1) && buffer_.get()[begin_ + after] == '<' && TagBeginsAt(after, true);
     text = buffer_.get() + begin_;
     if (field_follows) return at;
   }
@@ -396,7 +409,7 @@ bool AdifReader::Next(AdifRecord& record) {
   record.Header = false;
   record.EndMissing = false;
   spans_.clear();
-  if (header_possible_ && Have(1)) reading_ = buffer_[begin_] == '<' ? 1 : 0;
+  if (header_possible_ && Have(1)) reading_ = buffer_.get()[begin_] == '<' ? 1 : 0;
   if (!header_possible_) reading_ = records_ + 1;
   size_t at = 0;
   bool ended = false;

@@ -154,7 +154,11 @@ class AdifReader {
   NoteReport notes_;
   std::vector<AdifRepair> pending_repairs_;  // of the record being read
   std::vector<bool> noted_;                  // by AdifTextKind
-  std::unique_ptr<char[]> buffer_;
+  // Mapped whole, its pages taken only as the log fills them.
+  struct BufferRelease {
+    void operator()(char* buffer) const;
+  };
+  std::unique_ptr<char, BufferRelease> buffer_;
   size_t begin_ = 0;  // the record being read starts here in buffer_
   size_t end_ = 0;    // the bytes read so far end here
   bool at_end_ = false;
