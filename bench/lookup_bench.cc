@@ -7,9 +7,9 @@
 
 #include "datafile/memory_file_system.h"
 #include "lookup/search.h"
-#include "process_harness.h"
-#include "raw_image.h"
-#include "session_harness.h"
+#include "support/process_harness.h"
+#include "support/raw_image.h"
+#include "support/session_harness.h"
 
 namespace qm {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "log_generator.h"
-#include "streamed_output.h"
+#include "common/streamed_output.h"
+#include "support/log_generator.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

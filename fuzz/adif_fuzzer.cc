@@ -1,14 +1,14 @@
 // The ADIF reader on any bytes, strict and lenient, read in pieces of any size: a strict reading
 // ends only with its own error, a lenient one only at a bound (an input shorter than
-// kMostAdifFields fields "<A:0>" meets none), and the records and the text after them are the input's bytes, in order, every field
-// lying inside its record.
+// kMostAdifFields fields "<A:0>" meets none), and the records and the text after them are the
+// input's bytes, in order, every field lying inside its record.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "adif_reader.h"
+#include "logs/adif_reader.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "console/console.h"
 #include "datafile/file_system.h"
 #include "datafile/memory_file_system.h"
-#include "every_kind_image.h"
 #include "main/session.h"
+#include "support/every_kind_image.h"
 #include "support/memory_devices.h"
 
 namespace qm::fuzz {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "process_harness.h"
-#include "raw_image.h"
-#include "temp_directory.h"
+#include "support/process_harness.h"
+#include "support/raw_image.h"
+#include "support/temp_directory.h"
 
 namespace qm::test {
 namespace {

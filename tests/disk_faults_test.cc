@@ -9,11 +9,11 @@
 
 #include <functional>
 
-#include "child_process.h"
-#include "every_kind_image.h"
-#include "session_harness.h"
-#include "temp_directory.h"
-#include "unix_socket.h"
+#include "support/child_process.h"
+#include "support/every_kind_image.h"
+#include "support/session_harness.h"
+#include "support/temp_directory.h"
+#include "support/unix_socket.h"
 
 namespace qm::test {
 namespace {

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "datafile/record_view.h"
+#include "list/builder.h"
+#include "list/generator.h"
 #include "lookup/search.h"
-#include "qmtool/builder.h"
-#include "qmtool/generator.h"
-#include "recording_file_system.h"
+#include "support/recording_file_system.h"
 
 namespace qm::test {
 namespace {

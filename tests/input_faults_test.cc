@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "every_kind_image.h"
 #include "session_input.h"
+#include "support/every_kind_image.h"
 
 namespace qm::test {
 namespace {

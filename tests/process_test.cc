@@ -4,9 +4,9 @@
 
 #include <map>
 
-#include "every_kind_image.h"
-#include "process_harness.h"
-#include "temp_directory.h"
+#include "support/every_kind_image.h"
+#include "support/process_harness.h"
+#include "support/temp_directory.h"
 
 namespace qm::test {
 namespace {

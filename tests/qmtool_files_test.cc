@@ -12,10 +12,10 @@
 
 #include <set>
 
-#include "child_process.h"
-#include "process_harness.h"
-#include "temp_directory.h"
-#include "unix_socket.h"
+#include "support/child_process.h"
+#include "support/process_harness.h"
+#include "support/temp_directory.h"
+#include "support/unix_socket.h"
 
 namespace qm::test {
 namespace {

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "builder.h"
-#include "input_file.h"
-#include "process_harness.h"
-#include "temp_directory.h"
-#include "test_logs.h"
+#include "common/input_file.h"
+#include "list/builder.h"
+#include "support/process_harness.h"
+#include "support/temp_directory.h"
+#include "support/test_logs.h"
 
 namespace qm::test {
 namespace {
@@ -37,7 +37,7 @@ class QmtoolLogsTest : public ::testing::Test {
 
   // A fixture of tools/qmtool/testdata, copied into the run's directory under its own name.
   std::string Fixture(const std::string& name) {
-    return tool::ReadWholeFile(std::string(QM_SOURCE_DIR) + "/tools/qmtool/testdata/" + name);
+    return tool::ReadWholeFile(std::string(QM_SOURCE_DIR) + "/tools/qmtool/logs/testdata/" + name);
   }
 
   // Writes `head`, `size` bytes of `fill` and `tail` as `name`, a piece at a time.

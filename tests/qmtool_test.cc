@@ -1,8 +1,8 @@
 // qmtool as a list maintainer runs it: what it prints, what it refuses, what it leaves alone.
 #include <gtest/gtest.h>
 
-#include "process_harness.h"
-#include "temp_directory.h"
+#include "support/process_harness.h"
+#include "support/temp_directory.h"
 
 namespace qm::test {
 namespace {

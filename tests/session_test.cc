@@ -2,11 +2,11 @@
 // receives.
 #include <gtest/gtest.h>
 
-#include "every_kind_image.h"
-#include "qmtool/builder.h"
-#include "qmtool/input_file.h"
-#include "qmtool/route_list.h"
-#include "session_harness.h"
+#include "common/input_file.h"
+#include "list/builder.h"
+#include "list/route_list.h"
+#include "support/every_kind_image.h"
+#include "support/session_harness.h"
 
 namespace qm::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <thread>
 #include <utility>
 
-#include "raw_image.h"
-#include "tmux_terminal.h"
+#include "support/raw_image.h"
+#include "support/tmux_terminal.h"
 
 namespace qm::test {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "console/terminal_input.h"
 #include "console/terminal_output.h"
-#include "session_harness.h"
+#include "support/session_harness.h"
 
 namespace qm::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "base/fatal_error.h"
-#include "child_process.h"
 #include "datafile/record_view.h"
+#include "support/child_process.h"
 
 namespace qm {
 namespace {

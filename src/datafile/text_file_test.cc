@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "base/text.h"
-#include "child_process.h"
 #include "datafile/memory_file_system.h"
-#include "temp_directory.h"
+#include "support/child_process.h"
+#include "support/temp_directory.h"
 
 namespace qm {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "datafile/memory_file_system.h"
-#include "raw_image.h"
 #include "support/memory_devices.h"
+#include "support/raw_image.h"
 
 namespace qm {
 namespace {

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "datafile/memory_file_system.h"
+#include "list/builder.h"
+#include "list/generator.h"
 #include "lookup/issue_load.h"
 #include "lookup/route_walk.h"
-#include "qmtool/builder.h"
-#include "qmtool/generator.h"
-#include "raw_image.h"
+#include "support/raw_image.h"
 
 namespace qm {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "datafile/memory_file_system.h"
-#include "raw_image.h"
+#include "support/raw_image.h"
 
 namespace qm {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "every_kind_image.h"
-#include "recording_file_system.h"
+#include "support/every_kind_image.h"
+#include "support/recording_file_system.h"
 
 namespace qm {
 namespace {

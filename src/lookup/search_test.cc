@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "raw_image.h"
-#include "recording_file_system.h"
+#include "support/raw_image.h"
+#include "support/recording_file_system.h"
 
 namespace qm {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "main/session.h"
-#include "raw_image.h"
-#include "recording_file_system.h"
 #include "support/memory_devices.h"
+#include "support/raw_image.h"
+#include "support/recording_file_system.h"
 
 namespace qm {
 namespace {

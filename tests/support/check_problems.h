@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
 #include "datafile/file_system.h"
+#include "list/check.h"
 
 namespace qm::tool {
 

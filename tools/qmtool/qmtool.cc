@@ -10,23 +10,23 @@
 #include <iostream>
 #include <string>
 
-#include "atomic_file.h"
 #include "base/text.h"
-#include "builder.h"
-#include "check.h"
+#include "common/atomic_file.h"
+#include "common/input_file.h"
+#include "common/nearest.h"
+#include "common/option_values.h"
+#include "common/printable_text.h"
+#include "common/standard_streams.h"
 #include "datafile/memory_file_system.h"
-#include "dump.h"
-#include "generator.h"
-#include "input_file.h"
-#include "log_commands.h"
-#include "manager_list.h"
-#include "nearest.h"
-#include "option_values.h"
-#include "printable_text.h"
-#include "read_commands.h"
-#include "serve_command.h"
-#include "standard_streams.h"
-#include "text_files.h"
+#include "list/builder.h"
+#include "list/check.h"
+#include "list/dump.h"
+#include "list/generator.h"
+#include "list/manager_list.h"
+#include "list/text_files.h"
+#include "logs/log_commands.h"
+#include "readers/read_commands.h"
+#include "web/serve_command.h"
 
 namespace qm::tool {
 namespace {

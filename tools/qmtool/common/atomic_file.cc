@@ -1,0 +1,211 @@
+#include "common/atomic_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "common/input_file.h"
+
+namespace qm::tool {
+namespace {
+
+[[noreturn]] void Fail(const std::string& path, int error) {
+  throw std::runtime_error(path + ": " + std::strerror(error));
+}
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
+// The temporary file being written, for the signal handler: a handler can reach nothing but
+// static storage. Written only while the ending signals are blocked, so the handler never
+// sees half a path.
+char pending_path[PATH_MAX];
+volatile sig_atomic_t path_is_pending = 0;
+
+// Removes the temporary file and ends the run as the signal would have, with async-signal-safe
+// calls alone.
+extern "C" void RemovePendingFileAndEnd(int signal_number) {
+  if (path_is_pending) unlink(pending_path);
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+// Signals that are ignored stay ignored (a run under nohup keeps going on SIGHUP).
+void CatchEndingSignals() {
+  for (int signal_number : kEndingSignals) {
+    struct sigaction old {};
+    if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = RemovePendingFileAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (int other : kEndingSignals) sigaddset(&action.sa_mask, other);
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+// The ending signals held back while the pending path changes.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal_number : kEndingSignals) sigaddset(&held, signal_number);
+    sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// Creates the temporary file from the pattern in pending_path; the descriptor, or -1.
+int CreatePendingFile() {
+  EndingSignalsHeld held;
+  int fd = mkostemp(pending_path, O_CLOEXEC);
+  if (fd >= 0) path_is_pending = 1;
+  return fd;
+}
+
+void RemovePendingFile() {
+  EndingSignalsHeld held;
+  unlink(pending_path);
+  path_is_pending = 0;
+}
+
+bool RenamePendingFile(const std::string& path) {
+  EndingSignalsHeld held;
+  if (rename(pending_path, path.c_str()) != 0) return false;
+  path_is_pending = 0;
+  return true;
+}
+
+// The mode a new file gets, as from open(2) with 0666.
+mode_t NewFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void SyncDirectory(const std::string& path) {
+  std::string directory = DirectoryOf(path);
+  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || fsync(fd) != 0) {
+    int error = errno;
+    if (fd >= 0) close(fd);
+    throw std::runtime_error(path + ": written, but its directory " + directory +
+                             " could not be synced: " + std::strerror(error));
+  }
+  close(fd);
+}
+
+}  // namespace
+
+void RefuseOutputThatIsNoFile(const std::string& output) {
+  struct stat info;
+  if (lstat(output.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return;
+  throw std::runtime_error(output + ": this is " + std::string(FileKindName(info.st_mode)) +
+                           ", which writing would replace with a file; nothing written: name a "
+                           "regular file or a new one");
+}
+
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {
+  RefuseOutputThatIsNoFile(path);
+  struct stat old;
+  mode_ = lstat(path.c_str(), &old) == 0 ? old.st_mode & 0777 : NewFileMode();
+  std::string pattern = path + ".XXXXXX";
+  if (pattern.size() >= sizeof pending_path) Fail(path, ENAMETOOLONG);
+  CatchEndingSignals();
+  std::memcpy(pending_path, pattern.c_str(), pattern.size() + 1);
+  fd_ = CreatePendingFile();
+  if (fd_ < 0) Fail(path, errno);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ < 0) return;
+  close(fd_);
+  RemovePendingFile();
+}
+
+void AtomicFileWriter::Write(std::string_view bytes) {
+  if (!WriteAll(fd_, bytes)) Abandon(errno);
+  // The disk starts on what is written while the rest is made, so that Commit's fsync waits
+  // for little; a fault here is the fsync's to report.
+  (void)sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+void AtomicFileWriter::Commit() {
+  if (fchmod(fd_, mode_) != 0 || fsync(fd_) != 0) Abandon(errno);
+  int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0 || !RenamePendingFile(path_)) {
+    int error = errno;
+    RemovePendingFile();
+    Fail(path_, error);
+  }
+  SyncDirectory(path_);
+}
+
+void AtomicFileWriter::Abandon(int error) {
+  close(fd_);
+  fd_ = -1;
+  RemovePendingFile();
+  Fail(path_, error);
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  AtomicFileWriter writer(path);
+  writer.Write(bytes);
+  writer.Commit();
+}
+
+void RefuseOutputThatIsAnInput(const std::string& output, const std::vector<std::string>& inputs) {
+  struct stat written;
+  bool output_exists = stat(output.c_str(), &written) == 0;
+  std::error_code ignored;
+  std::filesystem::path output_path = std::filesystem::weakly_canonical(output, ignored);
+  for (const std::string& input : inputs) {
+    struct stat read;
+    bool same = false;
+    if (output_exists && stat(input.c_str(), &read) == 0) {
+      same = read.st_dev == written.st_dev && read.st_ino == written.st_ino;
+    } else {
+      same =
+          !output_path.empty() && std::filesystem::weakly_canonical(input, ignored) == output_path;
+    }
+    if (same) {
+      throw std::runtime_error(output + ": this is the input " + input +
+                               " itself, which writing would destroy; nothing written: name "
+                               "another output file");
+    }
+  }
+}
+
+}  // namespace qm::tool

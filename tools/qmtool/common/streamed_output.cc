@@ -1,0 +1,63 @@
+#include "common/streamed_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace qm::tool {
+namespace {
+
+constexpr size_t kFlushSize = size_t{1} << 20;
+
+}  // namespace
+
+StreamedOutput::StreamedOutput() { buffer_.reserve(kFlushSize); }
+
+StreamedOutput::StreamedOutput(const std::string& path)
+    : file_(std::make_unique<AtomicFileWriter>(path)) {
+  buffer_.reserve(kFlushSize);
+}
+
+StreamedOutput::~StreamedOutput() = default;
+
+void StreamedOutput::Write(std::string_view bytes) {
+  // A long record goes out as it stands rather than through a copy in the buffer.
+  if (bytes.size() >= kFlushSize) {
+    Flush();
+    WriteOut(bytes);
+    return;
+  }
+  buffer_.append(bytes);
+  if (buffer_.size() >= kFlushSize) Flush();
+}
+
+void StreamedOutput::Flush() {
+  WriteOut(buffer_);
+  buffer_.clear();
+}
+
+void StreamedOutput::WriteOut(std::string_view bytes) {
+  if (file_) {
+    file_->Write(bytes);
+    return;
+  }
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t written = write(STDOUT_FILENO, data, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0)
+      throw std::runtime_error(std::string("standard output: ") + std::strerror(errno));
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+}
+
+void StreamedOutput::Commit() {
+  Flush();
+  if (file_) file_->Commit();
+}
+
+}  // namespace qm::tool

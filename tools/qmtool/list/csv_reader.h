@@ -1,0 +1,34 @@
+#ifndef QM170_TOOLS_QMTOOL_CSV_READER_H_
+#define QM170_TOOLS_QMTOOL_CSV_READER_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "list/route_list.h"
+
+namespace qm::tool {
+
+// Delimited text as logging programs and spreadsheets write it: lines ending in CR LF, LF or a
+// bare CR, a UTF-8 byte order mark or none, one separator for the whole file, fields in double
+// quotes with "" for a quote inside, a separator after the last field or none.
+
+// One line of fields.
+struct CsvRow {
+  int Line = 0;
+  std::vector<std::string> Fields;  // blanks around each field dropped, quotes removed
+};
+
+struct CsvTable {
+  char Separator = ';';
+  std::vector<CsvRow> Rows;        // every line that is not blank
+  std::vector<ListFault> Faults;   // lines that cannot be split into fields
+  std::vector<ListFault> Refusal;  // why the file as a whole cannot be read; then no rows
+};
+
+// The separator is ";", or "," or a tab when the file holds no ";" and uses that one.
+CsvTable ReadCsv(std::string_view text);
+
+}  // namespace qm::tool
+
+#endif  // QM170_TOOLS_QMTOOL_CSV_READER_H_

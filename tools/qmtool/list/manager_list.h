@@ -1,0 +1,68 @@
+#ifndef QM170_TOOLS_QMTOOL_MANAGER_LIST_H_
+#define QM170_TOOLS_QMTOOL_MANAGER_LIST_H_
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/callsign.h"
+#include "list/route_list.h"
+
+namespace qm::tool {
+
+// The common QSL-manager list: text lines "DXCALL;MANAGER;YYYY-MM", the station, its manager's
+// call and the month from which that route holds.
+
+// A month as a count of months since year 0: 12 × year + month − 1.
+using Month = int;
+
+// The month of "YYYY-MM", or nothing when the text is not one.
+std::optional<Month> ParseMonth(std::string_view text);
+std::string MonthText(Month month);  // "YYYY-MM"
+
+// The date line text of the issue of `month`: its first day, as in "01 DEC 26".
+std::string IssueDateText(Month month);
+
+// The years a date line's two-digit year stands for: 70 to 99 are 1970 to 1999, 00 to 69 are
+// 2000 to 2069. A month outside them would come back from the data file as another.
+inline constexpr int FirstListYear = 1970;
+inline constexpr int LastListYear = 2069;
+bool InListYears(Month month);
+
+// A manager list turned into a route list.
+struct ImportedList {
+  std::string ListText;            // the route list, ready to build
+  std::vector<ListFault> Faults;   // lines that cannot be used, and why; left out of ListText
+  std::vector<ListFault> Refusal;  // why the input gives no list to build; ListText is empty
+  bool HasHeader = false;          // the first line names the columns
+  int LinesRead = 0;               // lines that are neither blank nor the header
+  int LinesUsed = 0;
+  int LinesLeftOut = 0;
+  int DuplicatesMerged = 0;  // lines that repeat an earlier line exactly
+  int Calls = 0;
+  int Routes = 0;
+};
+
+// Reads the lines as ReadCsv splits them, after a header line if the first line names the
+// columns. The issue month is the month of issue 170 (default: the newest month of the list);
+// every route belongs to the issue as many months before it as its own month lies, and each
+// call's routes are written newest first, so that qm170 shows the newest one first.
+ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue_month);
+
+// The routes of a route list that name a manager's call, as manager list lines.
+struct ExportedList {
+  std::string Text;
+  int Written = 0;
+  std::map<std::string, int> NotExportable;  // how many routes, by reason
+};
+
+// Every route to a call (a "*" reference counts as the call it names), with the month of its
+// issue, sorted by call and then month, newest first. The month of an issue comes from its
+// date line ("01 DEC 26", "DEC 2026"), or else from the current issue's, as many months back.
+ExportedList ExportManagerList(const RouteList& list);
+
+}  // namespace qm::tool
+
+#endif  // QM170_TOOLS_QMTOOL_MANAGER_LIST_H_

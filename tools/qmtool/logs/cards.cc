@@ -1,0 +1,196 @@
+#include "logs/cards.h"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+#include "base/text.h"
+
+namespace qm::tool {
+namespace {
+
+std::string_view ValueOf(const AdifRecord& record, std::string_view name) {
+  const AdifField* field = record.Find(name);
+  if (field == nullptr) return {};
+  std::string_view value = field->Value;
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r' ||
+                            value.back() == '\n'))
+    value.remove_suffix(1);
+  return value;
+}
+
+bool NeedsCard(const AdifRecord& record, const CardOptions& options) {
+  std::string sent = UpperCase(ValueOf(record, "QSL_SENT"));
+  if (UpperCase(ValueOf(record, "QSL_SENT_VIA")) == "E") return false;
+  if (sent == "R" || sent == "Q") return true;
+  return options.All && sent != "Y";
+}
+
+std::string Padded(std::string_view text, size_t width) {
+  std::string padded(text);
+  if (padded.size() < width) padded.resize(width, ' ');
+  return padded;
+}
+
+std::string Counted(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The cards' indexes, direct cards first, then by destination; each destination's cards in log
+// order. Each destination is ranked once and the cards placed by their rank in one pass:
+// sorting the cards themselves would compare their texts millions of times in a long log.
+std::vector<size_t> ByDestination(const CardList& cards) {
+  std::unordered_map<std::string_view, uint32_t> group_of;
+  std::vector<std::string_view> vias;
+  std::vector<uint32_t> groups(cards.size());
+  for (size_t i = 0; i < cards.size(); ++i) {
+    auto [group, added] = group_of.try_emplace(cards.ViaOf(i), static_cast<uint32_t>(vias.size()));
+    if (added) vias.push_back(cards.ViaOf(i));
+    groups[i] = group->second;
+  }
+  std::vector<uint32_t> sorted(vias.size());
+  std::iota(sorted.begin(), sorted.end(), 0);
+  std::sort(sorted.begin(), sorted.end(),
+            [&vias](uint32_t a, uint32_t b) { return vias[a] < vias[b]; });
+  std::vector<size_t> rank(vias.size());
+  for (size_t place = 0; place < sorted.size(); ++place) rank[sorted[place]] = place;
+  // Direct cards take the first ranks, the others the ranks after them.
+  auto key = [&](size_t index) {
+    return rank[groups[index]] + (cards.DirectOf(index) ? 0 : vias.size());
+  };
+  std::vector<size_t> start(2 * vias.size() + 1, 0);
+  for (size_t i = 0; i < cards.size(); ++i) ++start[key(i) + 1];
+  for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+  std::vector<size_t> order(cards.size());
+  for (size_t i = 0; i < cards.size(); ++i) order[start[key(i)]++] = i;
+  return order;
+}
+
+void PrintSection(const char* title, const CardList& cards, const std::vector<size_t>& order,
+                  bool direct, bool& first_section, std::ostream& out) {
+  auto is_of_section = [&](size_t index) { return cards.DirectOf(index) == direct; };
+  auto begin = std::find_if(order.begin(), order.end(), is_of_section);
+  if (begin == order.end()) return;
+  out << (first_section ? "" : "\n") << title << "\n";
+  first_section = false;
+  for (auto group = begin; group != order.end() && is_of_section(*group);) {
+    std::string_view via = cards.ViaOf(*group);
+    auto end = std::find_if(group, order.end(), [&](size_t index) {
+      return !is_of_section(index) || cards.ViaOf(index) != via;
+    });
+    out << "\n"
+        << via << ": " << Counted(static_cast<size_t>(end - group), "card", "cards") << "\n";
+    for (auto index = group; index != end; ++index) {
+      Card card = cards[*index];
+      out << "  " + Padded(card.Call, 13) + " " + Padded(card.QsoDate, 8) + "  " +
+                 Padded(card.TimeOn, 6) + "  " + Padded(card.Band, 6) + "  " +
+                 std::string(card.Mode) + "\n";
+    }
+    group = end;
+  }
+}
+
+void AppendCsvField(std::string_view value, std::string& line) {
+  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+    line += value;
+    return;
+  }
+  line += '"';
+  for (char c : value) {
+    if (c == '"') line += '"';
+    line += c;
+  }
+  line += '"';
+}
+
+}  // namespace
+
+void CardList::Add(const Card& card) {
+  Stored stored{text_.size(), {}, card.Direct};
+  const std::string_view texts[kTexts] = {card.Via,     card.Call,    card.QsoDate,
+                                          card.TimeOn,  card.Band,    card.Mode,
+                                          card.RstSent, card.SentVia, card.Route};
+  for (size_t i = 0; i < kTexts; ++i) {
+    text_ += texts[i];
+    stored.Ends[i] = static_cast<uint32_t>(text_.size() - stored.Begin);
+  }
+  cards_.push_back(stored);
+}
+
+std::string_view CardList::ViaOf(size_t index) const {
+  const Stored& stored = cards_[index];
+  return std::string_view(text_.data() + stored.Begin, stored.Ends[0]);
+}
+
+Card CardList::operator[](size_t index) const {
+  const Stored& stored = cards_[index];
+  std::string_view text(text_.data() + stored.Begin, stored.Ends[kTexts - 1]);
+  std::array<std::string_view, kTexts> texts;
+  uint32_t begin = 0;
+  for (size_t i = 0; i < kTexts; ++i) {
+    texts[i] = text.substr(begin, stored.Ends[i] - begin);
+    begin = stored.Ends[i];
+  }
+  return Card{texts[0], texts[1], texts[2], texts[3], texts[4],
+              texts[5], texts[6], texts[7], texts[8], stored.Direct};
+}
+
+CardList CollectCards(AdifReader& reader, RouteBook& book, const CardOptions& options) {
+  CardList cards;
+  AdifRecord record;
+  while (reader.Next(record)) {
+    if (record.Header || !NeedsCard(record, options)) continue;
+    std::string call = UpperCase(ValueOf(record, "CALL"));
+    std::string via = UpperCase(ValueOf(record, "QSL_VIA"));
+    std::string_view sent_via = ValueOf(record, "QSL_SENT_VIA");
+    RouteBook::Found found = book.Find(call);
+    const IssueRoutes* issue =
+        found.Routes
+            ? found.Routes->InForce(ParseAdifDate(ValueOf(record, "QSO_DATE")), options.Current)
+            : nullptr;
+    if (via.empty() && issue) via = ViaCallFor(*issue, call);
+    if (via.empty()) via = call;
+    cards.Add({via, call, ValueOf(record, "QSO_DATE"), ValueOf(record, "TIME_ON"),
+               ValueOf(record, "BAND"), ValueOf(record, "MODE"), ValueOf(record, "RST_SENT"),
+               sent_via, issue ? std::string_view(issue->Text) : std::string_view(),
+               UpperCase(sent_via) == "D"});
+  }
+  return cards;
+}
+
+void PrintCards(const CardList& cards, std::ostream& out) {
+  std::vector<size_t> order = ByDestination(cards);
+  bool first_section = true;
+  PrintSection("Direct cards", cards, order, true, first_section, out);
+  PrintSection("Bureau and other cards", cards, order, false, first_section, out);
+  size_t direct = 0;
+  size_t destinations = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    direct += cards.DirectOf(order[i]);
+    destinations += i == 0 || cards.ViaOf(order[i]) != cards.ViaOf(order[i - 1]) ||
+                    cards.DirectOf(order[i]) != cards.DirectOf(order[i - 1]);
+  }
+  out << (first_section ? "" : "\n") << "Total: " << Counted(cards.size(), "card", "cards")
+      << " in " << Counted(destinations, "group", "groups") << ", " << direct << " direct, "
+      << cards.size() - direct << " bureau and other\n";
+}
+
+void PrintCardsCsv(const CardList& cards, std::ostream& out) {
+  out << "via,call,qso_date,time_on,band,mode,rst_sent,qsl_sent_via,route\r\n";
+  std::string line;
+  for (size_t index : ByDestination(cards)) {
+    Card card = cards[index];
+    line.clear();
+    for (std::string_view value : {card.Via, card.Call, card.QsoDate, card.TimeOn, card.Band,
+                                   card.Mode, card.RstSent, card.SentVia}) {
+      AppendCsvField(value, line);
+      line += ',';
+    }
+    AppendCsvField(card.Route, line);
+    line += "\r\n";
+    out << line;
+  }
+}
+
+}  // namespace qm::tool

@@ -1,0 +1,251 @@
+#include "logs/log_commands.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "base/fatal_error.h"
+#include "common/atomic_file.h"
+#include "common/data_file.h"
+#include "common/streamed_output.h"
+#include "logs/adif_reader.h"
+#include "logs/annotate.h"
+#include "logs/cards.h"
+
+namespace qm::tool {
+namespace {
+
+constexpr int kFailed = 1;
+// The repairs of a long damaged log would flood the terminal: after this many lines only their
+// number is told.
+constexpr size_t kMostRepairLines = 20;
+
+// A log read from the disk as it is needed.
+class LogFile {
+ public:
+  explicit LogFile(const std::string& path) : path_(path) {
+    descriptor_ = open(path.c_str(), O_RDONLY);
+    if (descriptor_ < 0) throw std::runtime_error(path + ": " + std::strerror(errno));
+    posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
+  ~LogFile() { close(descriptor_); }
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+  size_t Read(char* buffer, size_t size) {
+    while (true) {
+      ssize_t read_now = read(descriptor_, buffer, size);
+      if (read_now >= 0) return static_cast<size_t>(read_now);
+      if (errno != EINTR) throw std::runtime_error(path_ + ": " + std::strerror(errno));
+    }
+  }
+
+ private:
+  std::string path_;
+  int descriptor_;
+};
+
+// What the reading of a log tells besides its records, on standard error: each kind of text
+// that is no data specifier once (unless -q), and under --lenient each repair of a record, up
+// to kMostRepairLines lines, then how many more there were.
+class ReadingReports {
+ public:
+  ReadingReports(const LogArguments& arguments, std::ostream& errors)
+      : arguments_(arguments), errors_(errors) {}
+
+  AdifReader::RepairReport Repairs() {
+    if (!arguments_.Lenient) return nullptr;
+    return [this](const AdifRepair& repair) {
+      repairs_ += repair.Count;
+      if (lines_ == kMostRepairLines) {
+        unlisted_ += repair.Count;
+        return;
+      }
+      ++lines_;
+      errors_ << arguments_.Log << ": " << AdifPlace(repair.Record, repair.Offset)
+              << ": repaired: " << repair.What;
+      if (repair.Count > 1)
+        errors_ << " (" << repair.Count << " times in the record, the first here)";
+      errors_ << "\n";
+    };
+  }
+
+  AdifReader::NoteReport Notes() {
+    if (arguments_.Quiet) return nullptr;
+    return [this](const AdifNote& note) {
+      errors_ << arguments_.Log << ": " << AdifPlace(note.Record, note.Offset)
+              << ": note: " << note.What
+              << ", kept as text (so is any more of its kind, not listed)\n";
+    };
+  }
+
+  // Ends the repairs' lines once the reading is over.
+  void Finish() {
+    if (unlisted_ > 0)
+      errors_ << arguments_.Log << ": " << unlisted_ << " more repairs, not listed\n";
+    unlisted_ = 0;
+  }
+
+  size_t repairs() const { return repairs_; }
+
+ private:
+  const LogArguments& arguments_;
+  std::ostream& errors_;
+  size_t repairs_ = 0;
+  size_t lines_ = 0;
+  size_t unlisted_ = 0;
+};
+
+// The reader of the log, lenient when asked.
+struct OpenedLog {
+  OpenedLog(const LogArguments& arguments, ReadingReports& reports)
+      : file(arguments.Log),
+        reader([this](char* buffer, size_t size) { return file.Read(buffer, size); },
+               reports.Repairs(), reports.Notes()),
+        reports(reports) {}
+
+  LogFile file;
+  AdifReader reader;
+  ReadingReports& reports;
+};
+
+// What a reading that stopped says of --lenient.
+const char* LenientHint(const AdifError& error) {
+  return error.lenient_repairs() ? "; --lenient repairs it" : "; --lenient cannot repair it";
+}
+
+// Runs `body` on the data file and the log, turning every failure into a message and status 1.
+template <typename Body>
+int OnDataFileAndLog(const LogArguments& arguments, const std::string& qslmap, std::ostream& errors,
+                     Body body) {
+  ReadingReports reports(arguments, errors);
+  try {
+    OpenedDataFile data_file(DataFilePathFor(arguments.DataFile, qslmap), Reading::kWhole);
+    RouteData data = data_file.Data();
+    RouteBook book(data);
+    OpenedLog log(arguments, reports);
+    return body(book, log);
+  } catch (const AdifError& error) {
+    reports.Finish();
+    errors << "qmtool: " << arguments.Log << ": " << error.what() << LenientHint(error) << "\n";
+  } catch (const FatalError& error) {
+    errors << "qmtool: the data file cannot be read as qm170 reads it: " << error.what() << "\n";
+  } catch (const std::exception& error) {
+    errors << "qmtool: " << error.what() << "\n";
+  }
+  return kFailed;
+}
+
+std::string QslMap() {
+  const char* qslmap = std::getenv("QSLMAP");
+  return qslmap ? qslmap : "";
+}
+
+void CommonOptions(CLI::App& command, LogArguments& arguments) {
+  command.add_option("LOG", arguments.Log, "the ADIF log (.adi)")->required();
+  command.add_option("--data", arguments.DataFile,
+                     "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)");
+  command.add_flag("--current", arguments.Current,
+                   "take the current issue's routes, whatever the QSO's date");
+  command.add_flag("--lenient", arguments.Lenient,
+                   "repair what a logging program would take, report it and go on");
+}
+
+}  // namespace
+
+const char* const kAnnotateDetails =
+    "Writes the log back with the route in force on each QSO's date: QSL_VIA, where the QSO has "
+    "none, gets the call to send the card via, and APP_QM170_ fields say what the route is, its "
+    "issue and date, any NOT-via warning, the manager's address and the base call it was taken "
+    "from. Every other byte stays as it was. A summary goes to standard error. See "
+    "docs/logs.md.\n\nExit status: 0 done, 1 a log or data file that cannot be read (nothing "
+    "written to -o; standard output ends before the bad record).\n";
+const char* const kCardsDetails =
+    "Lists the cards still to send (QSL_SENT R or Q; with --all every one not Y; never those "
+    "sent only electronically, QSL_SENT_VIA E), grouped by where each goes: the QSO's QSL_VIA, "
+    "the call of the route in force, or the station itself; direct cards apart. See "
+    "docs/logs.md.\n\nExit status: 0 done, 1 a log or data file that cannot be read.\n";
+
+void AnnotateCommandOptions(CLI::App& command, LogArguments& arguments) {
+  CommonOptions(command, arguments);
+  command.add_option("-o,--output", arguments.Output,
+                     "the annotated log to write (default: standard output)");
+  command.add_flag("--overwrite", arguments.Overwrite, "replace the QSL_VIA a QSO has");
+  command.add_flag("-q,--quiet", arguments.Quiet, "print no summary and no notes");
+}
+
+void CardsCommandOptions(CLI::App& command, LogArguments& arguments) {
+  CommonOptions(command, arguments);
+  command.add_flag("--csv", arguments.Csv,
+                   "one CSV line per card: via,call,qso_date,time_on,band,mode,rst_sent,"
+                   "qsl_sent_via,route");
+  command.add_flag("--all", arguments.All,
+                   "every QSO whose card is not sent (QSL_SENT not Y), not only R and Q");
+}
+
+int RunAnnotate(const LogArguments& arguments, const std::string& qslmap, ByteSink& out,
+                std::ostream& errors) {
+  if (!arguments.Output.empty()) {
+    try {
+      if (arguments.Output == arguments.Log)
+        throw std::runtime_error(arguments.Output + ": this is the input itself; nothing written");
+      RefuseOutputThatIsAnInput(arguments.Output, {arguments.Log});
+    } catch (const std::exception& error) {
+      errors << "qmtool: " << error.what() << "\n";
+      return kFailed;
+    }
+  }
+  std::optional<StreamedOutput> file;
+  int status = OnDataFileAndLog(arguments, qslmap, errors, [&](RouteBook& book, OpenedLog& log) {
+    AnnotateOptions options{arguments.Current, arguments.Overwrite};
+    if (!arguments.Output.empty()) file.emplace(arguments.Output);
+    AnnotateCounts counts = AnnotateLog(log.reader, book, options, file ? *file : out);
+    log.reports.Finish();
+    if (file) file->Commit();
+    if (!arguments.Quiet)
+      errors << AnnotateSummary(arguments.Log, counts, log.reports.repairs()) << "\n";
+    return 0;
+  });
+  if (status != 0 && !arguments.Output.empty()) errors << "qmtool: nothing written\n";
+  return status;
+}
+
+int RunCards(const LogArguments& arguments, const std::string& qslmap, std::ostream& out,
+             std::ostream& errors) {
+  return OnDataFileAndLog(arguments, qslmap, errors, [&](RouteBook& book, OpenedLog& log) {
+    CardList cards = CollectCards(log.reader, book, CardOptions{arguments.All, arguments.Current});
+    log.reports.Finish();
+    if (arguments.Csv) {
+      PrintCardsCsv(cards, out);
+    } else {
+      PrintCards(cards, out);
+    }
+    out.flush();
+    if (!out) throw std::runtime_error("standard output cannot be written");
+    return 0;
+  });
+}
+
+int AnnotateCommand(const LogArguments& arguments) {
+  StreamedOutput standard_output;
+  int status = RunAnnotate(arguments, QslMap(), standard_output, std::cerr);
+  try {
+    standard_output.Flush();
+  } catch (const std::exception& error) {
+    std::cerr << "qmtool: " << error.what() << "\n";
+    return kFailed;
+  }
+  return status;
+}
+
+int CardsCommand(const LogArguments& arguments) {
+  return RunCards(arguments, QslMap(), std::cout, std::cerr);
+}
+
+}  // namespace qm::tool

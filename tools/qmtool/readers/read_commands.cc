@@ -1,0 +1,197 @@
+#include "readers/read_commands.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+
+#include "base/code_page.h"
+#include "base/fatal_error.h"
+#include "common/data_file.h"
+#include "common/option_values.h"
+#include "datafile/codec_error.h"
+#include "readers/call_argument.h"
+#include "readers/find.h"
+#include "readers/json_output.h"
+#include "readers/lookup_command.h"
+#include "readers/managed_by.h"
+
+namespace qm::tool {
+namespace {
+
+void CommonOptions(CLI::App& command, ReaderArguments& arguments) {
+  command.add_flag("--json", arguments.Json, "write one JSON document (see docs/json.md)");
+  command
+      .add_option("--data", arguments.DataFile,
+                  "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)")
+      ->check(NonEmptyValue());
+}
+
+// Runs `body` on the data file, turning every failure into a message and status 2.
+template <typename Body>
+int OnDataFile(const ReaderArguments& arguments, const std::string& qslmap, Reading reading,
+               std::ostream& errors, Body body) {
+  const std::string path = DataFilePathFor(arguments.DataFile, qslmap);
+  try {
+    OpenedDataFile file(path, reading);
+    return body(file.Data());
+  } catch (const CodecError&) {
+    // What qm170 would have stopped with on this file.
+    errors << "qmtool: the data file " << path
+           << " cannot be read as qm170 reads it: " << kIllegalFunctionCall << "\n";
+  } catch (const FatalError& error) {
+    errors << "qmtool: the data file " << path
+           << " cannot be read as qm170 reads it: " << error.what() << "\n";
+  } catch (const std::exception& error) {
+    errors << "qmtool: " << error.what() << "\n";
+  }
+  return kReaderError;
+}
+
+std::string QslMap() {
+  const char* qslmap = std::getenv("QSLMAP");
+  return qslmap ? qslmap : "";
+}
+
+}  // namespace
+
+const char* const kLookupDetails =
+    "Shows every route of each call as qm170 would show it, one route a line (key, issue, date, "
+    "current or older, first or continuation entry, kind, text), then the references the routes "
+    "name, looked up in turn as qm170 follows them. The data file is $QSLMAP followed by "
+    "QM170.OVL, as qm170 finds it, unless --data names it. A call is taken as qm170 takes a "
+    "typed query: blanks at both ends dropped, upper-cased; one that is empty or holds a blank, "
+    "a control character or a route marker (< = > ? @) is refused. \"-\", or no call when "
+    "standard input is no terminal, reads the calls from standard input, one a line. A reference "
+    "that the file lacks is reported as not in the list.\n\nExit status: 0 every call found, "
+    "1 one not found, 2 an error (a missing, unreadable or bad data file, bad arguments, output "
+    "that cannot be written).\n";
+const char* const kManagedByDetails =
+    "Lists every key whose routes name the call as their manager (a route to the call or a "
+    "\"*\" reference to it) or as their home call, with the issue of each route; NOT-via routes "
+    "for the call follow apart, as warnings. When references name *CALL and the file lacks "
+    "that key, a last line says so.\n\nExit status: 0 a route names the call, 1 none "
+    "does, 2 an error (a missing, unreadable or bad data file, bad arguments, output that cannot "
+    "be written).\n";
+const char* const kFindDetails =
+    "Lists the keys that match the pattern, in index order: * stands for any run of characters, "
+    "? for one, letter case does not count, and at least two other characters are needed. A "
+    "pattern that begins with its own characters is looked up by a search of the index.\n\n"
+    "Exit status: 0 a key matches, 1 none does, 2 an error (a missing, unreadable or bad data "
+    "file, a pattern with too few characters, output that cannot be written).\n";
+
+void LookupOptions(CLI::App& command, ReaderArguments& arguments) {
+  command.add_option("CALL", arguments.Calls,
+                     "the calls to look up; - (or none, when standard input is no terminal) reads "
+                     "them from standard input, one a line");
+  CommonOptions(command, arguments);
+}
+
+std::optional<ReaderArguments> PlainLookupArguments(int argc, const char* const* argv) {
+  if (argc < 3 || std::string_view(argv[1]) != "lookup") return std::nullopt;
+  ReaderArguments arguments;
+  for (int i = 2; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    if (argument == "--json") {
+      arguments.Json = true;
+    } else if (argument == "--data" && i + 1 < argc && argv[i + 1][0] != '-' &&
+               argv[i + 1][0] != '\0') {
+      arguments.DataFile = argv[++i];
+    } else if (!argument.empty() && argument[0] != '-') {
+      arguments.Calls.emplace_back(argument);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (arguments.Calls.empty()) return std::nullopt;
+  return arguments;
+}
+
+void ManagedByOptions(CLI::App& command, ReaderArguments& arguments) {
+  command.add_option("CALL", arguments.Call, "the manager's call")->required();
+  CommonOptions(command, arguments);
+}
+
+void FindOptions(CLI::App& command, ReaderArguments& arguments) {
+  command
+      .add_option("PATTERN", arguments.Pattern,
+                  "keys to find: * any run, ? one character, letter case ignored, at least two "
+                  "other characters")
+      ->required();
+  CommonOptions(command, arguments);
+}
+
+int RunLookup(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
+              std::ostream& errors) {
+  for (const std::string& call : arguments.Calls) {
+    if (std::optional<std::string> problem = CallProblem(call)) {
+      errors << "qmtool: " << *problem << "\n";
+      return kReaderError;
+    }
+  }
+  // A look-up reads some 30 records from the disk, each with its own open; past a few dozen
+  // calls, reading the file once costs less.
+  constexpr size_t kCallsReadFromMemory = 50;
+  Reading reading =
+      arguments.Calls.size() > kCallsReadFromMemory ? Reading::kWhole : Reading::kRecordByRecord;
+  return OnDataFile(arguments, qslmap, reading, errors, [&](const RouteData& data) {
+    std::vector<CallAnswer> answers;
+    bool all_found = true;
+    for (const std::string& call : arguments.Calls) {
+      answers.push_back(LookUpCall(data, call));
+      all_found = all_found && answers.back().Found;
+    }
+    out << (arguments.Json ? LookupJson(answers) : PrintAnswers(answers));
+    return all_found ? 0 : kReaderNotFound;
+  });
+}
+
+int RunManagedBy(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
+                 std::ostream& errors) {
+  return OnDataFile(arguments, qslmap, Reading::kWhole, errors, [&](const RouteData& data) {
+    ManagedBy managed = FindManagedBy(data, arguments.Call);
+    out << (arguments.Json ? ManagedByJson(managed) : PrintManagedBy(managed));
+    return managed.Keys.empty() && managed.NotVia.empty() ? kReaderNotFound : 0;
+  });
+}
+
+int RunFind(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
+            std::ostream& errors) {
+  std::optional<KeyPattern> pattern;
+  try {
+    pattern.emplace(arguments.Pattern);
+  } catch (const std::invalid_argument& error) {
+    errors << "qmtool: " << error.what() << "\n";
+    return kReaderError;
+  }
+  // A prefix is searched for and reads a few records; any other pattern reads them all.
+  Reading reading = pattern->LiteralPrefix().empty() ? Reading::kWhole : Reading::kRecordByRecord;
+  return OnDataFile(arguments, qslmap, reading, errors, [&](const RouteData& data) {
+    std::vector<std::string> keys = FindKeys(data, *pattern);
+    if (arguments.Json) {
+      out << FindJson(arguments.Pattern, keys);
+    } else {
+      for (const std::string& key : keys) out << Cp437ToUtf8(key) << "\n";
+    }
+    return keys.empty() ? kReaderNotFound : 0;
+  });
+}
+
+int LookupCommand(const ReaderArguments& arguments) {
+  ReaderArguments with_input = arguments;
+  if (std::optional<std::string> problem =
+          ReadCallsFromInput(with_input.Calls, std::cin, isatty(STDIN_FILENO) != 0)) {
+    std::cerr << "qmtool: " << *problem << "\n";
+    return kReaderError;
+  }
+  return RunLookup(with_input, QslMap(), std::cout, std::cerr);
+}
+int ManagedByCommand(const ReaderArguments& arguments) {
+  return RunManagedBy(arguments, QslMap(), std::cout, std::cerr);
+}
+int FindCommand(const ReaderArguments& arguments) {
+  return RunFind(arguments, QslMap(), std::cout, std::cerr);
+}
+
+}  // namespace qm::tool

@@ -1,0 +1,196 @@
+#include "readers/read_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "list/builder.h"
+#include "support/raw_image.h"
+#include "support/temp_directory.h"
+
+namespace qm::tool {
+namespace {
+
+constexpr const char* kList =
+    "date 170 = 15 DEC 26\n"
+    "K1ABC    via W2XYZ\n"
+    "K2ABC    not W2XYZ\n"
+    "K3ABC    not W7NOT\n"
+    "W2XYZ/P  via H\n";
+
+std::vector<uint8_t> DataFile(const std::string& list) {
+  return BuildDataFile(ParseRouteList(list, "list"));
+}
+
+// K1ABC's entry lacks its route marker: qm170 stops when its search reads it.
+test::RawImage Undecodable() {
+  test::RawImage image;
+  image.Entry("K1ABC W2XYZ");
+  return image;
+}
+
+test::RawImage OtherIssue() {
+  test::RawImage image;
+  image.header[2] = image.header[17] = "171";
+  image.Entry("K1ABC=W2XYZ");
+  return image;
+}
+
+using Runner =
+    std::function<int(const ReaderArguments&, const std::string&, std::ostream&, std::ostream&)>;
+
+TEST(ReadCommandsTest, ExitStatuses) {
+  enum class Data { kSound, kMissing, kOtherIssue, kNoHeader, kUndecodable };
+  struct Case {
+    const char* name;
+    Runner run;
+    ReaderArguments arguments;
+    Data data;
+    int status;
+    const char* error;  // a part of the message on standard error; "" for none
+  };
+  auto calls = [](std::vector<std::string> calls) {
+    ReaderArguments arguments;
+    arguments.Calls = std::move(calls);
+    return arguments;
+  };
+  auto call = [](std::string call) {
+    ReaderArguments arguments;
+    arguments.Call = std::move(call);
+    return arguments;
+  };
+  auto pattern = [](std::string pattern) {
+    ReaderArguments arguments;
+    arguments.Pattern = std::move(pattern);
+    return arguments;
+  };
+  const std::vector<Case> cases = {
+      {"LookupAllFound", RunLookup, calls({"K1ABC", "K2ABC"}), Data::kSound, 0, ""},
+      {"LookupOneMissing", RunLookup, calls({"K1ABC", "K9ZZZ"}), Data::kSound, 1, ""},
+      {"LookupNoDataFile", RunLookup, calls({"K1ABC"}), Data::kMissing, 2, "QM170.OVL"},
+      {"LookupOtherIssue", RunLookup, calls({"K1ABC"}), Data::kOtherIssue, 2, "issue 170"},
+      {"LookupNoHeader", RunLookup, calls({"K1ABC"}), Data::kNoHeader, 2, "not a data file"},
+      {"LookupUndecodable", RunLookup, calls({"K1ABC"}), Data::kUndecodable, 2,
+       "cannot be read as qm170 reads it: Illegal function call\n"},
+      {"ManagedByFound", RunManagedBy, call("W2XYZ"), Data::kSound, 0, ""},
+      {"ManagedByOnlyWarnings", RunManagedBy, call("w7not"), Data::kSound, 0, ""},
+      {"ManagedByNone", RunManagedBy, call("K9ZZZ"), Data::kSound, 1, ""},
+      {"ManagedByNoDataFile", RunManagedBy, call("W2XYZ"), Data::kMissing, 2, "QM170.OVL"},
+      {"FindMatches", RunFind, pattern("K?ABC"), Data::kSound, 0, ""},
+      {"FindNothing", RunFind, pattern("ZZ*"), Data::kSound, 1, ""},
+      {"FindTooShort", RunFind, pattern("K*"), Data::kSound, 2, "at least 2 characters"},
+      {"FindNoDataFile", RunFind, pattern("K1*"), Data::kMissing, 2, "QM170.OVL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDirectory directory;
+    if (c.data == Data::kSound) directory.Write("QM170.OVL", DataFile(kList));
+    if (c.data == Data::kOtherIssue) directory.Write("QM170.OVL", OtherIssue().Bytes());
+    if (c.data == Data::kNoHeader) directory.Write("QM170.OVL", std::string(1000, 'x'));
+    if (c.data == Data::kUndecodable) directory.Write("QM170.OVL", Undecodable().Bytes());
+    std::ostringstream out, errors;
+    EXPECT_EQ(c.run(c.arguments, directory.prefix(), out, errors), c.status);
+    if (*c.error) {
+      EXPECT_NE(errors.str().find(c.error), std::string::npos) << errors.str();
+      EXPECT_EQ(out.str(), "");
+    } else {
+      EXPECT_EQ(errors.str(), "");
+    }
+  }
+}
+
+TEST(ReadCommandsTest, DataOptionComesBeforeQslmap) {
+  test::TempDirectory directory;
+  directory.Write("routes.ovl", DataFile(kList));
+  ReaderArguments arguments;
+  arguments.Calls = {"K1ABC"};
+  arguments.DataFile = (directory.path() / "routes.ovl").string();
+  std::ostringstream out, errors;
+  EXPECT_EQ(RunLookup(arguments, "/nonexistent/", out, errors), 0);
+  EXPECT_EQ(out.str(), "K1ABC  170  15 DEC 26  current  first  via      W2XYZ\n");
+}
+
+// A call is taken as qm170 takes a typed query, blanks at both ends dropped and upper-cased;
+// what no key of a list can hold is refused, and the builder's padding entries are no routes.
+TEST(ReadCommandsTest, LookupTakesCallsAsQm170TakesAQuery) {
+  struct Case {
+    std::string call;
+    int status;
+    std::string out;    // the whole output, or its first line when `error` is given
+    std::string error;  // a part of the message on standard error; "" for none
+  };
+  const std::vector<Case> cases = {
+      {"", 2, "", "qmtool: an empty call names no key: give a call such as K1ABC\n"},
+      {" ", 2, "", "an empty call names no key"},
+      {"____", 1, "____  not found\n", ""},
+      {"  3b8xx ", 0, "3B8XX  170  15 DEC 26  current  first  via      W1AW\n", ""},
+      {"K1 ABC", 2, "", "qmtool: \"K1 ABC\" holds a blank, which no key of a list holds"},
+      {"K1\tABC", 2, "", "\"K1\\x09ABC\" holds the control character \\x09"},
+      {"K1\x1b[31m", 2, "", "\"K1\\x1b[31m\" holds the control character \\x1b"},
+      {"K1=ABC", 2, "", "holds \"=\", a route marker"},
+      {"?", 2, "", "holds \"?\", a route marker"},
+      {"help", 0, "HELP  170  15 DEC 26  current  first  file     HELP.TXT\n", ""},
+      {"*w1aw", 0, "*W1AW  170  15 DEC 26  current  first  text     Box 1\n", ""},
+      {"w2xyz/p", 0, "W2XYZ/P  170  15 DEC 26  current  first  home     Home Call\n", ""},
+  };
+  test::TempDirectory directory;
+  directory.Write("QM170.OVL", DataFile(std::string(kList) + "3B8XX    via W1AW\n"
+                                                             "HELP     file HELP.TXT\n"
+                                                             "*W1AW    via Box 1\n"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.call));
+    ReaderArguments arguments;
+    arguments.Calls = {"K1ABC", c.call};
+    std::ostringstream out, errors;
+    EXPECT_EQ(RunLookup(arguments, directory.prefix(), out, errors), c.status);
+    if (c.error.empty()) {
+      EXPECT_EQ(errors.str(), "");
+      EXPECT_EQ(out.str(), "K1ABC  170  15 DEC 26  current  first  via      W2XYZ\n\n" + c.out);
+    } else {
+      EXPECT_NE(errors.str().find(c.error), std::string::npos) << errors.str();
+      EXPECT_EQ(out.str(), "");
+    }
+  }
+}
+
+// The quick reading of a plain lookup command line gives what the parser gives, and leaves every
+// other form to the parser.
+TEST(ReadCommandsTest, PlainLookupArgumentsAsTheParserReadsThem) {
+  struct Case {
+    std::vector<const char*> argv;
+    bool plain;
+  };
+  const std::vector<Case> cases = {
+      {{"qmtool", "lookup", "K1ABC"}, true},
+      {{"qmtool", "lookup", "k1abc", "W2XYZ", "*W3ABC"}, true},
+      {{"qmtool", "lookup", "--json", "K1ABC"}, true},
+      {{"qmtool", "lookup", "K1ABC", "--json", "--data", "x.ovl", "W2XYZ"}, true},
+      {{"qmtool", "lookup"}, false},
+      {{"qmtool", "lookup", "--json"}, false},
+      {{"qmtool", "lookup", "--data=x.ovl", "K1ABC"}, false},
+      {{"qmtool", "lookup", "--data", "--json", "K1ABC"}, false},
+      {{"qmtool", "lookup", "--help"}, false},
+      {{"qmtool", "lookup", "-", "K1ABC"}, false},
+      {{"qmtool", "lookup", "--", "K1ABC"}, false},
+      {{"qmtool", "find", "K1ABC"}, false},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const char* argument : c.argv) line += std::string(argument) + " ";
+    std::optional<ReaderArguments> quick =
+        PlainLookupArguments(static_cast<int>(c.argv.size()), c.argv.data());
+    ASSERT_EQ(quick.has_value(), c.plain) << line;
+    if (!quick) continue;
+    CLI::App app;
+    ReaderArguments parsed;
+    LookupOptions(*app.add_subcommand("lookup"), parsed);
+    app.parse(static_cast<int>(c.argv.size()), c.argv.data());
+    EXPECT_EQ(quick->Calls, parsed.Calls) << line;
+    EXPECT_EQ(quick->Json, parsed.Json) << line;
+    EXPECT_EQ(quick->DataFile, parsed.DataFile) << line;
+  }
+}
+
+}  // namespace
+}  // namespace qm::tool

@@ -1,0 +1,67 @@
+#ifndef QM170_TOOLS_QMTOOL_HTTP_SERVER_H_
+#define QM170_TOOLS_QMTOOL_HTTP_SERVER_H_
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "web/web_api.h"
+
+namespace qm::tool {
+
+// What the server allows a client, so that no client can hold more than its share.
+struct ConnectionLimits {
+  // A whole request, from its first byte to the end of its headers, must arrive within this
+  // time, and so must a keep-alive connection's next request; a client that sends a byte a
+  // second is dropped.
+  std::chrono::milliseconds RequestTime{10'000};
+  // Connections beyond this are answered 503 and closed at once.
+  size_t MaxConnections = 512;
+};
+
+// One answered (or refused) request, for the log.
+struct RequestRecord {
+  std::string_view Method;  // "-" when the request could not be read
+  std::string_view Target;
+  int Status = 0;
+  size_t BodyBytes = 0;
+  int64_t Microseconds = 0;
+};
+
+using RequestHandler = std::function<WebResponse(const WebRequest&)>;
+using RequestLogger = std::function<void(const RequestRecord&)>;
+
+// An HTTP/1.1 server on one listening socket. The HTTP library reads and writes the messages;
+// this class keeps each connection within its limits and hands each request to `handler`,
+// which runs on several threads at once.
+class HttpServer {
+ public:
+  // Listens on `address`; throws boost::system::system_error when it cannot. Each of `workers`
+  // is run by one thread of its own; the connections are spread over them, and each stays on
+  // its worker, so that the threads share nothing but the handler. The first worker accepts.
+  HttpServer(const std::vector<boost::asio::io_context*>& workers,
+             const boost::asio::ip::tcp::endpoint& address, ConnectionLimits limits,
+             RequestHandler handler, RequestLogger logger);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  uint16_t Port() const;
+  // Stops accepting; connections waiting for a request are closed, and those answering one
+  // close once it is answered. The workers then run out of work.
+  void Stop();
+
+  struct Shared;
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace qm::tool
+
+#endif  // QM170_TOOLS_QMTOOL_HTTP_SERVER_H_

@@ -1,0 +1,273 @@
+#include "web/web_api.h"
+
+#include <ctime>
+#include <optional>
+#include <stdexcept>
+
+#include "base/fatal_error.h"
+#include "base/text.h"
+#include "lookup/key_search.h"
+#include "readers/find.h"
+#include "readers/json_output.h"
+#include "readers/lookup_command.h"
+#include "readers/managed_by.h"
+#include "web/request_target.h"
+#include "web/web_page.h"
+
+namespace qm::tool {
+namespace {
+
+constexpr const char* kJsonType = "application/json; charset=utf-8";
+// A key as the API takes it: the index holds calls, references ("*W3ABC") and words such as
+// HELP, all printable ASCII.
+constexpr size_t kMaxCallLength = 64;
+constexpr size_t kDefaultCompletions = 20;
+constexpr size_t kNearestKeys = 5;
+
+// What every answer carries: the API is public and read-only.
+void CommonHeaders(WebResponse& response, std::string type) {
+  response.Headers.emplace_back("Content-Type", std::move(type));
+  response.Headers.emplace_back("Access-Control-Allow-Origin", "*");
+  response.Headers.emplace_back("X-Content-Type-Options", "nosniff");
+  response.Headers.emplace_back("Referrer-Policy", "no-referrer");
+}
+
+// An answer that depends on the list: the client may keep it and ask again whether it changed,
+// which is answered from the list's version alone.
+WebResponse ListAnswer(int status, std::string body, const ServedList& list) {
+  WebResponse response{status, {}, std::move(body)};
+  CommonHeaders(response, kJsonType);
+  response.Headers.emplace_back("Cache-Control", "no-cache");
+  response.Headers.emplace_back("ETag", list.ETag());
+  response.Headers.emplace_back("Last-Modified", HttpDate(list.ModifiedSeconds()));
+  return response;
+}
+
+WebResponse PageAnswer(std::string_view body, const char* type) {
+  WebResponse response{200, {}, std::string(body)};
+  CommonHeaders(response, type);
+  response.Headers.emplace_back("Cache-Control", "no-cache");
+  response.Headers.emplace_back(
+      "Content-Security-Policy",
+      "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; "
+      "img-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'");
+  return response;
+}
+
+std::optional<time_t> ParseHttpDate(std::string_view text) {
+  std::tm time{};
+  std::string copy(text);
+  const char* end = strptime(copy.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &time);
+  if (end == nullptr || *end != '\0') return std::nullopt;
+  return timegm(&time);
+}
+
+bool EntityTagMatches(std::string_view header, const std::string& tag) {
+  while (!header.empty()) {
+    size_t comma = header.find(',');
+    std::string_view item = header.substr(0, comma);
+    header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    // If-None-Match compares weakly.
+    if (item.starts_with("W/")) item.remove_prefix(2);
+    if (item == "*" || item == tag) return true;
+  }
+  return false;
+}
+
+// The client already holds this version: If-None-Match decides when given, else
+// If-Modified-Since.
+bool NotModified(const WebRequest& request, const ServedList& list) {
+  if (!request.IfNoneMatch.empty()) return EntityTagMatches(request.IfNoneMatch, list.ETag());
+  if (request.IfModifiedSince.empty()) return false;
+  std::optional<time_t> since = ParseHttpDate(request.IfModifiedSince);
+  return since && list.ModifiedSeconds() <= *since;
+}
+
+// Nullopt for what cannot be a key: empty, too long, or anything but printable ASCII (a NUL, a
+// control code, a byte of UTF-8, a blank).
+std::optional<std::string> RequestKey(std::string_view text) {
+  if (text.empty() || text.size() > kMaxCallLength) return std::nullopt;
+  for (char c : text)
+    if (c <= ' ' || c > '~') return std::nullopt;
+  return UpperCase(text);
+}
+
+WebResponse BadKey(std::string_view what) {
+  return ErrorResponse(400, std::string(what) + " must be 1 to " + std::to_string(kMaxCallLength) +
+                                " printable ASCII characters without blanks");
+}
+
+// The keys nearest to a key that the index lacks: those sharing its longest prefix.
+std::vector<std::string> NearestKeys(const RouteData& data, const std::string& key) {
+  for (size_t length = key.size(); length > 0; --length) {
+    std::vector<std::string> keys = FindKeysStartingWith(data, key.substr(0, length), kNearestKeys);
+    if (!keys.empty()) return keys;
+  }
+  return {};
+}
+
+// The rest of the path after `prefix`, percent-decoded: a call with "/" may be written either
+// way.
+std::optional<std::string> PathRest(const RequestTarget& target, std::string_view prefix) {
+  return PercentDecoded(std::string_view(target.RawPath).substr(prefix.size()));
+}
+
+WebResponse LookupOne(const std::string& raw, const ServedList& list) {
+  std::optional<std::string> key = RequestKey(raw);
+  if (!key) return BadKey("a call");
+  CallAnswer answer = LookUpCall(list.Data(), *key);
+  if (!answer.Found)
+    return ListAnswer(404, NotFoundJson(answer, NearestKeys(list.Data(), *key)), list);
+  return ListAnswer(200, LookupJson({answer}), list);
+}
+
+WebResponse LookupMany(const RequestTarget& target, const ServedList& list) {
+  std::vector<std::string> calls = target.Values("call");
+  if (calls.empty() || calls.size() > kMaxCallsPerRequest) {
+    return ErrorResponse(
+        400, "give 1 to " + std::to_string(kMaxCallsPerRequest) + " calls as call=CALL");
+  }
+  std::vector<CallAnswer> answers;
+  for (const std::string& call : calls) {
+    std::optional<std::string> key = RequestKey(call);
+    if (!key) return BadKey("each call");
+    answers.push_back(LookUpCall(list.Data(), *key));
+  }
+  return ListAnswer(200, LookupJson(answers), list);
+}
+
+WebResponse ManagedByAnswer(const std::string& raw, const ServedList& list) {
+  std::optional<std::string> key = RequestKey(raw);
+  if (!key) return BadKey("a call");
+  return ListAnswer(200, ManagedByJson(FindManagedBy(list.Data(), *key)), list);
+}
+
+WebResponse FindAnswer(const RequestTarget& target, const ServedList& list) {
+  std::optional<std::string> pattern = target.Value("pattern");
+  if (!pattern || !RequestKey(*pattern)) return BadKey("pattern");
+  try {
+    return ListAnswer(200, FindJson(*pattern, FindKeys(list.Data(), KeyPattern(*pattern))), list);
+  } catch (const std::invalid_argument& error) {
+    return ErrorResponse(400, error.what());
+  }
+}
+
+WebResponse CompleteAnswer(const RequestTarget& target, const ServedList& list) {
+  std::optional<std::string> prefix = target.Value("prefix");
+  std::optional<std::string> key = prefix ? RequestKey(*prefix) : std::nullopt;
+  if (!key) return BadKey("prefix");
+  size_t limit = kDefaultCompletions;
+  if (std::optional<std::string> text = target.Value("limit")) {
+    if (text->empty() || text->size() > 3 ||
+        text->find_first_not_of("0123456789") != std::string::npos || std::stoul(*text) < 1 ||
+        std::stoul(*text) > kMaxCallsPerRequest) {
+      return ErrorResponse(400, "limit must be 1 to " + std::to_string(kMaxCallsPerRequest));
+    }
+    limit = std::stoul(*text);
+  }
+  return ListAnswer(200, CompleteJson(*prefix, FindKeysStartingWith(list.Data(), *key, limit)),
+                    list);
+}
+
+WebResponse TextAnswer(const std::string& raw, const ServedList& list) {
+  std::optional<std::string> key = RequestKey(raw);
+  if (!key) return BadKey("a key");
+  const ServedTextFile* file = list.TextFileOf(*key);
+  if (file == nullptr) return ErrorResponse(404, *key + " shows no text file");
+  return ListAnswer(200, TextFileJson(*key, file->Name, file->Text), list);
+}
+
+std::string IsoTime(time_t seconds) {
+  std::tm time{};
+  gmtime_r(&seconds, &time);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &time);
+  return text;
+}
+
+// The answer to a GET, before conditional requests are considered.
+WebResponse Route(const RequestTarget& target, const ServedList& list) {
+  const std::string& path = target.RawPath;
+  if (path == "/") return PageAnswer(PageHtml(), "text/html; charset=utf-8");
+  if (path == "/page.js") return PageAnswer(PageScript(), "text/javascript; charset=utf-8");
+  if (path == "/page.css") return PageAnswer(PageStyle(), "text/css; charset=utf-8");
+  ListFacts facts{list.Issue(), list.Keys(), IsoTime(list.ModifiedSeconds())};
+  if (path == "/healthz") {
+    WebResponse response{200, {}, HealthJson(facts)};
+    CommonHeaders(response, kJsonType);
+    response.Headers.emplace_back("Cache-Control", "no-store");
+    return response;
+  }
+  if (path == "/api/v1/list") return ListAnswer(200, ListJson(facts), list);
+  if (path == "/api/v1/lookup") return LookupMany(target, list);
+  if (path == "/api/v1/find") return FindAnswer(target, list);
+  if (path == "/api/v1/complete") return CompleteAnswer(target, list);
+  for (auto [prefix, answer] :
+       {std::pair{std::string_view("/api/v1/lookup/"), &LookupOne},
+        std::pair{std::string_view("/api/v1/managed-by/"), &ManagedByAnswer},
+        std::pair{std::string_view("/api/v1/text/"), &TextAnswer}}) {
+    if (!path.starts_with(prefix)) continue;
+    std::optional<std::string> rest = PathRest(target, prefix);
+    if (!rest) return ErrorResponse(400, "the path holds a broken %-escape");
+    return answer(*rest, list);
+  }
+  return ErrorResponse(404, "no such page or API path");
+}
+
+}  // namespace
+
+std::string_view WebResponse::Header(std::string_view name) const {
+  for (const auto& [key, value] : Headers)
+    if (key == name) return value;
+  return {};
+}
+
+WebResponse ErrorResponse(int status, const std::string& message) {
+  WebResponse response{status, {}, ErrorJson(message)};
+  CommonHeaders(response, kJsonType);
+  response.Headers.emplace_back("Cache-Control", "no-store");
+  return response;
+}
+
+std::string HttpDate(time_t seconds) {
+  std::tm time{};
+  gmtime_r(&seconds, &time);
+  char text[40];
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &time);
+  return text;
+}
+
+WebResponse Respond(const WebRequest& request, const ServedList& list) {
+  return ApplyConditions(request, list, RespondUnconditionally(request, list));
+}
+
+WebResponse ApplyConditions(const WebRequest& request, const ServedList& list,
+                            WebResponse response) {
+  if (response.Status == 200 && !response.Header("ETag").empty() && NotModified(request, list)) {
+    response.Status = 304;
+    response.Body.clear();
+  }
+  return response;
+}
+
+WebResponse RespondUnconditionally(const WebRequest& request, const ServedList& list) {
+  if (request.Method != "GET" && request.Method != "HEAD") {
+    WebResponse response = ErrorResponse(405, "only GET and HEAD are answered");
+    response.Headers.emplace_back("Allow", "GET, HEAD");
+    return response;
+  }
+  std::optional<RequestTarget> target = ParseRequestTarget(request.Target);
+  if (!target) return ErrorResponse(400, "the target is no path or holds a broken %-escape");
+  WebResponse response;
+  try {
+    response = Route(*target, list);
+  } catch (const FatalError& error) {
+    // The list passed check when it was loaded, so this is a fault of the program.
+    return ErrorResponse(500, std::string("the lookup failed: ") + error.what());
+  }
+  return response;
+}
+
+}  // namespace qm::tool
