@@ -31,6 +31,8 @@ class StreamedOutput : public ByteSink {
   void Commit();
 
  private:
+  void WriteOut(std::string_view bytes);
+
   std::unique_ptr<AtomicFileWriter> file_;  // none: standard output
   std::string buffer_;
 };
