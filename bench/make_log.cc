@@ -1,6 +1,7 @@
 // Writes a synthetic ADIF log to standard output for the log commands' benchmarks:
-//   qm_make_log CALLS_FILE QSOS [SEED]
-// CALLS_FILE holds the listed calls the stations are drawn from, one a line.
+//   qm_make_log CALLS_FILE QSOS [SEED [short]]
+// CALLS_FILE holds the listed calls the stations are drawn from, one a line; "short" makes the
+// log of short QSOs, nine fields each, instead of the full ones.
 
 #include <fstream>
 #include <iostream>
@@ -12,7 +13,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: qm_make_log CALLS_FILE QSOS [SEED]\n";
+    std::cerr << "usage: qm_make_log CALLS_FILE QSOS [SEED [short]]\n";
     return 2;
   }
   std::ifstream in(argv[1]);
@@ -22,8 +23,12 @@ int main(int argc, char** argv) {
   }
   try {
     qm::tool::StreamedOutput out;
-    qm::tool::GenerateLog(argc > 3 ? static_cast<uint32_t>(std::stoul(argv[3])) : 1,
-                          std::stoul(argv[2]), calls, out);
+    uint32_t seed = argc > 3 ? static_cast<uint32_t>(std::stoul(argv[3])) : 1;
+    if (argc > 4 && std::string(argv[4]) == "short") {
+      qm::tool::GenerateShortLog(seed, std::stoul(argv[2]), calls, out);
+    } else {
+      qm::tool::GenerateLog(seed, std::stoul(argv[2]), calls, out);
+    }
     out.Flush();
   } catch (const std::exception& error) {
     std::cerr << "qm_make_log: " << error.what() << "\n";

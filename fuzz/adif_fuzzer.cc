@@ -1,6 +1,7 @@
 // The ADIF reader on any bytes, strict and lenient, read in pieces of any size: a strict reading
-// ends only with its own error, a lenient one never does, and the records and the text after
-// them are the input's bytes, in order, every field lying inside its record.
+// ends only with its own error, a lenient one only at a bound (an input shorter than
+// kMostAdifFields fields "<A:0>" meets none), and the records and the text after them are the
+// input's bytes, in order, every field lying inside its record.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ReadAll(log, step, false) != log) Fail("a strict reading lost bytes");
   } catch (const qm::tool::AdifError&) {
   }
-  if (ReadAll(log, step, true) != log) Fail("a lenient reading lost bytes");
+  try {
+    if (ReadAll(log, step, true) != log) Fail("a lenient reading lost bytes");
+  } catch (const qm::tool::AdifError& error) {
+    if (error.lenient_repairs() || log.size() <= 5 * qm::tool::kMostAdifFields)
+      Fail("a lenient reading stopped short of the bounds");
+  }
   return 0;
 }

@@ -108,7 +108,41 @@ class LogWriter {
   bool field_per_line_;
 };
 
+// A QSO as a contest or digital-mode logger writes it: nine fields on one line.
+void WriteShortQso(SeededRandom& random, const std::vector<std::string>& calls, std::string& out) {
+  std::string call = !calls.empty() && random.Chance(20)
+                         ? calls[random.Below(calls.size())]
+                         : std::string(random.Pick(kUnlisted)) + std::to_string(random.Below(1000));
+  auto field = [&out](std::string_view name, std::string_view value) {
+    AppendField(out, name, value);
+    out += ' ';
+  };
+  field("CALL", call);
+  field("QSO_DATE", "20" + Number(15 + random.Below(12), 2) + Number(1 + random.Below(12), 2) +
+                        Number(1 + random.Below(28), 2));
+  field("TIME_ON",
+        Number(random.Below(24), 2) + Number(random.Below(60), 2) + Number(random.Below(60), 2));
+  field("BAND", random.Pick(kBands));
+  field("FREQ", std::to_string(1 + random.Below(29)) + "." + Number(random.Below(1000000), 6));
+  field("MODE", random.Pick(kModes));
+  field("RST_SENT", "-" + Number(random.Below(25), 2));
+  field("GRIDSQUARE", "JO" + Number(random.Below(100), 2) + "QM");
+  field("QSL_SENT", random.Pick(kSent));
+  out += "<EOR>\r\n";
+}
+
 }  // namespace
+
+void GenerateShortLog(uint32_t seed, size_t qsos, const std::vector<std::string>& calls,
+                      ByteSink& out) {
+  SeededRandom random(seed);
+  std::string qso;
+  for (size_t i = 0; i < qsos; ++i) {
+    qso.clear();
+    WriteShortQso(random, calls, qso);
+    out.Write(qso);
+  }
+}
 
 void GenerateLog(uint32_t seed, size_t qsos, const std::vector<std::string>& calls, ByteSink& out) {
   SeededRandom random(seed);

@@ -19,6 +19,12 @@ namespace qm::tool {
 // indicators, no date or no CALL. The same seed gives the same log on every machine.
 void GenerateLog(uint32_t seed, size_t qsos, const std::vector<std::string>& calls, ByteSink& out);
 
+// Writes a log of `qsos` short QSOs to `out`, as contest and digital-mode loggers write them:
+// no header, nine fields on one line ending in CR LF, about 156 bytes each; one station in five
+// from `calls`, the rest unlisted.
+void GenerateShortLog(uint32_t seed, size_t qsos, const std::vector<std::string>& calls,
+                      ByteSink& out);
+
 }  // namespace qm::tool
 
 #endif  // QM170_TESTS_SUPPORT_LOG_GENERATOR_H_

@@ -159,6 +159,9 @@ AtomicFileWriter::~AtomicFileWriter() {
 
 void AtomicFileWriter::Write(std::string_view bytes) {
   if (!WriteAll(fd_, bytes)) Abandon(errno);
+  // The disk starts on what is written while the rest is made, so that Commit's fsync waits
+  // for little; a fault here is the fsync's to report.
+  (void)sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void AtomicFileWriter::Commit() {

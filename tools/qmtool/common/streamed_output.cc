@@ -23,24 +23,31 @@ StreamedOutput::StreamedOutput(const std::string& path)
 StreamedOutput::~StreamedOutput() = default;
 
 void StreamedOutput::Write(std::string_view bytes) {
+  // A long record goes out as it stands rather than through a copy in the buffer.
+  if (bytes.size() >= kFlushSize) {
+    Flush();
+    WriteOut(bytes);
+    return;
+  }
   buffer_.append(bytes);
   if (buffer_.size() >= kFlushSize) Flush();
 }
 
 void StreamedOutput::Flush() {
+  WriteOut(buffer_);
+  buffer_.clear();
+}
+
+void StreamedOutput::WriteOut(std::string_view bytes) {
   if (file_) {
-    file_->Write(buffer_);
-    buffer_.clear();
+    file_->Write(bytes);
     return;
   }
   // What follows a failed write is not written either: the output is incomplete, which the
   // first failure reported.
-  if (failed_) {
-    buffer_.clear();
-    return;
-  }
-  const char* data = buffer_.data();
-  size_t left = buffer_.size();
+  if (failed_) return;
+  const char* data = bytes.data();
+  size_t left = bytes.size();
   while (left > 0) {
     ssize_t written = write(STDOUT_FILENO, data, left);
     if (written < 0 && errno == EINTR) continue;
@@ -54,7 +61,6 @@ void StreamedOutput::Flush() {
     data += written;
     left -= static_cast<size_t>(written);
   }
-  buffer_.clear();
 }
 
 void StreamedOutput::Commit() {

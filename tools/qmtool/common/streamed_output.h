@@ -32,6 +32,8 @@ class StreamedOutput : public ByteSink {
   void Commit();
 
  private:
+  void WriteOut(std::string_view bytes);
+
   std::unique_ptr<AtomicFileWriter> file_;  // none: standard output
   std::string buffer_;
   bool failed_ = false;  // standard output could not be written

@@ -1,8 +1,12 @@
 #include "logs/adif_reader.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "common/printable_text.h"
 
@@ -13,6 +17,11 @@ constexpr size_t kReadSize = size_t{1} << 20;
 // No tag of a field name and a length is longer; a "<" without a ">" this near begins no tag.
 constexpr size_t kLongestTag = 256;
 constexpr size_t kLongestLength = 9;  // digits
+// What the buffer can hold: a record at its longest, a value at its longest beginning at its
+// end, the tags looked at beyond it and a read. Its pages are only taken as the log fills
+// them, so that a log of short records keeps to a few of them.
+constexpr size_t kBufferSize = kLongestAdifRecord + kLongestAdifValue + 4 * kLongestTag + kReadSize;
+constexpr size_t kTextKinds = 6;
 
 // Every tag's name is checked a character at a time: a table answers at once.
 constexpr std::array<bool, 256> kNameCharacters = [] {
@@ -57,8 +66,45 @@ TagParts SplitTag(std::string_view text) {
   }
 }
 
+// Reads `text`, what follows a "<", as a tag: "NAME>", "NAME:LENGTH>" or "NAME:LENGTH:T>",
+// in one pass. Sets `close` to the place of its ">"; false for anything else.
+bool ReadDataSpecifier(std::string_view text, TagParts& parts, size_t& close) {
+  size_t at = 0;
+  while (at < text.size() && IsNameCharacter(text[at])) ++at;
+  if (at == 0 || at == text.size()) return false;
+  parts.Name = text.substr(0, at);
+  parts.Count = 1;
+  if (text[at] == '>') {
+    close = at;
+    return true;
+  }
+  if (text[at] != ':') return false;
+  size_t digits = ++at;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  if (at == digits || at - digits > kLongestLength || at == text.size()) return false;
+  parts.Length = text.substr(digits, at - digits);
+  parts.Count = 2;
+  if (text[at] == ':') {
+    if (at + 2 >= text.size() || !IsTypeIndicator(text.substr(at + 1, 1)) || text[at + 2] != '>')
+      return false;
+    parts.Type = text.substr(at + 1, 1);
+    parts.Count = 3;
+    at += 2;
+  }
+  if (text[at] != '>') return false;
+  close = at;
+  return true;
+}
+
 bool IsName(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), IsNameCharacter);
+}
+
+bool IsLayoutBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool IsEndOfRecordTag(std::string_view text) {
+  return text.size() >= 5 && text[0] == '<' && IsFieldName(text.substr(1, 3), "EOR") &&
+         text[4] == '>';
 }
 
 size_t Number(std::string_view digits) {
@@ -67,12 +113,21 @@ size_t Number(std::string_view digits) {
   return number;
 }
 
+// The buffer as memory that the system provides a page at a time as it is first written.
+char* MapBuffer() {
+  void* buffer = mmap(nullptr, kBufferSize, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (buffer == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<char*>(buffer);
+}
+
 }  // namespace
 
-AdifError::AdifError(int record, uint64_t offset, const std::string& reason)
+AdifError::AdifError(int record, uint64_t offset, const std::string& reason, bool lenient_repairs)
     : std::runtime_error(AdifPlace(record, offset) + ": " + reason),
       record_(record),
-      offset_(offset) {}
+      offset_(offset),
+      lenient_repairs_(lenient_repairs) {}
 
 std::string AdifPlace(int record, uint64_t offset) {
   return (record == 0 ? std::string("header") : "record " + std::to_string(record)) + ", byte " +
@@ -96,126 +151,250 @@ const AdifField* AdifRecord::Find(std::string_view upper_case_name) const {
   return nullptr;
 }
 
-AdifReader::AdifReader(Source source, RepairReport report)
-    : source_(std::move(source)), report_(std::move(report)) {
-  buffer_.resize(kReadSize);
-}
+AdifReader::AdifReader(Source source, RepairReport repairs, NoteReport notes)
+    : source_(std::move(source)),
+      repairs_(std::move(repairs)),
+      notes_(std::move(notes)),
+      noted_(kTextKinds, false),
+      buffer_(MapBuffer()) {}
 
-bool AdifReader::Have(size_t needed) {
+void AdifReader::BufferRelease::operator()(char* buffer) const { munmap(buffer, kBufferSize); }
+
+bool AdifReader::Fill(size_t needed) {
   while (end_ - begin_ < needed) {
     if (at_end_) return false;
     if (begin_ > 0) {
-      std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+      std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
       end_ -= begin_;
       begin_ = 0;
     }
-    if (buffer_.size() - end_ < kReadSize / 2) buffer_.resize(std::max(buffer_.size() * 2, needed));
-    size_t read = source_(buffer_.data() + end_, buffer_.size() - end_);
+    // The bounds on values and records keep every request within the buffer.
+    if (end_ == kBufferSize) throw std::logic_error("the ADIF reader's buffer is full");
+    size_t read = source_(buffer_.get() + end_, std::min(kReadSize, kBufferSize - end_));
     if (read == 0) at_end_ = true;
     end_ += read;
   }
   return true;
 }
 
-void AdifReader::Fail(size_t at, const std::string& reason) const {
-  throw AdifError(reading_, offset_ + at, reason);
+void AdifReader::Fail(size_t at, const std::string& reason) {
+  CheckText(0, at);
+  ReportRepairs();
+  throw AdifError(reading_, offset_ + at, reason, true);
 }
 
-void AdifReader::Repair(size_t at, const std::string& what) const {
-  report_({reading_, offset_ + at, what});
+void AdifReader::FailBeyondRepair(size_t at, const std::string& reason) {
+  ReportRepairs();
+  throw AdifError(reading_, offset_ + at, reason, false);
 }
 
-void AdifReader::CheckText(size_t from, size_t to) const {
-  const char* text = buffer_.data() + begin_;
-  const void* nul = std::memchr(text + from, '\0', to - from);
-  while (nul != nullptr) {
-    size_t at = static_cast<size_t>(static_cast<const char*>(nul) - text);
-    if (!Lenient()) Fail(at, "a NUL byte");
-    Repair(at, "a NUL byte, kept as it is");
-    nul = std::memchr(text + at + 1, '\0', to - at - 1);
+void AdifReader::Repair(size_t at, AdifRepairKind kind, const std::string& what, size_t count) {
+  for (AdifRepair& pending : pending_repairs_) {
+    if (pending.Kind == kind) {
+      pending.Count += count;
+      return;
+    }
   }
+  pending_repairs_.push_back({reading_, offset_ + at, kind, what, count});
 }
 
-bool AdifReader::TagBeginsAt(size_t at) {
+void AdifReader::ReportRepairs() {
+  for (const AdifRepair& repair : pending_repairs_) repairs_(repair);
+  pending_repairs_.clear();
+}
+
+void AdifReader::Note(size_t at, AdifTextKind kind, const std::string& what) {
+  size_t index = static_cast<size_t>(kind);
+  if (noted_[index]) return;
+  noted_[index] = true;
+  if (notes_) notes_({reading_, offset_ + at, kind, what});
+}
+
+bool AdifReader::Holds(size_t from, size_t length, char c) const {
+  // Most texts are a few bytes: a loop without an early end looks at them fastest.
+  const char* text = buffer_.get() + begin_ + from;
+  bool found = false;
+  for (size_t i = 0; i < length; ++i) found |= text[i] == c;
+  return found;
+}
+
+void AdifReader::CheckText(size_t from, size_t to) {
+  const char* text = buffer_.get() + begin_;
+  const void* nul = std::memchr(text + from, '\0', to - from);
+  if (nul == nullptr) return;
+  size_t at = static_cast<size_t>(static_cast<const char*>(nul) - text);
+  if (!Lenient()) {
+    ReportRepairs();
+    throw AdifError(reading_, offset_ + at, "a NUL byte", true);
+  }
+  size_t count = static_cast<size_t>(std::count(text + at, text + to, '\0'));
+  Repair(at, AdifRepairKind::kNulByte, "a NUL byte, kept as it is", count);
+}
+
+bool AdifReader::TagBeginsAt(size_t at, bool fields_only) {
   Have(at + kLongestTag);
   size_t available = end_ - begin_;
-  std::string_view rest(buffer_.data() + begin_ + at + 1,
-                        std::min(available - at - 1, kLongestTag));
-  size_t close = rest.find('>');
-  if (close == std::string_view::npos) return false;
-  TagParts parts = SplitTag(rest.substr(0, close));
-  if (!IsName(parts.Name)) return false;
-  if (parts.Count == 1) return IsFieldName(parts.Name, "EOR") || IsFieldName(parts.Name, "EOH");
-  return parts.Count <= 3 && IsDigits(parts.Length) &&
-         (parts.Count == 2 || IsTypeIndicator(parts.Type));
+  std::string_view rest(buffer_.get() + begin_ + at + 1, std::min(available - at - 1, kLongestTag));
+  TagParts parts;
+  size_t close = 0;
+  if (!ReadDataSpecifier(rest, parts, close)) return false;
+  if (parts.Count == 1)
+    return !fields_only && (IsFieldName(parts.Name, "EOR") || IsFieldName(parts.Name, "EOH"));
+  return true;
 }
 
 size_t AdifReader::CutAtNextTag(size_t value, size_t length) {
   for (size_t at = value; at < value + length; ++at) {
-    if (buffer_[begin_ + at] == '<' && TagBeginsAt(at)) return at - value;
+    if (buffer_.get()[begin_ + at] == '<' && TagBeginsAt(at)) return at - value;
   }
   return length;
+}
+
+size_t AdifReader::RecordEndInValue(size_t value, size_t length) {
+  const char* text = buffer_.get() + begin_;
+  for (size_t at = value; at + 5 <= value + length; ++at) {
+    const void* found = std::memchr(text + at, '<', value + length - at);
+    if (found == nullptr) return std::string_view::npos;
+    at = static_cast<size_t>(static_cast<const char*>(found) - text);
+    if (!IsEndOfRecordTag(std::string_view(text + at, std::min<size_t>(5, value + length - at))))
+      continue;
+    size_t after = at + 5;
+    while (after < at + kLongestTag && Have(after + 1) &&
+           IsLayoutBlank(buffer_.get()[begin_ + after]))
+      ++after;
+    bool field_follows =
+        Have(after + 1) && buffer_.get()[begin_ + after] == '<' && TagBeginsAt(after, true);
+    text = buffer_.get() + begin_;
+    if (field_follows) return at;
+  }
+  return std::string_view::npos;
+}
+
+void AdifReader::NoteText(size_t at, std::string_view rest) {
+  size_t close = rest.find('>');
+  // Each kind is told once: its message is made only then.
+  auto text = [&](AdifTextKind kind, auto why) {
+    if (!noted_[static_cast<size_t>(kind)]) Note(at, kind, why());
+  };
+  auto tag_text = [&] { return "\"<" + ControlsAsQuestionMarks(rest.substr(0, close)) + ">\""; };
+  if (close == std::string_view::npos) {
+    return text(AdifTextKind::kNoClosingBracket,
+                [] { return std::string("a \"<\" that begins no data specifier"); });
+  }
+  TagParts parts = SplitTag(rest.substr(0, close));
+  auto no_data_specifier = [&] { return tag_text() + " is no data specifier"; };
+  if (parts.Count > 3 || parts.Count == 1 || parts.Name.empty())
+    return text(AdifTextKind::kNotADataSpecifier, no_data_specifier);
+  if (!IsName(parts.Name)) {
+    if (!IsDigits(parts.Length)) return text(AdifTextKind::kNotADataSpecifier, no_data_specifier);
+    return text(AdifTextKind::kFieldName, [&] {
+      return tag_text() +
+             " is no data specifier: ADIF allows no blank, comma, colon, angle or curly bracket "
+             "in a field name";
+    });
+  }
+  if (!IsDigits(parts.Length)) {
+    return text(AdifTextKind::kLengthNotANumber, [&] {
+      return "the length of " + std::string(parts.Name) + " is not a number: \"" +
+             ControlsAsQuestionMarks(parts.Length) + "\"";
+    });
+  }
+  text(AdifTextKind::kTypeNotALetter, [&] {
+    return "the type indicator of " + std::string(parts.Name) + " is not a letter: \"" +
+           ControlsAsQuestionMarks(parts.Type) + "\"";
+  });
 }
 
 size_t AdifReader::ReadTag(size_t at, AdifRecord& record, bool& ended) {
   Have(at + kLongestTag + 2);
   size_t available = end_ - begin_;
-  std::string_view rest(buffer_.data() + begin_ + at + 1,
+  std::string_view rest(buffer_.get() + begin_ + at + 1,
                         std::min(available - at - 1, kLongestTag + 1));
-  size_t close = rest.find('>');
-  auto not_a_tag = [&](const std::string& why) -> size_t {
-    if (!Lenient()) Fail(at, why);
-    Repair(at, why + ", taken as text");
+  TagParts parts;
+  size_t close = 0;
+  if (!ReadDataSpecifier(rest, parts, close)) {
+    NoteText(at, rest);
     return 0;
-  };
-  if (close == std::string_view::npos) return not_a_tag("a \"<\" that begins no tag");
-  TagParts parts = SplitTag(rest.substr(0, close));
-  if (!IsName(parts.Name) || parts.Count > 3)
-    return not_a_tag("\"<" + ControlsAsQuestionMarks(rest.substr(0, close)) + ">\" is not a tag");
+  }
   size_t name_size = parts.Name.size();
   // The buffer may move as more of the log is read: the name is taken from where it lies.
-  auto name = [&] { return std::string(buffer_.data() + begin_ + at + 1, name_size); };
+  auto name = [&] { return std::string(buffer_.get() + begin_ + at + 1, name_size); };
   size_t tag_end = at + 1 + close + 1;
   if (parts.Count == 1) {
-    bool header = IsFieldName(parts.Name, "EOH") && header_possible_;
-    if (IsFieldName(parts.Name, "EOR") || header) {
-      record.Header = header;
+    if (IsFieldName(parts.Name, "EOR") || (IsFieldName(parts.Name, "EOH") && header_possible_)) {
+      record.Header = !IsFieldName(parts.Name, "EOR");
       record.EndTag = at;
       ended = true;
       return tag_end;
     }
-    return not_a_tag("<" + name() + "> has no length");
+    if (IsFieldName(parts.Name, "EOH")) {
+      if (!Lenient()) Fail(at, "a second header: an <EOH> after the first header or a record");
+      Repair(at, AdifRepairKind::kSecondHeader, "a second header, read as a header");
+      record.Header = true;
+      record.EndTag = at;
+      ended = true;
+      return tag_end;
+    }
+    if (!noted_[static_cast<size_t>(AdifTextKind::kNoLength)]) {
+      Note(at, AdifTextKind::kNoLength,
+           "\"<" + ControlsAsQuestionMarks(rest.substr(0, close)) +
+               ">\" is no data specifier: it has no length");
+    }
+    return 0;
   }
-  if (!IsDigits(parts.Length))
-    return not_a_tag("the length of " + name() + " is not a number: \"" +
-                     ControlsAsQuestionMarks(parts.Length) + "\"");
-  if (parts.Count == 3 && !IsTypeIndicator(parts.Type))
-    return not_a_tag("the type indicator of " + name() + " is not a letter: \"" +
-                     ControlsAsQuestionMarks(parts.Type) + "\"");
-  size_t length = Number(parts.Length);
+  if (spans_.size() == kMostAdifFields) {
+    CheckText(0, at);
+    FailBeyondRepair(at, "the record has more than " + std::to_string(kMostAdifFields) +
+                             " fields, the most a record may have");
+  }
+  size_t declared = Number(parts.Length);
   size_t name_end = at + 1 + name_size;
   size_t type_begin = parts.Count == 3 ? name_end + 1 + parts.Length.size() + 1 : name_end;
   size_t type_end = type_begin + parts.Type.size();
+  // Never more of the log is read for a value than a value may hold, whatever its length says.
+  size_t reach = std::min(declared, kLongestAdifValue + 1);
+  Have(tag_end + reach);
+  size_t left = end_ - begin_ - tag_end;
+  bool past_the_end = left < declared;
+  size_t length = declared;
   bool repaired = false;
-  if (!Have(tag_end + length)) {
-    size_t left = end_ - begin_ - tag_end;
+  if (past_the_end && left < reach) {
     if (!Lenient()) {
       Fail(at, "the value of " + name() + " runs past the end of the file: its length is " +
-                   std::to_string(length) + ", " + std::to_string(left) + " bytes are left");
+                   std::to_string(declared) + ", " + std::to_string(left) + " bytes are left");
     }
     length = CutAtNextTag(tag_end, left);
     repaired = true;
-  } else if (Lenient()) {
-    size_t cut = CutAtNextTag(tag_end, length);
-    repaired = cut != length;
+  } else if (declared > kLongestAdifValue) {
+    size_t cut = CutAtNextTag(tag_end, reach);
+    std::string why = "the value of " + name() + " is " + std::to_string(declared) +
+                      " bytes long, more than the " + std::to_string(kLongestAdifValue) +
+                      " a value may have";
+    if (cut == reach) {
+      CheckText(0, at);
+      FailBeyondRepair(at, why);
+    }
+    if (!Lenient()) Fail(at, why);
     length = cut;
+    repaired = true;
+  } else if (Holds(tag_end, declared, '<')) {
+    if (Lenient()) {
+      length = CutAtNextTag(tag_end, declared);
+      repaired = length != declared;
+    } else if (size_t end = RecordEndInValue(tag_end, declared); end != std::string_view::npos) {
+      Fail(at, "the value of " + name() + " takes in the record's end: its length is " +
+                   std::to_string(declared) + ", and a field follows the <EOR> at byte " +
+                   std::to_string(offset_ + end) + " within it");
+    }
   }
   if (repaired) {
-    Repair(at, "the value of " + name() + " runs past the next tag or the end of the file: " +
-                   "its length taken as " + std::to_string(length));
+    Repair(at, AdifRepairKind::kLengthCut,
+           "the value of " + name() + " runs past the next tag or the end of the file: " +
+               "its length taken as " + std::to_string(length));
   }
-  CheckText(tag_end, tag_end + length);
-  spans_.push_back({at, name_end, type_begin, type_end, tag_end, tag_end + length, repaired});
+  auto offset = [](size_t place) { return static_cast<uint32_t>(place); };
+  spans_.push_back({offset(at), offset(name_end), offset(type_begin), offset(type_end),
+                    offset(tag_end), offset(tag_end + length), repaired});
   return tag_end + length;
 }
 
@@ -224,38 +403,50 @@ bool AdifReader::Next(AdifRecord& record) {
   record.Header = false;
   record.EndMissing = false;
   spans_.clear();
-  if (header_possible_ && Have(1)) reading_ = buffer_[begin_] == '<' ? 1 : 0;
+  if (header_possible_ && Have(1)) reading_ = buffer_.get()[begin_] == '<' ? 1 : 0;
   if (!header_possible_) reading_ = records_ + 1;
   size_t at = 0;
   bool ended = false;
   while (!ended) {
+    if (at > kLongestAdifRecord) {
+      CheckText(0, at);
+      FailBeyondRepair(0, "the record is longer than " + std::to_string(kLongestAdifRecord) +
+                              " bytes, the most a record may be");
+    }
     if (!Have(at + 1)) {
       if (spans_.empty()) {
-        rest_ = std::string_view(buffer_.data() + begin_, at);
+        CheckText(0, at);
+        ReportRepairs();
+        rest_ = std::string_view(buffer_.get() + begin_, at);
         begin_ += at;
         offset_ += at;
         return false;
       }
       if (!Lenient()) Fail(at, "the file ends before the record's <EOR>");
-      Repair(at, "the file ends before the record's <EOR>: the record taken as ending there");
+      Repair(at, AdifRepairKind::kEndMissing,
+             "the file ends before the record's <EOR>: the record taken as ending there");
       record.EndMissing = true;
       record.EndTag = at;
       break;
     }
-    const char* text = buffer_.data() + begin_;
+    const char* text = buffer_.get() + begin_;
     size_t available = end_ - begin_;
-    const void* found = std::memchr(text + at, '<', available - at);
-    if (found == nullptr) {
-      CheckText(at, available);
-      at = available;
-      continue;
+    // Between fields there are a few blanks at most: they are looked at before a search.
+    size_t tag = at;
+    while (tag < available && tag < at + 8 && text[tag] != '<') ++tag;
+    if (tag == available || text[tag] != '<') {
+      const void* found = std::memchr(text + tag, '<', available - tag);
+      if (found == nullptr) {
+        at = available;
+        continue;
+      }
+      tag = static_cast<size_t>(static_cast<const char*>(found) - text);
     }
-    size_t tag = static_cast<size_t>(static_cast<const char*>(found) - text);
-    CheckText(at, tag);
     size_t next = ReadTag(tag, record, ended);
     at = next != 0 ? next : tag + 1;
   }
-  const char* text = buffer_.data() + begin_;
+  CheckText(0, at);
+  const char* text = buffer_.get() + begin_;
   record.Bytes = std::string_view(text, at);
   record.Offset = offset_;
   for (const FieldSpan& span : spans_) {
@@ -267,6 +458,7 @@ bool AdifReader::Next(AdifRecord& record) {
     field.End = span.End;
     field.Repaired = span.Repaired;
   }
+  if (Lenient()) ReportRepairs();
   header_possible_ = false;
   record.Number = record.Header ? 0 : ++records_;
   begin_ += at;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,16 +15,26 @@
 
 namespace qm::tool {
 
+// What no reading takes, not even a lenient one, so that a log never sizes memory by what it
+// declares: a value longer than kLongestAdifValue, a record (or the text after the last one)
+// longer than kLongestAdifRecord, a record of more than kMostAdifFields fields.
+inline constexpr size_t kLongestAdifValue = size_t{1} << 20;
+inline constexpr size_t kLongestAdifRecord = size_t{16} << 20;
+inline constexpr size_t kMostAdifFields = 65536;
+
 // A log that cannot be read: where it goes wrong and why.
 class AdifError : public std::runtime_error {
  public:
-  AdifError(int record, uint64_t offset, const std::string& reason);
+  AdifError(int record, uint64_t offset, const std::string& reason, bool lenient_repairs);
   int record() const { return record_; }  // 0: the header
   uint64_t offset() const { return offset_; }
+  // A lenient reading would have taken it and gone on; false for what no reading takes.
+  bool lenient_repairs() const { return lenient_repairs_; }
 
  private:
   int record_;
   uint64_t offset_;
+  bool lenient_repairs_;
 };
 
 // Where a fault lies, as the messages write it: "record 3, byte 120" or "header, byte 7".
@@ -57,10 +68,31 @@ struct AdifRecord {
 // Field names compare without letter case; `upper_case_name` is written in capitals.
 bool IsFieldName(std::string_view name, std::string_view upper_case_name);
 
-// Something a lenient reading took as a logging program would, and went on.
+// Something a lenient reading took as a logging program would, and went on: each kind once
+// per record, at its first place there, with how often the record has it.
+enum class AdifRepairKind { kLengthCut, kEndMissing, kSecondHeader, kNulByte };
 struct AdifRepair {
   int Record = 0;
   uint64_t Offset = 0;
+  AdifRepairKind Kind = AdifRepairKind::kLengthCut;
+  std::string What;  // of the first in the record
+  size_t Count = 1;
+};
+
+// A "<" that begins no data specifier (a field name, a colon and a length): ADIF takes it as
+// text, and so does every reading. Each kind is told once, at its first place in the log.
+enum class AdifTextKind {
+  kNoClosingBracket,
+  kNotADataSpecifier,
+  kFieldName,
+  kNoLength,
+  kLengthNotANumber,
+  kTypeNotALetter
+};
+struct AdifNote {
+  int Record = 0;
+  uint64_t Offset = 0;
+  AdifTextKind Kind = AdifTextKind::kNotADataSpecifier;
   std::string What;
 };
 
@@ -69,10 +101,12 @@ class AdifReader {
   // Fills `buffer` with up to `size` bytes of the log; 0 at its end.
   using Source = std::function<size_t(char* buffer, size_t size)>;
   using RepairReport = std::function<void(const AdifRepair&)>;
+  using NoteReport = std::function<void(const AdifNote&)>;
 
-  // Strict unless `report` is given: then the reading is lenient and tells `report` what it
-  // repaired.
-  explicit AdifReader(Source source, RepairReport report = nullptr);
+  // Strict unless `repairs` is given: then the reading is lenient and tells `repairs` what it
+  // repaired, at the end of each record. `notes`, when given, hears of the text that is no
+  // data specifier.
+  explicit AdifReader(Source source, RepairReport repairs = nullptr, NoteReport notes = nullptr);
 
   // The next record (the header first, when the log has one); false after the last, when
   // Rest() holds the text after it. The record's views last until the next call. Throws
@@ -82,27 +116,49 @@ class AdifReader {
 
  private:
   // Makes at least `needed` bytes from begin_ available if the log has them; false if not.
-  bool Have(size_t needed);
-  [[noreturn]] void Fail(size_t at, const std::string& reason) const;
-  void Repair(size_t at, const std::string& what) const;
-  bool Lenient() const { return static_cast<bool>(report_); }
+  bool Have(size_t needed) { return end_ - begin_ >= needed || Fill(needed); }
+  bool Fill(size_t needed);
+  // A fault a lenient reading repairs (a NUL byte before it is told first); one that it does
+  // not.
+  [[noreturn]] void Fail(size_t at, const std::string& reason);
+  [[noreturn]] void FailBeyondRepair(size_t at, const std::string& reason);
+  void Repair(size_t at, AdifRepairKind kind, const std::string& what, size_t count = 1);
+  void ReportRepairs();
+  void Note(size_t at, AdifTextKind kind, const std::string& what);
+  bool Lenient() const { return static_cast<bool>(repairs_); }
   // Reads the tag whose "<" is at `at` into `record`; returns where reading goes on, or 0 when
-  // a lenient reading takes the "<" as text.
+  // the "<" is text.
   size_t ReadTag(size_t at, AdifRecord& record, bool& ended);
+  // Tells of the text at `at`, whose "<" begins no tag: `rest` is what follows the "<".
+  void NoteText(size_t at, std::string_view rest);
+  // Where a value's bytes from `value` on first hold a tag, within `length`; `length` if not.
   size_t CutAtNextTag(size_t value, size_t length);
-  bool TagBeginsAt(size_t at);
-  void CheckText(size_t from, size_t to) const;
+  bool TagBeginsAt(size_t at, bool fields_only = false);
+  // Where in the value an <EOR> is followed by a field, so that its length takes in the
+  // record's end; npos when none is.
+  size_t RecordEndInValue(size_t value, size_t length);
+  // Whether the `length` bytes from `from` hold `c`.
+  bool Holds(size_t from, size_t length, char c) const;
+  // Refuses or repairs the NUL bytes between `from` and `to`.
+  void CheckText(size_t from, size_t to);
 
   // A field's place while its record is read; views are made once the record is whole, since
   // reading more may move the buffer.
   struct FieldSpan {
-    size_t Begin, NameEnd, TypeBegin, TypeEnd, Value, End;
+    uint32_t Begin, NameEnd, TypeBegin, TypeEnd, Value, End;
     bool Repaired;
   };
 
   Source source_;
-  RepairReport report_;
-  std::string buffer_;
+  RepairReport repairs_;
+  NoteReport notes_;
+  std::vector<AdifRepair> pending_repairs_;  // of the record being read
+  std::vector<bool> noted_;                  // by AdifTextKind
+  // Mapped whole, its pages taken only as the log fills them.
+  struct BufferRelease {
+    void operator()(char* buffer) const;
+  };
+  std::unique_ptr<char, BufferRelease> buffer_;
   size_t begin_ = 0;  // the record being read starts here in buffer_
   size_t end_ = 0;    // the bytes read so far end here
   bool at_end_ = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "support/test_logs.h"
 
@@ -18,10 +19,13 @@ struct Flat {
 };
 
 std::vector<Flat> ReadAll(const std::string& text, size_t step, std::string* rest = nullptr,
-                          std::vector<AdifRepair>* repairs = nullptr) {
+                          std::vector<AdifRepair>* repairs = nullptr,
+                          std::vector<AdifNote>* notes = nullptr) {
   AdifReader::RepairReport report;
   if (repairs) report = [repairs](const AdifRepair& repair) { repairs->push_back(repair); };
-  AdifReader reader(test::SourceOf(text, step), report);
+  AdifReader::NoteReport note;
+  if (notes) note = [notes](const AdifNote& told) { notes->push_back(told); };
+  AdifReader reader(test::SourceOf(text, step), report, note);
   std::vector<Flat> flat;
   AdifRecord record;
   uint64_t offset = 0;
@@ -86,32 +90,114 @@ TEST(AdifReaderTest, RecordNumbersAndOffsets) {
   EXPECT_EQ(seen, (std::vector<std::pair<int, uint64_t>>{{0, 0}, {1, 6}, {2, 21}}));
 }
 
-// Each malformation: the error a strict reading stops with (or, where ADIF reads it as it
-// stands, the bad record's fields), and what a lenient reading makes of the bad record.
-TEST(AdifReaderTest, MalformationsStrictAndLenient) {
+// Each form that real logs hold and ADIF does not: text that is no data specifier, which every
+// reading keeps as text and notes once; and what needs a guess, which the default refuses with
+// an error a lenient reading would repair, and a lenient reading repairs. Either way nothing
+// of the log is lost.
+TEST(AdifReaderTest, ReadingOfWhatRealLogsHold) {
   using Fields = std::vector<std::string>;
   struct Case {
     const char* name;
     std::string log;
-    const char* error;     // the strict reading's message; "" when it reads the log
-    Fields strict_fields;  // then: the bad record's fields as a strict reading takes them
-    size_t bad;            // the bad record's index among all records, the header included
+    const char* error;  // the default's message; "" when it reads the log
+    Fields fields;      // else: the record's fields as the default takes them
+    const char* note;   // and the note it makes: "PLACE: KIND"
+    size_t record;      // the record among all records, the header included
     Fields lenient_fields;
-    const char* repair_place;  // of the first repair
+    const char* repair;  // the lenient reading's first repair, "PLACE"; "" when none
   };
+  const std::string guessed = "record 1";
   const std::vector<Case> cases = {
+      // Text that is no data specifier.
+      {"AddressInTheHeaderText",
+       "Exported by a logger <ann@example.net>\r\n<ADIF_VER:5>2.2.7<EOH>\r\n<CALL:1>A<EOR>",
+       "",
+       {"ADIF_VER:=2.2.7@40-57"},
+       "header, byte 21: 3",
+       0,
+       {"ADIF_VER:=2.2.7@40-57"},
+       ""},
+      {"TrailerTagAfterTheLastRecord",
+       "<CALL:1>A<EOR>\r\n<APP_CONFIRM_EOF>\r\n",
+       "",
+       {"CALL:=A@0-9"},
+       "record 2, byte 16: 3",
+       0,
+       {"CALL:=A@0-9"},
+       ""},
+      {"FieldNameWithBlanks",
+       "<CALL:1>A<Seq (S):3>001<QSO_DATE:8>20261220<EOR>",
+       "",
+       {"CALL:=A@0-9", "QSO_DATE:=20261220@23-43"},
+       "record 1, byte 9: 2",
+       0,
+       {"CALL:=A@0-9", "QSO_DATE:=20261220@23-43"},
+       ""},
+      {"LessThanWithoutATag",
+       "<CALL:1>A<EOR>\n3 < 4\n",
+       "",
+       {"CALL:=A@0-9"},
+       "record 2, byte 17: 0",
+       0,
+       {"CALL:=A@0-9"},
+       ""},
+      {"NameWithABlankAndNoLength",
+       "<CALL:1>A<EOR>\n<CALL 1>B<CALL:1>B<EOR>\n",
+       "",
+       {"CALL:=B@10-19"},
+       "record 2, byte 15: 1",
+       1,
+       {"CALL:=B@10-19"},
+       ""},
+      {"LengthNotANumber",
+       "<CALL:1>A<EOR>\n<CALL:x>B<CALL:1>B<EOR>\n",
+       "",
+       {"CALL:=B@10-19"},
+       "record 2, byte 15: 4",
+       1,
+       {"CALL:=B@10-19"},
+       ""},
+      {"TypeIndicatorNotALetter",
+       "<CALL:1:7>B<CALL:1>B<EOR>",
+       "",
+       {"CALL:=B@11-20"},
+       "record 1, byte 0: 5",
+       0,
+       {"CALL:=B@11-20"},
+       ""},
+      // What needs a guess.
       {"LengthPastTheEnd",
        "<CALL:1>A<EOR>\n<CALL:1>B<NAME:40>Bob<EOR>\n",
        "record 2, byte 24: the value of NAME runs past the end of the file: its length is 40, "
        "9 bytes are left",
        {},
+       "",
        1,
        {"CALL:=B@1-10", "NAME:=Bob@10-22"},
        "record 2, byte 24"},
-      {"LengthOverrunsTheNextTag",
-       "<CALL:1>A<EOR>\n<NAME:20>Bob<CALL:1>B<EOR>\n<CALL:1>C<EOR>",
+      {"SecondHeader",
+       "log 1<EOH>\n<CALL:1>A<EOR>\nlog 2 <PROGRAMID:3>XYZ<EOH>\n<CALL:1>B<EOR>",
+       "record 2, byte 48: a second header: an <EOH> after the first header or a record",
+       {},
        "",
-       {"NAME:=Bob<CALL:1>B<EOR>\n<C@1-30"},
+       2,
+       {"PROGRAMID:=XYZ@7-23"},
+       "record 2, byte 48"},
+      {"LengthTakesInTheRecordsEnd",
+       "<NAME:10>Jim<eor>\n<call:5>5C5CW<eor>",
+       "record 1, byte 0: the value of NAME takes in the record's end: its length is 10, and a "
+       "field follows the <EOR> at byte 12 within it",
+       {},
+       "",
+       0,
+       {"NAME:=Jim@0-12"},
+       "record 1, byte 0"},
+      {"LengthTakesInTheNextRecordsField",
+       "<CALL:1>A<EOR>\n<NAME:20>Bob<CALL:1>B<EOR>\n<CALL:1>C<EOR>",
+       "record 2, byte 15: the value of NAME takes in the record's end: its length is 20, and a "
+       "field follows the <EOR> at byte 36 within it",
+       {},
+       "",
        1,
        {"NAME:=Bob@1-13", "CALL:=B@13-22"},
        "record 2, byte 15"},
@@ -119,20 +205,7 @@ TEST(AdifReaderTest, MalformationsStrictAndLenient) {
        "<CALL:1>A<EOR>\n<CALL:1>B\n",
        "record 2, byte 25: the file ends before the record's <EOR>",
        {},
-       1,
-       {"CALL:=B@1-10"},
-       "record 2, byte 25"},
-      {"NotATag",
-       "<CALL:1>A<EOR>\n<CALL 1>B<CALL:1>B<EOR>\n",
-       "record 2, byte 15: \"<CALL 1>\" is not a tag",
-       {},
-       1,
-       {"CALL:=B@10-19"},
-       "record 2, byte 15"},
-      {"NoClosingBracket",
-       "<CALL:1>A<EOR>\n<CALL:1>B <EOR\n",
-       "record 2, byte 25: a \"<\" that begins no tag",
-       {},
+       "",
        1,
        {"CALL:=B@1-10"},
        "record 2, byte 25"},
@@ -140,6 +213,7 @@ TEST(AdifReaderTest, MalformationsStrictAndLenient) {
        std::string("<CALL:1>A<EOR>\n<CALL:1>B\0<EOR>\n", 31),
        "record 2, byte 24: a NUL byte",
        {},
+       "",
        1,
        {"CALL:=B@1-10"},
        "record 2, byte 24"},
@@ -147,61 +221,79 @@ TEST(AdifReaderTest, MalformationsStrictAndLenient) {
        std::string("<CALL:1>A<EOR>\n<CALL:2>B\0<EOR>\n", 31),
        "record 2, byte 24: a NUL byte",
        {},
+       "",
        1,
        {std::string("CALL:=B\0@1-11", 13)},
        "record 2, byte 24"},
-      {"NonNumericLength",
-       "<CALL:1>A<EOR>\n<CALL:x>B<CALL:1>B<EOR>\n",
-       "record 2, byte 15: the length of CALL is not a number: \"x\"",
-       {},
-       1,
-       {"CALL:=B@10-19"},
-       "record 2, byte 15"},
-      {"TypeIndicatorNotALetter",
-       "<CALL:1>A<EOR>\n<CALL:1:7>B<CALL:1>B<EOR>\n",
-       "record 2, byte 15: the type indicator of CALL is not a letter: \"7\"",
-       {},
-       1,
-       {"CALL:=B@12-21"},
-       "record 2, byte 15"},
-      {"FieldWithoutLength",
-       "<CALL:1>A<EOR>\n<CALL>B<CALL:1>B<EOR>\n",
-       "record 2, byte 15: <CALL> has no length",
-       {},
-       1,
-       {"CALL:=B@8-17"},
-       "record 2, byte 15"},
       {"FaultInTheHeader",
        "log\n<PROGRAMID:3>AB<EOH>\n",
        "header, byte 25: the file ends before the record's <EOR>",
        {},
+       "",
        0,
        {"PROGRAMID:=AB@4-19"},
        "header, byte 4"},
+      // What ADIF reads as it stands: a value may hold "<" and ">", an <EOR> with no field
+      // after it, a tag: only a lenient reading cuts it there.
+      {"ValueHoldsATag",
+       "<NAME:12>Bob<CALL:1>B<EOR>",
+       "",
+       {"NAME:=Bob<CALL:1>B@0-21"},
+       "",
+       0,
+       {"NAME:=Bob@0-12", "CALL:=B@12-21"},
+       "record 1, byte 0"},
+      {"ValueHoldsAnEorWithTextAfterIt",
+       "<COMMENT:15>see <eor> below<CALL:1>B<EOR>",
+       "",
+       {"COMMENT:=see <eor> below@0-27", "CALL:=B@27-36"},
+       "",
+       0,
+       {"COMMENT:=see @0-16"},
+       "record 1, byte 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (size_t step : {size_t{1}, size_t{1} << 20}) {
+      SCOPED_TRACE(step);
+      std::vector<AdifNote> notes;
+      std::vector<AdifRepair> no_repairs;
+      std::string rest;
       if (*c.error != '\0') {
         try {
           ReadAll(c.log, step);
           ADD_FAILURE() << "read without an error";
         } catch (const AdifError& error) {
           EXPECT_EQ(std::string(error.what()), c.error);
+          EXPECT_TRUE(error.lenient_repairs());
         }
       } else {
-        std::vector<Flat> strict = ReadAll(c.log, step);
-        ASSERT_GT(strict.size(), c.bad);
-        EXPECT_EQ(strict[c.bad].fields, c.strict_fields);
+        std::vector<Flat> read = ReadAll(c.log, step, &rest, nullptr, &notes);
+        ASSERT_GT(read.size(), c.record);
+        EXPECT_EQ(read[c.record].fields, c.fields);
+        std::string joined;
+        for (const Flat& record : read) joined += record.bytes;
+        EXPECT_EQ(joined + rest, c.log);
+        std::vector<std::string> told;
+        told.reserve(notes.size());
+        for (const AdifNote& note : notes) {
+          told.push_back(AdifPlace(note.Record, note.Offset) + ": " +
+                         std::to_string(static_cast<int>(note.Kind)));
+        }
+        EXPECT_EQ(told, *c.note ? std::vector<std::string>{c.note} : std::vector<std::string>{});
       }
       std::vector<AdifRepair> repairs;
-      std::string rest;
-      std::vector<Flat> lenient = ReadAll(c.log, step, &rest, &repairs);
-      ASSERT_GT(lenient.size(), c.bad);
-      EXPECT_EQ(lenient[c.bad].fields, c.lenient_fields);
-      ASSERT_FALSE(repairs.empty());
-      EXPECT_EQ(AdifPlace(repairs[0].Record, repairs[0].Offset), c.repair_place);
-      // Nothing is lost: the records and the rest are the log's bytes.
+      std::vector<AdifNote> lenient_notes;
+      std::vector<Flat> lenient = ReadAll(c.log, step, &rest, &repairs, &lenient_notes);
+      ASSERT_GT(lenient.size(), c.record);
+      EXPECT_EQ(lenient[c.record].fields, c.lenient_fields);
+      EXPECT_EQ(lenient_notes.size(), notes.size());
+      if (*c.repair == '\0') {
+        EXPECT_TRUE(repairs.empty());
+      } else {
+        ASSERT_FALSE(repairs.empty());
+        EXPECT_EQ(AdifPlace(repairs[0].Record, repairs[0].Offset), c.repair);
+      }
       std::string joined;
       for (const Flat& record : lenient) joined += record.bytes;
       EXPECT_EQ(joined + rest, c.log);
@@ -209,9 +301,129 @@ TEST(AdifReaderTest, MalformationsStrictAndLenient) {
   }
 }
 
+// Each kind of text that is no data specifier is noted once, at its first place.
+TEST(AdifReaderTest, EachKindOfTextIsNotedOnce) {
+  std::vector<AdifNote> notes;
+  ReadAll("<a b> <CALL:1>A<c d><EOR><x:y>\n<e f><CALL:1>B<EOR><APP_X_EOF><y@z>", 3, nullptr,
+          nullptr, &notes);
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_EQ(notes[0].What, "\"<a b>\" is no data specifier");
+  EXPECT_EQ(AdifPlace(notes[0].Record, notes[0].Offset), "record 1, byte 0");
+  EXPECT_EQ(notes[1].What, "the length of x is not a number: \"y\"");
+  EXPECT_EQ(AdifPlace(notes[1].Record, notes[1].Offset), "record 2, byte 25");
+  EXPECT_EQ(notes[2].What, "\"<APP_X_EOF>\" is no data specifier: it has no length");
+}
+
+// Repairs are told once per kind and record, at the first place, with their number.
+TEST(AdifReaderTest, RepairsAreToldOncePerKindAndRecordWithTheirNumber) {
+  std::vector<AdifRepair> repairs;
+  ReadAll(std::string("<CALL:9>A<NAME:1>B<EOR>\0\0\0<CALL:5>\0B\0<EOR>\n<CALL:1>C<EOR>", 50), 4,
+          nullptr, &repairs);
+  std::vector<std::string> told;
+  told.reserve(repairs.size());
+  for (const AdifRepair& repair : repairs) {
+    told.push_back(AdifPlace(repair.Record, repair.Offset) + " " +
+                   std::to_string(static_cast<int>(repair.Kind)) + " x" +
+                   std::to_string(repair.Count));
+  }
+  EXPECT_EQ(told, (std::vector<std::string>{"record 1, byte 0 0 x1", "record 2, byte 26 0 x1",
+                                            "record 2, byte 23 3 x5"}));
+}
+
+// A log never sizes memory by what it declares, and no reading goes past the bounds of a value
+// or a record. The big logs are made as they are read, never held whole.
+TEST(AdifReaderTest, BoundsHoldForEveryReading) {
+  // `head`, then `size` bytes of `fill`, then `tail`, handed out as a file would be.
+  auto generated = [](std::string head, size_t size, char fill, std::string tail) {
+    return [head = std::move(head), size, fill, tail = std::move(tail), at = size_t{0}](
+               char* buffer, size_t wanted) mutable {
+      size_t total = head.size() + size + tail.size();
+      size_t n = std::min(wanted, total - at);
+      for (size_t i = 0; i < n; ++i, ++at) {
+        buffer[i] = at < head.size()          ? head[at]
+                    : at < head.size() + size ? fill
+                                              : tail[at - head.size() - size];
+      }
+      return n;
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<AdifReader::Source()> log;
+    const char* error;  // both readings' message
+    bool lenient_repairs;
+    // Where a lenient reading differs: its message, "" when it reads the log; else nullptr.
+    const char* lenient_error;
+  };
+  const std::vector<Case> cases = {
+      {"DeclaredLengthOfABillion",
+       [&] { return generated("<CALL:1>A<EOR>\n<CALL:999999999>", 2 << 20, 'x', "<EOR>"); },
+       "record 2, byte 15: the value of CALL is 999999999 bytes long, more than the 1048576 a "
+       "value may have",
+       false, nullptr},
+      {"DeclaredLengthOfABillionBeforeATag",
+       [&] { return generated("<CALL:999999999>K1ABC<EOR>", 2 << 20, 'x', ""); },
+       "record 1, byte 0: the value of CALL is 999999999 bytes long, more than the 1048576 a "
+       "value may have",
+       true, ""},
+      {"ValueOverOneMebibyte", [&] { return generated("<NOTES:2000000>", 2000000, 'x', "<EOR>"); },
+       "record 1, byte 0: the value of NOTES is 2000000 bytes long, more than the 1048576 a "
+       "value may have",
+       false, nullptr},
+      {"RecordOf300Megabytes",
+       [&] { return generated("<CALL:1>A<EOR><CALL:1>B", 300 << 20, 'x', "<EOR>"); },
+       "record 2, byte 14: the record is longer than 16777216 bytes, the most a record may be",
+       false, nullptr},
+      {"LongTextBetweenFields", [&] { return generated("<CALL:1>A", 6 << 20, ' ', "<EOR>"); }, "",
+       false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool lenient : {false, true}) {
+      SCOPED_TRACE(lenient);
+      size_t repairs = 0;
+      AdifReader reader(c.log(), lenient ? AdifReader::RepairReport([&](const AdifRepair& repair) {
+                          repairs += repair.Count;
+                        })
+                                         : nullptr);
+      AdifRecord record;
+      try {
+        while (reader.Next(record)) {
+        }
+        EXPECT_EQ(*(lenient && c.lenient_error ? c.lenient_error : c.error), '\0')
+            << "read without an error";
+      } catch (const AdifError& error) {
+        const char* expected = lenient && c.lenient_error ? c.lenient_error : c.error;
+        EXPECT_EQ(std::string(error.what()), expected);
+        EXPECT_EQ(error.lenient_repairs(), !lenient && c.lenient_repairs);
+      }
+    }
+  }
+}
+
+TEST(AdifReaderTest, ARecordOfTooManyFieldsIsRefused) {
+  std::string log = "<CALL:1>A";
+  for (size_t i = 0; i < kMostAdifFields; ++i) log += "<X:0>";
+  for (bool lenient : {false, true}) {
+    AdifReader reader(test::SourceOf(log + "<EOR>"),
+                      lenient ? AdifReader::RepairReport([](const AdifRepair&) {}) : nullptr);
+    AdifRecord record;
+    try {
+      reader.Next(record);
+      ADD_FAILURE() << "read without an error";
+    } catch (const AdifError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "record 1, byte " + std::to_string(log.size() - 5) +
+                    ": the record has more than 65536 fields, the most a record may have");
+      EXPECT_FALSE(error.lenient_repairs());
+    }
+  }
+}
+
 TEST(AdifReaderTest, ARecordLongerThanOneReadIsReadWhole) {
-  std::string value(3 << 20, 'x');
-  std::string log = "<CALL:1>A<COMMENT:" + std::to_string(value.size()) + ">" + value + "<EOR>";
+  std::string value(kLongestAdifValue, 'x');
+  std::string log = "<CALL:1>A<COMMENT:" + std::to_string(value.size()) + ">" + value +
+                    "<NOTES:" + std::to_string(value.size()) + ">" + value + "<EOR>";
   std::vector<Flat> records = ReadAll(log, size_t{1} << 16);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].bytes, log);

@@ -59,6 +59,8 @@ void AddFields(const Annotation& annotation, bool add_via, std::string_view gap,
 // the new ones added before its end tag.
 void WriteRecord(const AdifRecord& record, const Annotation* annotation, std::string& out) {
   std::string_view bytes = record.Bytes;
+  // Room for the fields added, so that a long record is not copied again as it grows.
+  out.reserve(out.size() + bytes.size() + 4096);
   bool via_written = false;
   size_t copied = 0;
   for (const AdifField& field : record.Fields) {

@@ -1,6 +1,8 @@
 #include "logs/cards.h"
 
 #include <algorithm>
+#include <numeric>
+#include <unordered_map>
 
 #include "base/text.h"
 #include "common/csv_field.h"
@@ -36,14 +38,32 @@ std::string Padded(std::string_view text, size_t width) {
 }
 
 // The cards' indexes, direct cards first, then by destination; each destination's cards in log
-// order.
+// order. Each destination is ranked once and the cards placed by their rank in one pass:
+// sorting the cards themselves would compare their texts millions of times in a long log.
 std::vector<size_t> ByDestination(const CardList& cards) {
+  std::unordered_map<std::string_view, uint32_t> group_of;
+  std::vector<std::string_view> vias;
+  std::vector<uint32_t> groups(cards.size());
+  for (size_t i = 0; i < cards.size(); ++i) {
+    auto [group, added] = group_of.try_emplace(cards.ViaOf(i), static_cast<uint32_t>(vias.size()));
+    if (added) vias.push_back(cards.ViaOf(i));
+    groups[i] = group->second;
+  }
+  std::vector<uint32_t> sorted(vias.size());
+  std::iota(sorted.begin(), sorted.end(), 0);
+  std::sort(sorted.begin(), sorted.end(),
+            [&vias](uint32_t a, uint32_t b) { return vias[a] < vias[b]; });
+  std::vector<size_t> rank(vias.size());
+  for (size_t place = 0; place < sorted.size(); ++place) rank[sorted[place]] = place;
+  // Direct cards take the first ranks, the others the ranks after them.
+  auto key = [&](size_t index) {
+    return rank[groups[index]] + (cards.DirectOf(index) ? 0 : vias.size());
+  };
+  std::vector<size_t> start(2 * vias.size() + 1, 0);
+  for (size_t i = 0; i < cards.size(); ++i) ++start[key(i) + 1];
+  for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
   std::vector<size_t> order(cards.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&cards](size_t a, size_t b) {
-    return std::pair(!cards.DirectOf(a), cards.ViaOf(a)) <
-           std::pair(!cards.DirectOf(b), cards.ViaOf(b));
-  });
+  for (size_t i = 0; i < cards.size(); ++i) order[start[key(i)]++] = i;
   return order;
 }
 

@@ -22,6 +22,10 @@
 namespace qm::tool {
 namespace {
 
+// The repairs of a long damaged log would flood the terminal: after this many lines only their
+// number is told.
+constexpr size_t kMostRepairLines = 20;
+
 // A log read from the disk as it is needed.
 class LogFile {
  public:
@@ -47,36 +51,90 @@ class LogFile {
   int descriptor_;
 };
 
-// The reader of the log, lenient when asked, which then reports each repair.
+// What the reading of a log tells besides its records, on standard error: each kind of text
+// that is no data specifier once (unless -q), and under --lenient each repair of a record, up
+// to kMostRepairLines lines, then how many more there were.
+class ReadingReports {
+ public:
+  ReadingReports(const LogArguments& arguments, std::ostream& errors)
+      : arguments_(arguments), errors_(errors) {}
+
+  AdifReader::RepairReport Repairs() {
+    if (!arguments_.Lenient) return nullptr;
+    return [this](const AdifRepair& repair) {
+      repairs_ += repair.Count;
+      if (lines_ == kMostRepairLines) {
+        unlisted_ += repair.Count;
+        return;
+      }
+      ++lines_;
+      errors_ << arguments_.Log << ": " << AdifPlace(repair.Record, repair.Offset)
+              << ": repaired: " << repair.What;
+      if (repair.Count > 1)
+        errors_ << " (" << repair.Count << " times in the record, the first here)";
+      errors_ << "\n";
+    };
+  }
+
+  AdifReader::NoteReport Notes() {
+    if (arguments_.Quiet) return nullptr;
+    return [this](const AdifNote& note) {
+      errors_ << arguments_.Log << ": " << AdifPlace(note.Record, note.Offset)
+              << ": note: " << note.What
+              << ", kept as text (so is any more of its kind, not listed)\n";
+    };
+  }
+
+  // Ends the repairs' lines once the reading is over.
+  void Finish() {
+    if (unlisted_ > 0)
+      errors_ << arguments_.Log << ": " << unlisted_ << " more repairs, not listed\n";
+    unlisted_ = 0;
+  }
+
+  size_t repairs() const { return repairs_; }
+
+ private:
+  const LogArguments& arguments_;
+  std::ostream& errors_;
+  size_t repairs_ = 0;
+  size_t lines_ = 0;
+  size_t unlisted_ = 0;
+};
+
+// The reader of the log, lenient when asked.
 struct OpenedLog {
-  OpenedLog(const LogArguments& arguments, std::ostream& errors)
+  OpenedLog(const LogArguments& arguments, ReadingReports& reports)
       : file(arguments.Log),
         reader([this](char* buffer, size_t size) { return file.Read(buffer, size); },
-               arguments.Lenient ? AdifReader::RepairReport([&](const AdifRepair& repair) {
-                 ++repairs;
-                 errors << arguments.Log << ": " << AdifPlace(repair.Record, repair.Offset)
-                        << ": repaired: " << repair.What << "\n";
-               })
-                                 : nullptr) {}
+               reports.Repairs(), reports.Notes()),
+        reports(reports) {}
 
   LogFile file;
   AdifReader reader;
-  size_t repairs = 0;
+  ReadingReports& reports;
 };
+
+// What a reading that stopped says of --lenient.
+const char* LenientHint(const AdifError& error) {
+  return error.lenient_repairs() ? "; --lenient repairs it" : "; --lenient cannot repair it";
+}
 
 // Runs `body` on the data file and the log, turning every failure into a message and status 1.
 template <typename Body>
 int OnDataFileAndLog(const LogArguments& arguments, const std::string& qslmap, std::ostream& errors,
                      Body body) {
+  ReadingReports reports(arguments, errors);
   try {
     RefuseMissingDataFile(arguments.DataFile, qslmap);
     OpenedDataFile data_file(DataFilePathFor(arguments.DataFile, qslmap), Reading::kWhole);
     RouteData data = data_file.Data();
     RouteBook book(data);
-    OpenedLog log(arguments, errors);
+    OpenedLog log(arguments, reports);
     return body(book, log);
   } catch (const AdifError& error) {
-    errors << "qmtool: " << arguments.Log << ": " << error.what() << "\n";
+    reports.Finish();
+    errors << "qmtool: " << arguments.Log << ": " << error.what() << LenientHint(error) << "\n";
   } catch (const FatalError& error) {
     errors << "qmtool: the data file cannot be read as qm170 reads it: " << error.what() << "\n";
   } catch (const std::exception& error) {
@@ -124,7 +182,7 @@ void AnnotateCommandOptions(CLI::App& command, LogArguments& arguments) {
   command.add_option("-o,--output", arguments.Output,
                      "the annotated log to write (default: standard output)");
   command.add_flag("--overwrite", arguments.Overwrite, "replace the QSL_VIA a QSO has");
-  command.add_flag("-q,--quiet", arguments.Quiet, "print no summary");
+  command.add_flag("-q,--quiet", arguments.Quiet, "print no summary and no notes");
 }
 
 void CardsCommandOptions(CLI::App& command, LogArguments& arguments) {
@@ -153,8 +211,10 @@ int RunAnnotate(const LogArguments& arguments, const std::string& qslmap, ByteSi
     AnnotateOptions options{arguments.Current, arguments.Overwrite};
     if (!arguments.Output.empty()) file.emplace(arguments.Output);
     AnnotateCounts counts = AnnotateLog(log.reader, book, options, file ? *file : out);
+    log.reports.Finish();
     if (file) file->Commit();
-    if (!arguments.Quiet) errors << AnnotateSummary(arguments.Log, counts, log.repairs) << "\n";
+    if (!arguments.Quiet)
+      errors << AnnotateSummary(arguments.Log, counts, log.reports.repairs()) << "\n";
     return 0;
   });
   if (status != 0 && !arguments.Output.empty()) errors << "qmtool: nothing written\n";
@@ -166,6 +226,7 @@ int RunCards(const LogArguments& arguments, const std::string& qslmap, std::ostr
   return OnDataFileAndLog(arguments, qslmap, errors, [&](RouteBook& book, OpenedLog& log) {
     CardOptions options{arguments.All, arguments.Current};
     LogCards cards = CollectCards(log.reader, book, options);
+    log.reports.Finish();
     if (arguments.Csv) {
       PrintCardsCsv(cards, out, errors);
     } else {
