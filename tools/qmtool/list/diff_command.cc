@@ -5,6 +5,7 @@
 
 #include "common/data_file.h"
 #include "common/input_file.h"
+#include "common/plural.h"
 #include "datafile/codec_error.h"
 #include "datafile/memory_file_system.h"
 #include "list/builder.h"
@@ -84,8 +85,8 @@ int RunDiff(const DiffArguments& arguments, std::ostream& out, std::ostream& err
     ListIssue after = ReadIssue(arguments.After);
     diff = CompareIssues(before, after);
   } catch (const ListError& error) {
-    errors << error.what() << "\nqmtool: " << error.Count()
-           << (error.Count() == 1 ? " error" : " errors") << " in a route list; nothing compared\n";
+    errors << error.what() << "\nqmtool: " << Counted(error.Count(), "error", "errors")
+           << " in a route list; nothing compared\n";
     return kDiffTrouble;
   } catch (const std::exception& error) {
     errors << "qmtool: " << error.what() << "\n";

@@ -8,6 +8,7 @@
 #include "base/code_page.h"
 #include "base/text.h"
 #include "common/csv_field.h"
+#include "common/plural.h"
 #include "list/builder.h"
 #include "readers/json_output.h"
 #include "readers/route_words.h"
@@ -84,10 +85,6 @@ std::string_view ChangeName(KeyChange change) {
 std::string Padded(std::string text, size_t width) {
   if (text.size() < width) text.resize(width, ' ');
   return text;
-}
-
-std::string Counted(size_t count, const std::string& one, const std::string& many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 // The renumbering in one line: the common case, every route the same number of issues

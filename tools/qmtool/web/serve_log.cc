@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "common/plural.h"
+
 namespace qm::tool {
 namespace {
 
@@ -23,8 +25,7 @@ void ServeLog::Line(const std::string& line) {
   uint64_t dropped = dropped_.exchange(0);
   std::string text;
   if (dropped > 0) {
-    text = "qmtool serve: " + std::to_string(dropped) +
-           (dropped == 1 ? " log line" : " log lines") + " could not be written\n";
+    text = "qmtool serve: " + Counted(dropped, "log line", "log lines") + " could not be written\n";
   }
   text += line;
   text += '\n';
