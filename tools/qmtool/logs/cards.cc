@@ -123,30 +123,57 @@ void PrintPiratesAndTotal(const LogCards& log, const std::vector<size_t>& order,
 }  // namespace
 
 void CardList::Add(const Card& card) {
-  Stored stored{text_.size(), {}, card.Direct};
   const std::string_view texts[kTexts] = {card.Via,   card.Call,    card.QsoDate, card.TimeOn,
                                           card.Band,  card.Mode,    card.RstSent, card.SentVia,
                                           card.Route, card.Address, card.Meaning, card.ViaText};
-  for (size_t i = 0; i < kTexts; ++i) {
-    text_ += texts[i];
-    stored.Ends[i] = static_cast<uint32_t>(text_.size() - stored.Begin);
+  size_t size = 0;
+  for (std::string_view text : texts) size += text.size();
+  if (blocks_.empty() || blocks_.back().size() + size > blocks_.back().capacity()) {
+    blocks_.emplace_back().reserve(std::max(kBlockBytes, size));
   }
+  std::string& block = blocks_.back();
+  Stored stored{static_cast<uint32_t>(blocks_.size() - 1),
+                static_cast<uint32_t>(block.size()),
+                {},
+                card.Direct,
+                size > UINT16_MAX};
+  Ends ends;
+  for (size_t i = 0; i < kTexts; ++i) {
+    block += texts[i];
+    ends[i] = static_cast<uint32_t>(block.size() - stored.Begin);
+    stored.ShortEnds[i] = static_cast<uint16_t>(ends[i]);
+  }
+  if (stored.Long) long_ends_.emplace(cards_.size(), ends);
   cards_.push_back(stored);
+}
+
+CardList::Ends CardList::EndsOf(size_t index) const {
+  const Stored& stored = cards_[index];
+  if (stored.Long) return long_ends_.at(index);
+  Ends ends;
+  std::copy(stored.ShortEnds.begin(), stored.ShortEnds.end(), ends.begin());
+  return ends;
+}
+
+std::string_view CardList::TextsOf(size_t index) const {
+  const Stored& stored = cards_[index];
+  return std::string_view(blocks_[stored.Block]).substr(stored.Begin);
 }
 
 std::string_view CardList::ViaOf(size_t index) const {
   const Stored& stored = cards_[index];
-  return std::string_view(text_.data() + stored.Begin, stored.Ends[0]);
+  return TextsOf(index).substr(0, stored.Long ? long_ends_.at(index)[0] : stored.ShortEnds[0]);
 }
 
 Card CardList::operator[](size_t index) const {
   const Stored& stored = cards_[index];
-  std::string_view text(text_.data() + stored.Begin, stored.Ends[kTexts - 1]);
+  std::string_view text = TextsOf(index);
+  const Ends ends = EndsOf(index);
   std::array<std::string_view, kTexts> texts;
   uint32_t begin = 0;
   for (size_t i = 0; i < kTexts; ++i) {
-    texts[i] = text.substr(begin, stored.Ends[i] - begin);
-    begin = stored.Ends[i];
+    texts[i] = text.substr(begin, ends[i] - begin);
+    begin = ends[i];
   }
   return Card{texts[0], texts[1], texts[2], texts[3],  texts[4],  texts[5],     texts[6],
               texts[7], texts[8], texts[9], texts[10], texts[11], stored.Direct};

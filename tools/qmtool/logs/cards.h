@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "logs/adif_reader.h"
@@ -42,12 +44,14 @@ struct Card {
   bool Direct = false;  // QSL_SENT_VIA is D
 };
 
-// Cards kept as compactly as they can be: a long log asks for hundreds of thousands.
+// Cards kept as compactly as they can be: a long log asks for hundreds of thousands. Their
+// texts are kept in blocks that never move and the cards in a deque, so that the list grows
+// without ever holding a copy of itself.
 class CardList {
  public:
   void Add(const Card& card);  // copies the card's texts
   size_t size() const { return cards_.size(); }
-  // The card's texts last as long as the list and no Add() comes between.
+  // The card's texts last as long as the list.
   Card operator[](size_t index) const;
   // Only what sorting and grouping compare, without the rest.
   std::string_view ViaOf(size_t index) const;
@@ -55,13 +59,23 @@ class CardList {
 
  private:
   static constexpr size_t kTexts = 12;
+  static constexpr size_t kBlockBytes = 1 << 20;
+  using Ends = std::array<uint32_t, kTexts>;  // where each text ends, from the card's first
+  // 36 bytes a card: the ends of its texts fit 16 bits but for a card whose texts are longer
+  // than that in all (a QSL_VIA of a whole letter), whose ends are kept apart.
   struct Stored {
-    size_t Begin;  // of its texts in text_
-    std::array<uint32_t, kTexts> Ends;
+    uint32_t Block;  // of its texts in blocks_
+    uint32_t Begin;  // in that block
+    std::array<uint16_t, kTexts> ShortEnds;
     bool Direct;
+    bool Long;  // its ends are in long_ends_
   };
-  std::string text_;
-  std::vector<Stored> cards_;
+  Ends EndsOf(size_t index) const;
+  std::string_view TextsOf(size_t index) const;
+
+  std::vector<std::string> blocks_;  // each filled no further than it was reserved
+  std::deque<Stored> cards_;
+  std::unordered_map<size_t, Ends> long_ends_;
 };
 
 // What a log asks for: the cards to send, and the QSOs that get none.

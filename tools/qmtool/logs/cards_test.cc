@@ -208,5 +208,36 @@ TEST(CardsTest, TextInQslViaIsShown) {
             "Total: 2 cards in 2 groups, 0 direct, 2 bureau and other\n");
 }
 
+// Cards keep their texts compactly; one whose texts pass 64 KiB in all (a letter in QSL_VIA)
+// comes back as whole as the short ones around it, and texts stay where they are as cards are
+// added after them.
+TEST(CardsTest, EveryCardComesBackAsItWasAdded) {
+  const std::string letter(70000, 'x');
+  const std::vector<std::string> via_texts = {"", letter, "LOTW", std::string(65535, 'y'), ""};
+  CardList list;
+  std::vector<std::string_view> first_calls;
+  for (size_t k = 0; k < 3000; ++k) {
+    std::string call = "K" + std::to_string(k) + "ABC";
+    const std::string& via_text = via_texts[k % via_texts.size()];
+    list.Add(Card{call, call, "20240101", "1200", "20M", "CW", "599", "B", "via W1AW",
+                  k % 2 ? "Box 1, Town" : "", "via", via_text, k % 3 == 0});
+    if (k == 0) first_calls.push_back(list[0].Call);
+  }
+  ASSERT_EQ(list.size(), 3000u);
+  EXPECT_EQ(first_calls[0], "K0ABC");
+  for (size_t k = 0; k < list.size(); ++k) {
+    std::string call = "K" + std::to_string(k) + "ABC";
+    Card card = list[k];
+    EXPECT_EQ(card.Via, call);
+    EXPECT_EQ(list.ViaOf(k), call);
+    EXPECT_EQ(card.Call, call);
+    EXPECT_EQ(card.Mode, "CW");
+    EXPECT_EQ(card.Route, "via W1AW");
+    EXPECT_EQ(card.Address, k % 2 ? "Box 1, Town" : "");
+    EXPECT_EQ(card.ViaText, via_texts[k % via_texts.size()]) << k;
+    EXPECT_EQ(card.Direct, k % 3 == 0);
+  }
+}
+
 }  // namespace
 }  // namespace qm::tool
