@@ -12,21 +12,10 @@
 namespace qm::test {
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 class ListIssueTest : public ::testing::Test {
  protected:
   ToolRun Run(const std::vector<std::string>& arguments) {
-    ChildProgram child(QMTOOL_BINARY, arguments, dir_.path().string(), std::nullopt);
-    child.CloseStdin();
-    std::optional<int> status = child.Wait();
-    ToolRun run{-1, child.stdout_text(), child.stderr_text()};
-    if (status && WIFEXITED(*status)) run.status = WEXITSTATUS(*status);
-    return run;
+    return RunTool(QMTOOL_BINARY, arguments, dir_.path().string());
   }
 
   // qm170's banner over the data file in `directory`: its first three lines, CR LF kept off.

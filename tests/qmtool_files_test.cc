@@ -32,13 +32,6 @@ constexpr off_t kLongLine = off_t{256} << 20;
 // Where a run's standard output goes.
 enum class Output { kPipe, kFull, kClosed };
 
-struct ToolRun {
-  int status = -1;  // the exit status; -1 when the run did not exit
-  std::string out;
-  std::string err;
-  long peak_memory_kb = 0;
-};
-
 ToolRun RunQmtool(const fs::path& directory, std::vector<std::string> arguments, Output output,
                   std::string binary = QMTOOL_BINARY,
                   const std::optional<std::string>& qslmap = std::nullopt) {
@@ -48,12 +41,7 @@ ToolRun RunQmtool(const fs::path& directory, std::vector<std::string> arguments,
   }
   std::vector<int> closed;
   if (output == Output::kClosed) closed.push_back(STDOUT_FILENO);
-  ChildProgram child(binary, arguments, directory.string(), qslmap, closed);
-  child.CloseStdin();
-  std::optional<int> status = child.Wait();
-  ToolRun run{-1, child.stdout_text(), child.stderr_text(), child.peak_memory_kb()};
-  if (status && WIFEXITED(*status)) run.status = WEXITSTATUS(*status);
-  return run;
+  return RunTool(binary, arguments, directory.string(), qslmap, closed);
 }
 
 // The same run as a user that file permissions apply to, of the copy of qmtool in

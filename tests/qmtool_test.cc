@@ -7,12 +7,6 @@
 namespace qm::test {
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 size_t Occurrences(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -27,12 +21,7 @@ std::string Contents(const std::filesystem::path& path) {
 class QmtoolTest : public ::testing::Test {
  protected:
   ToolRun Run(const std::vector<std::string>& arguments) {
-    ChildProgram child(QMTOOL_BINARY, arguments, dir_.path().string(), std::nullopt);
-    child.CloseStdin();
-    std::optional<int> status = child.Wait();
-    ToolRun run{-1, child.stdout_text(), child.stderr_text()};
-    if (status && WIFEXITED(*status)) run.status = WEXITSTATUS(*status);
-    return run;
+    return RunTool(QMTOOL_BINARY, arguments, dir_.path().string());
   }
 
   TempDirectory dir_;

@@ -21,6 +21,13 @@ std::string UpperCase(std::string_view text);
 std::string_view TrimLeadingBlanks(std::string_view text);
 std::string_view TrimTrailingBlanks(std::string_view text);
 
+// `text` with blanks after it up to `width`, for a column; a longer text stays whole.
+inline std::string PaddedWithBlanks(std::string_view text, size_t width) {
+  std::string padded(text);
+  if (padded.size() < width) padded.resize(width, ' ');
+  return padded;
+}
+
 }  // namespace qm
 
 #endif  // QM170_BASE_TEXT_H_

@@ -9,9 +9,8 @@ import resource
 import sys
 import time
 import unittest
-import urllib.request
 
-from serve_harness import Server
+from serve_harness import Server, status_of
 
 QMTOOL, DATA_FILE = sys.argv[1], sys.argv[2]
 
@@ -20,14 +19,6 @@ def cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as stat:
         fields = stat.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def status_of(url):
-    try:
-        with urllib.request.urlopen(url, timeout=5) as reply:
-            return reply.status
-    except OSError as error:
-        return str(error)
 
 
 class OutOfDescriptors(unittest.TestCase):

@@ -13,7 +13,7 @@ import time
 import unittest
 import urllib.request
 
-from serve_harness import Server, exchange, responses, statuses
+from serve_harness import Server, exchange, responses, status_of, statuses
 
 QMTOOL, DATA_FILE = sys.argv[1], sys.argv[2]
 
@@ -212,14 +212,6 @@ class HostileRequests(unittest.TestCase):
                 sock.close()
         time.sleep(0.3)
         self.assertServing()
-
-
-def status_of(url):
-    try:
-        with urllib.request.urlopen(url, timeout=5) as reply:
-            return reply.status
-    except OSError as error:
-        return str(error)
 
 
 class AdversarialRuns(unittest.TestCase):

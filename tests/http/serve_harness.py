@@ -8,6 +8,7 @@ import socket
 import subprocess
 import tempfile
 import time
+import urllib.request
 
 
 class Server:
@@ -84,6 +85,15 @@ class Server:
 
     def __exit__(self, *exc):
         self.stop()
+
+
+def status_of(url):
+    """The status of a GET of `url`, or what went wrong, as text."""
+    try:
+        with urllib.request.urlopen(url, timeout=5) as reply:
+            return reply.status
+    except OSError as error:
+        return str(error)
 
 
 def exchange(server, raw, timeout=5, shut_write=False):

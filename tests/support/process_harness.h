@@ -197,6 +197,28 @@ inline ProcessResult RunProcess(const std::string& binary,
   return result;
 }
 
+// What a run of a command wrote to stdout and stderr, and how it ended.
+struct ToolRun {
+  int status = -1;  // the exit status; -1 when the run did not exit
+  std::string out;
+  std::string err;
+  long peak_memory_kb = 0;
+};
+
+// Runs `binary` to its end in `directory`, its stdin closed at once and `closed` descriptors
+// closed in the child.
+inline ToolRun RunTool(const std::string& binary, const std::vector<std::string>& arguments,
+                       const std::string& directory,
+                       const std::optional<std::string>& qslmap = std::nullopt,
+                       const std::vector<int>& closed = {}) {
+  ChildProgram child(binary, arguments, directory, qslmap, closed);
+  child.CloseStdin();
+  std::optional<int> status = child.Wait();
+  ToolRun run{-1, child.stdout_text(), child.stderr_text(), child.peak_memory_kb()};
+  if (status && WIFEXITED(*status)) run.status = WEXITSTATUS(*status);
+  return run;
+}
+
 }  // namespace qm::test
 
 #endif  // QM170_TESTS_SUPPORT_PROCESS_HARNESS_H_

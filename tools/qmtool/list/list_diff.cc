@@ -82,11 +82,6 @@ std::string_view ChangeName(KeyChange change) {
   return "changed";
 }
 
-std::string Padded(std::string text, size_t width) {
-  if (text.size() < width) text.resize(width, ' ');
-  return text;
-}
-
 // The renumbering in one line: the common case, every route the same number of issues
 // further back, in few words; any other move issue by issue.
 std::string RenumberingLine(const std::vector<Renumbering>& moves) {
@@ -114,8 +109,9 @@ std::string RenumberingLine(const std::vector<Renumbering>& moves) {
 
 void PrintRoutes(std::string_view side, const std::vector<Route>& routes, std::string& out) {
   for (const Route& route : routes) {
-    out += "  " + Padded(std::string(side), 6) + "  " + IssueColumns(route) + "  " +
-           Padded(std::string(KindName(route)), 7) + "  " + Cp437ToUtf8(ReaderText(route)) + "\n";
+    out += "  " + PaddedWithBlanks(std::string(side), 6) + "  " + IssueColumns(route) + "  " +
+           PaddedWithBlanks(std::string(KindName(route)), 7) + "  " +
+           Cp437ToUtf8(ReaderText(route)) + "\n";
   }
 }
 

@@ -31,12 +31,6 @@ bool NeedsCard(const AdifRecord& record, const CardOptions& options) {
   return options.All && sent != "Y";
 }
 
-std::string Padded(std::string_view text, size_t width) {
-  std::string padded(text);
-  if (padded.size() < width) padded.resize(width, ' ');
-  return padded;
-}
-
 // The cards' indexes, direct cards first, then by destination; each destination's cards in log
 // order. Each destination is ranked once and the cards placed by their rank in one pass:
 // sorting the cards themselves would compare their texts millions of times in a long log.
@@ -69,10 +63,12 @@ std::vector<size_t> ByDestination(const CardList& cards) {
 
 // A QSO as the lists show it; a QSL_VIA that names no call follows, for the operator to read.
 std::string QsoLine(const Card& card) {
-  std::string line = "  " + Padded(card.Call, 13) + " " + Padded(card.QsoDate, 8) + "  " +
-                     Padded(card.TimeOn, 6) + "  " + Padded(card.Band, 6) + "  ";
+  std::string line = "  " + PaddedWithBlanks(card.Call, 13) + " " +
+                     PaddedWithBlanks(card.QsoDate, 8) + "  " + PaddedWithBlanks(card.TimeOn, 6) +
+                     "  " + PaddedWithBlanks(card.Band, 6) + "  ";
   if (card.ViaText.empty()) return line + std::string(card.Mode) + "\n";
-  return line + Padded(card.Mode, 6) + "  QSL_VIA \"" + PrintableText(card.ViaText) + "\"\n";
+  return line + PaddedWithBlanks(card.Mode, 6) + "  QSL_VIA \"" + PrintableText(card.ViaText) +
+         "\"\n";
 }
 
 void PrintSection(const char* title, const CardList& cards, const std::vector<size_t>& order,

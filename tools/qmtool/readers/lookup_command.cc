@@ -3,21 +3,17 @@
 #include <algorithm>
 
 #include "base/code_page.h"
+#include "base/text.h"
 #include "common/list_ends.h"
 #include "readers/route_words.h"
 
 namespace qm::tool {
 namespace {
 
-std::string Padded(std::string text, size_t width) {
-  if (text.size() < width) text.resize(width, ' ');
-  return text;
-}
-
 // Each line of one answer: the key, the issue, the date, current or older, first entry or
 // continuation, the kind and the text.
 void PrintAnswer(const CallAnswer& answer, bool follow_up, size_t key_width, std::string& out) {
-  std::string key = Padded(Cp437ToUtf8(answer.Key), key_width);
+  std::string key = PaddedWithBlanks(Cp437ToUtf8(answer.Key), key_width);
   if (!answer.Found) {
     // qm170 shows the call a missing reference names as if someone managed it.
     out += key + (follow_up ? "  reference " + Cp437ToUtf8(answer.Key) + " is not in the list\n"
@@ -27,7 +23,8 @@ void PrintAnswer(const CallAnswer& answer, bool follow_up, size_t key_width, std
   for (const Route& route : answer.Routes) {
     out += key + "  " + IssueColumns(route) + "  " +
            (route.ContinuesEntryBefore ? "cont " : "first") + "  " +
-           Padded(std::string(KindName(route)), 7) + "  " + Cp437ToUtf8(ReaderText(route)) + "\n";
+           PaddedWithBlanks(std::string(KindName(route)), 7) + "  " +
+           Cp437ToUtf8(ReaderText(route)) + "\n";
   }
 }
 

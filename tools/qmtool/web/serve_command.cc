@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "common/data_file.h"
-#include "common/option_values.h"
 #include "common/printable_text.h"
 #include "readers/read_commands.h"
 #include "web/answer_cache.h"
@@ -104,10 +103,8 @@ void ServeOptions(CLI::App& command, ServeArguments& arguments) {
       ->capture_default_str();
   command.add_option("--data", arguments.DataFile,
                      "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)");
-  command
-      .add_option("--sample", arguments.SampleFile,
-                  "a data file served while the --data file is not there or does not load")
-      ->check(NonEmptyValue());
+  command.add_option("--sample", arguments.SampleFile,
+                     "a data file served while the --data file is not there or does not load");
   command
       .add_option("--max-connections", arguments.MaxConnections,
                   "connections served at once; more are answered 503 and closed")
