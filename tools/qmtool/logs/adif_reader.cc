@@ -165,6 +165,16 @@ bool AdifReader::Fill(size_t needed) {
     if (at_end_) return false;
     if (begin_ > 0) {
       std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+      if (filling_ != nullptr) {
+        auto moved = [this](std::string_view& view) {
+          view = std::string_view(view.data() - begin_, view.size());
+        };
+        for (AdifField& field : filling_->Fields) {
+          moved(field.Name);
+          moved(field.Type);
+          moved(field.Value);
+        }
+      }
       end_ -= begin_;
       begin_ = 0;
     }
@@ -211,11 +221,7 @@ void AdifReader::Note(size_t at, AdifTextKind kind, const std::string& what) {
 }
 
 bool AdifReader::Holds(size_t from, size_t length, char c) const {
-  // Most texts are a few bytes: a loop without an early end looks at them fastest.
-  const char* text = buffer_.get() + begin_ + from;
-  bool found = false;
-  for (size_t i = 0; i < length; ++i) found |= text[i] == c;
-  return found;
+  return std::memchr(buffer_.get() + begin_ + from, c, length) != nullptr;
 }
 
 void AdifReader::CheckText(size_t from, size_t to) {
@@ -305,7 +311,8 @@ void AdifReader::NoteText(size_t at, std::string_view rest) {
   });
 }
 
-size_t AdifReader::ReadTag(size_t at, AdifRecord& record, bool& ended) {
+// Out of the way of ReadCommonTag's loop, which rarely needs it.
+[[gnu::noinline]] size_t AdifReader::ReadTag(size_t at, AdifRecord& record, bool& ended) {
   Have(at + kLongestTag + 2);
   size_t available = end_ - begin_;
   std::string_view rest(buffer_.get() + begin_ + at + 1,
@@ -342,7 +349,7 @@ size_t AdifReader::ReadTag(size_t at, AdifRecord& record, bool& ended) {
     }
     return 0;
   }
-  if (spans_.size() == kMostAdifFields) {
+  if (record.Fields.size() == kMostAdifFields) {
     CheckText(0, at);
     FailBeyondRepair(at, "the record has more than " + std::to_string(kMostAdifFields) +
                              " fields, the most a record may have");
@@ -392,20 +399,81 @@ size_t AdifReader::ReadTag(size_t at, AdifRecord& record, bool& ended) {
            "the value of " + name() + " runs past the next tag or the end of the file: " +
                "its length taken as " + std::to_string(length));
   }
-  auto offset = [](size_t place) { return static_cast<uint32_t>(place); };
-  spans_.push_back({offset(at), offset(name_end), offset(type_begin), offset(type_end),
-                    offset(tag_end), offset(tag_end + length), repaired});
+  AddField(record, at, name_end, type_begin, type_end, tag_end, length, repaired);
   return tag_end + length;
+}
+
+void AdifReader::AddField(AdifRecord& record, size_t at, size_t name_end, size_t type_begin,
+                          size_t type_end, size_t tag_end, size_t length, bool repaired) {
+  const char* text = buffer_.get() + begin_;
+  AdifField& field = record.Fields.emplace_back();
+  field.Name = std::string_view(text + at + 1, name_end - at - 1);
+  field.Type = std::string_view(text + type_begin, type_end - type_begin);
+  field.Value = std::string_view(text + tag_end, length);
+  field.Begin = at;
+  field.End = tag_end + length;
+  field.Repaired = repaired;
+}
+
+inline size_t AdifReader::ReadCommonTag(size_t at, AdifRecord& record, bool& ended,
+                                        size_t& next_tag) {
+  const char* text = buffer_.get() + begin_;
+  size_t available = end_ - begin_;
+  // ReadTag looks this far at the most, and reads more of the log for it while there is more.
+  constexpr size_t kFarthest = kLongestTag + 1;
+  if ((available < at + 1 + kFarthest && !at_end_) || record.Fields.size() == kMostAdifFields)
+    return 0;
+  const size_t seen = std::min(available - at - 1, kFarthest);
+  const char* tag = text + at + 1;
+  size_t name_size = 0;
+  while (name_size < seen && IsNameCharacter(tag[name_size])) ++name_size;
+  if (name_size == 0 || name_size == seen) return 0;
+  if (tag[name_size] == '>') {
+    if (!IsFieldName(std::string_view(tag, name_size), "EOR")) return 0;
+    record.EndTag = at;
+    ended = true;
+    next_tag = std::string_view::npos;
+    return at + 1 + name_size + 1;
+  }
+  if (tag[name_size] != ':') return 0;
+  size_t close = name_size + 1;
+  size_t declared = 0;
+  while (close < seen && tag[close] >= '0' && tag[close] <= '9')
+    declared = declared * 10 + static_cast<size_t>(tag[close++] - '0');
+  size_t digits = close - name_size - 1;
+  if (digits == 0 || digits > kLongestLength || close == seen) return 0;
+  size_t type_begin = at + 1 + name_size;
+  size_t type_end = type_begin;
+  if (tag[close] == ':') {
+    if (close + 2 >= seen || !IsTypeIndicator(std::string_view(tag + close + 1, 1)) ||
+        tag[close + 2] != '>')
+      return 0;
+    type_begin = at + 1 + close + 1;
+    type_end = type_begin + 1;
+    close += 2;
+  } else if (tag[close] != '>') {
+    return 0;
+  }
+  size_t tag_end = at + 1 + close + 1;
+  if (declared > kLongestAdifValue || available - tag_end < declared) return 0;
+  // One search finds a "<" in the value, which ReadTag looks into, or else the next tag.
+  const void* found = std::memchr(text + tag_end, '<', available - tag_end);
+  next_tag = found == nullptr ? std::string_view::npos
+                              : static_cast<size_t>(static_cast<const char*>(found) - text);
+  if (next_tag < tag_end + declared) return 0;
+  AddField(record, at, at + 1 + name_size, type_begin, type_end, tag_end, declared, false);
+  return tag_end + declared;
 }
 
 bool AdifReader::Next(AdifRecord& record) {
   record.Fields.clear();
   record.Header = false;
   record.EndMissing = false;
-  spans_.clear();
+  filling_ = &record;
   if (header_possible_ && Have(1)) reading_ = buffer_.get()[begin_] == '<' ? 1 : 0;
   if (!header_possible_) reading_ = records_ + 1;
   size_t at = 0;
+  size_t next_tag = std::string_view::npos;  // a "<" at or after `at`, once a search found it
   bool ended = false;
   while (!ended) {
     if (at > kLongestAdifRecord) {
@@ -414,7 +482,7 @@ bool AdifReader::Next(AdifRecord& record) {
                               " bytes, the most a record may be");
     }
     if (!Have(at + 1)) {
-      if (spans_.empty()) {
+      if (record.Fields.empty()) {
         CheckText(0, at);
         ReportRepairs();
         rest_ = std::string_view(buffer_.get() + begin_, at);
@@ -431,33 +499,26 @@ bool AdifReader::Next(AdifRecord& record) {
     }
     const char* text = buffer_.get() + begin_;
     size_t available = end_ - begin_;
-    // Between fields there are a few blanks at most: they are looked at before a search.
-    size_t tag = at;
-    while (tag < available && tag < at + 8 && text[tag] != '<') ++tag;
-    if (tag == available || text[tag] != '<') {
-      const void* found = std::memchr(text + tag, '<', available - tag);
+    if (next_tag < at || next_tag >= available) {
+      const void* found = std::memchr(text + at, '<', available - at);
       if (found == nullptr) {
         at = available;
         continue;
       }
-      tag = static_cast<size_t>(static_cast<const char*>(found) - text);
+      next_tag = static_cast<size_t>(static_cast<const char*>(found) - text);
     }
+    size_t tag = next_tag;
+    if (size_t next = ReadCommonTag(tag, record, ended, next_tag); next != 0) {
+      at = next;
+      continue;
+    }
+    next_tag = std::string_view::npos;
     size_t next = ReadTag(tag, record, ended);
     at = next != 0 ? next : tag + 1;
   }
   CheckText(0, at);
-  const char* text = buffer_.get() + begin_;
-  record.Bytes = std::string_view(text, at);
+  record.Bytes = std::string_view(buffer_.get() + begin_, at);
   record.Offset = offset_;
-  for (const FieldSpan& span : spans_) {
-    AdifField& field = record.Fields.emplace_back();
-    field.Name = std::string_view(text + span.Begin + 1, span.NameEnd - span.Begin - 1);
-    field.Type = std::string_view(text + span.TypeBegin, span.TypeEnd - span.TypeBegin);
-    field.Value = std::string_view(text + span.Value, span.End - span.Value);
-    field.Begin = span.Begin;
-    field.End = span.End;
-    field.Repaired = span.Repaired;
-  }
   if (Lenient()) ReportRepairs();
   header_possible_ = false;
   record.Number = record.Header ? 0 : ++records_;

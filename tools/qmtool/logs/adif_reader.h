@@ -129,6 +129,14 @@ class AdifReader {
   // Reads the tag whose "<" is at `at` into `record`; returns where reading goes on, or 0 when
   // the "<" is text.
   size_t ReadTag(size_t at, AdifRecord& record, bool& ended);
+  // The tags of nearly every log, read without ReadTag's checks: "<EOR>", and "<NAME:LENGTH>"
+  // or "<NAME:LENGTH:T>" whose value the buffer holds whole and that holds no "<". Returns
+  // where reading goes on, and `next_tag`, the "<" after the value (npos: none in the buffer);
+  // 0 for any other tag, which ReadTag reads.
+  size_t ReadCommonTag(size_t at, AdifRecord& record, bool& ended, size_t& next_tag);
+  // Adds the field whose tag lies from `at` to `tag_end`, with a value of `length` bytes.
+  void AddField(AdifRecord& record, size_t at, size_t name_end, size_t type_begin, size_t type_end,
+                size_t tag_end, size_t length, bool repaired);
   // Tells of the text at `at`, whose "<" begins no tag: `rest` is what follows the "<".
   void NoteText(size_t at, std::string_view rest);
   // Where a value's bytes from `value` on first hold a tag, within `length`; `length` if not.
@@ -141,13 +149,6 @@ class AdifReader {
   bool Holds(size_t from, size_t length, char c) const;
   // Refuses or repairs the NUL bytes between `from` and `to`.
   void CheckText(size_t from, size_t to);
-
-  // A field's place while its record is read; views are made once the record is whole, since
-  // reading more may move the buffer.
-  struct FieldSpan {
-    uint32_t Begin, NameEnd, TypeBegin, TypeEnd, Value, End;
-    bool Repaired;
-  };
 
   Source source_;
   RepairReport repairs_;
@@ -165,7 +166,8 @@ class AdifReader {
   uint64_t offset_ = 0;  // of buffer_[begin_] in the file
   int records_ = 0;
   bool header_possible_ = true;
-  std::vector<FieldSpan> spans_;
+  // The record being read: its views follow the bytes when reading more moves them.
+  AdifRecord* filling_ = nullptr;
   std::string_view rest_;
   int reading_ = 0;  // the number of the record being read, for messages
 };

@@ -1,7 +1,7 @@
 #include "logs/route_in_force.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstring>
 
 #include "base/callsign.h"
 #include "base/code_page.h"
@@ -10,16 +10,6 @@
 
 namespace qm::tool {
 namespace {
-
-// The number of a run of digits, as ADIF writes the parts of a date.
-std::optional<int> Digits(std::string_view text) {
-  if (text.empty() ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  int number = 0;
-  std::from_chars(text.data(), text.data() + text.size(), number);
-  return number;
-}
 
 // The words of a text between `blanks`.
 std::vector<std::string_view> Words(std::string_view text, std::string_view blanks = " ") {
@@ -81,11 +71,12 @@ IssueRoutes& IssueOf(std::vector<IssueRoutes>& issues, const Route& route) {
 
 std::optional<Day> ParseAdifDate(std::string_view text) {
   if (text.size() != 8) return std::nullopt;
-  std::optional<int> year = Digits(text.substr(0, 4));
-  std::optional<int> month = Digits(text.substr(4, 2));
-  std::optional<int> day = Digits(text.substr(6, 2));
-  if (!year || !month || !day) return std::nullopt;
-  return CalendarDay(*year, *month, *day);
+  int digits = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    digits = digits * 10 + (c - '0');
+  }
+  return CalendarDay(digits / 10000, digits / 100 % 100, digits % 100);
 }
 
 CallRoutes::CallRoutes(const CallAnswer& answer) {
@@ -158,17 +149,60 @@ std::string ViaCallFor(const IssueRoutes& issue, std::string_view call) {
 }
 
 RouteBook::RouteBook(const RouteData& data) : walk_(data) {
-  ScanIndex(data, ScanDepth::kEntries, [this](const ScannedRecord& record) {
-    if (record.Entry && record.FirstOfKey) keys_.emplace(record.Key, nullptr);
+  std::vector<std::string> keys;
+  ScanIndex(data, ScanDepth::kEntries, [&keys](const ScannedRecord& record) {
+    if (record.Entry && record.FirstOfKey) keys.push_back(record.Key);
     return true;
   });
+  // At most half the slots taken: a call that is not listed mostly meets an empty slot at once.
+  size_t slots = 16;
+  while (slots < 2 * keys.size()) slots *= 2;
+  slots_.assign(slots, 0);
+  for (const std::string& key : keys) {
+    uint64_t hash = CallHash(key);
+    size_t slot = SlotOf(key, hash);
+    if (slots_[slot] != 0) continue;  // a key the index holds twice
+    keys_.push_back(
+        {static_cast<uint32_t>(key_bytes_.size()), static_cast<uint32_t>(key.size()), nullptr});
+    key_bytes_ += key;
+    slots_[slot] = (hash & kHashBits) | keys_.size();
+  }
 }
 
-const CallRoutes* RouteBook::RoutesOf(const std::string& key) {
-  auto found = keys_.find(key);
-  if (found == keys_.end()) return nullptr;
-  if (!found->second) found->second = std::make_unique<CallRoutes>(LookUpWithFollowUps(walk_, key));
-  return found->second.get();
+uint64_t RouteBook::CallHash(std::string_view key) {
+  // A multiply and a shift per eight bytes: calls are short, and the table's size is a power
+  // of two, so that the slot is the hash's low bits.
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15;
+  uint64_t hash = key.size() * kMultiplier;
+  while (!key.empty()) {
+    uint64_t word = 0;
+    size_t size = std::min<size_t>(key.size(), sizeof word);
+    std::memcpy(&word, key.data(), size);
+    key.remove_prefix(size);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  return hash * kMultiplier ^ (hash >> 32);
+}
+
+size_t RouteBook::SlotOf(std::string_view key, uint64_t hash) const {
+  size_t mask = slots_.size() - 1;
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    uint64_t taken = slots_[slot];
+    if (taken == 0) return slot;
+    if ((taken & kHashBits) != (hash & kHashBits)) continue;
+    const Key& held = keys_[(taken & ~kHashBits) - 1];
+    if (std::string_view(key_bytes_).substr(held.Begin, held.Size) == key) return slot;
+  }
+}
+
+const CallRoutes* RouteBook::RoutesOf(std::string_view key) {
+  uint64_t taken = slots_[SlotOf(key, CallHash(key))];
+  if (taken == 0) return nullptr;
+  Key& found = keys_[(taken & ~kHashBits) - 1];
+  if (!found.Routes)
+    found.Routes = std::make_unique<CallRoutes>(LookUpWithFollowUps(walk_, std::string(key)));
+  return found.Routes.get();
 }
 
 RouteBook::Found RouteBook::Find(std::string_view call) {

@@ -4,11 +4,11 @@
 // Which of a call's listed routes holds for a QSO on a given day, and what it says about where
 // the card goes.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "common/issue_date.h"
@@ -79,11 +79,25 @@ class RouteBook {
 
  private:
   // The routes of a listed key, looked up the first time they are asked for.
-  const CallRoutes* RoutesOf(const std::string& key);
+  const CallRoutes* RoutesOf(std::string_view key);
+  static uint64_t CallHash(std::string_view key);
+  // The slot of `key`, or the empty one where it would go.
+  size_t SlotOf(std::string_view key, uint64_t hash) const;
+
+  // A key of the index, in key_bytes_, with its routes once they were looked up.
+  struct Key {
+    uint32_t Begin;
+    uint32_t Size;
+    std::unique_ptr<CallRoutes> Routes;
+  };
+  // A slot holds the high half of its key's hash and the key's number in keys_ counted from 1;
+  // 0 when it is empty.
+  static constexpr uint64_t kHashBits = ~uint64_t{0} << 32;
 
   RouteWalk walk_;
-  // Every key of the index, with its routes once they were looked up.
-  std::unordered_map<std::string, std::unique_ptr<CallRoutes>> keys_;
+  std::string key_bytes_;
+  std::vector<Key> keys_;
+  std::vector<uint64_t> slots_;  // a power of two of them, open addressing
 };
 
 }  // namespace qm::tool
