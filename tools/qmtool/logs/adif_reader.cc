@@ -2,6 +2,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -94,6 +98,75 @@ bool ReadDataSpecifier(std::string_view text, TagParts& parts, size_t& close) {
   if (text[at] != '>') return false;
   close = at;
   return true;
+}
+
+// How many of the bytes at `text` a test takes from the first on, looking at 16 at once where
+// the machine can; `limit` bytes at the most.
+template <typename Test>
+size_t LeadingBytes(const char* text, size_t limit, Test test) {
+  size_t count = 0;
+  while (count < limit && test(text[count])) ++count;
+  return count;
+}
+
+#if defined(__SSE2__)
+// The first of 16 bytes that is no name character, or 16: one compare of all 16 each.
+size_t NameBytesIn16(const char* text) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  // Bytes of 0x80 and more are negative here, and so fail the first compare.
+  __m128i named = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(' ')),
+                                _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x7f)));
+  for (char excluded : {',', ':', '<', '>', '{', '}'})
+    named = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(excluded)), named);
+  unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(named)) | 0x10000u;
+  return static_cast<size_t>(__builtin_ctz(others));
+}
+
+size_t DigitsIn16(const char* text) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                 _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+  unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(digits)) | 0x10000u;
+  return static_cast<size_t>(__builtin_ctz(others));
+}
+#endif
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The name characters at `text`, up to `limit`; `limit` bytes are there to be read.
+size_t NameBytes(const char* text, size_t limit) {
+#if defined(__SSE2__)
+  if (limit >= 16) {
+    size_t count = NameBytesIn16(text);
+    if (count < 16) return count;
+  }
+#endif
+  return LeadingBytes(text, limit, IsNameCharacter);
+}
+
+size_t DigitBytes(const char* text, size_t limit) {
+#if defined(__SSE2__)
+  if (limit >= 16) {
+    size_t count = DigitsIn16(text);
+    if (count < 16) return count;
+  }
+#endif
+  return LeadingBytes(text, limit, IsDigit);
+}
+
+// The first "<" from `from` on, before `end`; nullptr when there is none. The next tag is
+// mostly a few bytes away, and a look at 16 of them finds it without a call.
+const char* FindTagStart(const char* from, const char* end) {
+#if defined(__SSE2__)
+  if (end - from >= 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    auto found =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<'))));
+    if (found != 0) return from + __builtin_ctz(found);
+    from += 16;
+  }
+#endif
+  return static_cast<const char*>(std::memchr(from, '<', static_cast<size_t>(end - from)));
 }
 
 bool IsName(std::string_view name) {
@@ -415,8 +488,9 @@ void AdifReader::AddField(AdifRecord& record, size_t at, size_t name_end, size_t
   field.Repaired = repaired;
 }
 
-inline size_t AdifReader::ReadCommonTag(size_t at, AdifRecord& record, bool& ended,
-                                        size_t& next_tag) {
+// Inlined in Next's loop: a call per tag costs as much as a part of its reading.
+[[gnu::always_inline]] inline size_t AdifReader::ReadCommonTag(size_t at, AdifRecord& record,
+                                                               bool& ended, size_t& next_tag) {
   const char* text = buffer_.get() + begin_;
   size_t available = end_ - begin_;
   // ReadTag looks this far at the most, and reads more of the log for it while there is more.
@@ -425,8 +499,7 @@ inline size_t AdifReader::ReadCommonTag(size_t at, AdifRecord& record, bool& end
     return 0;
   const size_t seen = std::min(available - at - 1, kFarthest);
   const char* tag = text + at + 1;
-  size_t name_size = 0;
-  while (name_size < seen && IsNameCharacter(tag[name_size])) ++name_size;
+  size_t name_size = NameBytes(tag, seen);
   if (name_size == 0 || name_size == seen) return 0;
   if (tag[name_size] == '>') {
     if (!IsFieldName(std::string_view(tag, name_size), "EOR")) return 0;
@@ -436,12 +509,10 @@ inline size_t AdifReader::ReadCommonTag(size_t at, AdifRecord& record, bool& end
     return at + 1 + name_size + 1;
   }
   if (tag[name_size] != ':') return 0;
-  size_t close = name_size + 1;
-  size_t declared = 0;
-  while (close < seen && tag[close] >= '0' && tag[close] <= '9')
-    declared = declared * 10 + static_cast<size_t>(tag[close++] - '0');
-  size_t digits = close - name_size - 1;
+  size_t digits = DigitBytes(tag + name_size + 1, seen - name_size - 1);
+  size_t close = name_size + 1 + digits;
   if (digits == 0 || digits > kLongestLength || close == seen) return 0;
+  size_t declared = Number(std::string_view(tag + name_size + 1, digits));
   size_t type_begin = at + 1 + name_size;
   size_t type_end = type_begin;
   if (tag[close] == ':') {
@@ -457,11 +528,12 @@ inline size_t AdifReader::ReadCommonTag(size_t at, AdifRecord& record, bool& end
   size_t tag_end = at + 1 + close + 1;
   if (declared > kLongestAdifValue || available - tag_end < declared) return 0;
   // One search finds a "<" in the value, which ReadTag looks into, or else the next tag.
-  const void* found = std::memchr(text + tag_end, '<', available - tag_end);
-  next_tag = found == nullptr ? std::string_view::npos
-                              : static_cast<size_t>(static_cast<const char*>(found) - text);
+  const char* found = FindTagStart(text + tag_end, text + available);
+  next_tag = found == nullptr ? std::string_view::npos : static_cast<size_t>(found - text);
   if (next_tag < tag_end + declared) return 0;
-  AddField(record, at, at + 1 + name_size, type_begin, type_end, tag_end, declared, false);
+  record.Fields.push_back(
+      {std::string_view(tag, name_size), std::string_view(text + type_begin, type_end - type_begin),
+       std::string_view(text + tag_end, declared), at, tag_end + declared, false});
   return tag_end + declared;
 }
 

@@ -158,6 +158,8 @@ RouteBook::RouteBook(const RouteData& data) : walk_(data) {
   size_t slots = 16;
   while (slots < 2 * keys.size()) slots *= 2;
   slots_.assign(slots, 0);
+  // Eight bits or more a key: a call that is not listed finds its bit clear nine times in ten.
+  listed_.assign(slots * 4 / 64, 0);
   for (const std::string& key : keys) {
     uint64_t hash = CallHash(key);
     size_t slot = SlotOf(key, hash);
@@ -166,6 +168,8 @@ RouteBook::RouteBook(const RouteData& data) : walk_(data) {
         {static_cast<uint32_t>(key_bytes_.size()), static_cast<uint32_t>(key.size()), nullptr});
     key_bytes_ += key;
     slots_[slot] = (hash & kHashBits) | keys_.size();
+    size_t bit = ListedBit(hash);
+    listed_[bit / 64] |= uint64_t{1} << (bit % 64);
   }
 }
 
@@ -196,8 +200,16 @@ size_t RouteBook::SlotOf(std::string_view key, uint64_t hash) const {
   }
 }
 
+size_t RouteBook::ListedBit(uint64_t hash) const {
+  // Bits of the hash that the slot does not use.
+  return (hash >> 32) & (listed_.size() * 64 - 1);
+}
+
 const CallRoutes* RouteBook::RoutesOf(std::string_view key) {
-  uint64_t taken = slots_[SlotOf(key, CallHash(key))];
+  uint64_t hash = CallHash(key);
+  size_t bit = ListedBit(hash);
+  if ((listed_[bit / 64] >> (bit % 64) & 1) == 0) return nullptr;
+  uint64_t taken = slots_[SlotOf(key, hash)];
   if (taken == 0) return nullptr;
   Key& found = keys_[(taken & ~kHashBits) - 1];
   if (!found.Routes)

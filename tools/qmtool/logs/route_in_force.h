@@ -83,6 +83,7 @@ class RouteBook {
   static uint64_t CallHash(std::string_view key);
   // The slot of `key`, or the empty one where it would go.
   size_t SlotOf(std::string_view key, uint64_t hash) const;
+  size_t ListedBit(uint64_t hash) const;
 
   // A key of the index, in key_bytes_, with its routes once they were looked up.
   struct Key {
@@ -98,6 +99,9 @@ class RouteBook {
   std::string key_bytes_;
   std::vector<Key> keys_;
   std::vector<uint64_t> slots_;  // a power of two of them, open addressing
+  // A bit for each key's hash, set when a key has it: small enough to stay in the nearest
+  // cache, where the slots would not.
+  std::vector<uint64_t> listed_;
 };
 
 }  // namespace qm::tool
