@@ -157,20 +157,26 @@ RouteBook::RouteBook(const RouteData& data) : walk_(data) {
   // At most half the slots taken: a call that is not listed mostly meets an empty slot at once.
   size_t slots = 16;
   while (slots < 2 * keys.size()) slots *= 2;
-  slots_.assign(slots, 0);
+  slots_.resize(slots);
   // Eight bits or more a key: a call that is not listed finds its bit clear nine times in ten.
   listed_.assign(slots * 4 / 64, 0);
   for (const std::string& key : keys) {
     uint64_t hash = CallHash(key);
-    size_t slot = SlotOf(key, hash);
-    if (slots_[slot] != 0) continue;  // a key the index holds twice
-    keys_.push_back(
-        {static_cast<uint32_t>(key_bytes_.size()), static_cast<uint32_t>(key.size()), nullptr});
+    Slot& slot = SlotOf(key, hash);
+    if (slot.Number != 0) continue;  // a key the index holds twice
+    slot = {HeadOf(key), static_cast<uint32_t>(key.size()),
+            static_cast<uint32_t>(key_begins_.size() + 1), nullptr};
+    key_begins_.push_back(key_bytes_.size());
     key_bytes_ += key;
-    slots_[slot] = (hash & kHashBits) | keys_.size();
     size_t bit = ListedBit(hash);
     listed_[bit / 64] |= uint64_t{1} << (bit % 64);
   }
+}
+
+uint64_t RouteBook::HeadOf(std::string_view key) {
+  uint64_t head = 0;
+  std::memcpy(&head, key.data(), std::min(key.size(), sizeof head));
+  return head;
 }
 
 uint64_t RouteBook::CallHash(std::string_view key) {
@@ -179,24 +185,24 @@ uint64_t RouteBook::CallHash(std::string_view key) {
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15;
   uint64_t hash = key.size() * kMultiplier;
   while (!key.empty()) {
-    uint64_t word = 0;
-    size_t size = std::min<size_t>(key.size(), sizeof word);
-    std::memcpy(&word, key.data(), size);
-    key.remove_prefix(size);
-    hash = (hash ^ word) * kMultiplier;
+    hash = (hash ^ HeadOf(key)) * kMultiplier;
     hash ^= hash >> 29;
+    key.remove_prefix(std::min(key.size(), sizeof(uint64_t)));
   }
   return hash * kMultiplier ^ (hash >> 32);
 }
 
-size_t RouteBook::SlotOf(std::string_view key, uint64_t hash) const {
+RouteBook::Slot& RouteBook::SlotOf(std::string_view key, uint64_t hash) {
   size_t mask = slots_.size() - 1;
-  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    uint64_t taken = slots_[slot];
-    if (taken == 0) return slot;
-    if ((taken & kHashBits) != (hash & kHashBits)) continue;
-    const Key& held = keys_[(taken & ~kHashBits) - 1];
-    if (std::string_view(key_bytes_).substr(held.Begin, held.Size) == key) return slot;
+  uint64_t head = HeadOf(key);
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    Slot& slot = slots_[at];
+    if (slot.Number == 0) return slot;
+    if (slot.Head != head || slot.Size != key.size()) continue;
+    // A key of eight bytes or fewer is its head: only a longer one is looked at further.
+    if (key.size() <= sizeof head ||
+        std::string_view(key_bytes_).substr(key_begins_[slot.Number - 1], slot.Size) == key)
+      return slot;
   }
 }
 
@@ -209,12 +215,11 @@ const CallRoutes* RouteBook::RoutesOf(std::string_view key) {
   uint64_t hash = CallHash(key);
   size_t bit = ListedBit(hash);
   if ((listed_[bit / 64] >> (bit % 64) & 1) == 0) return nullptr;
-  uint64_t taken = slots_[SlotOf(key, hash)];
-  if (taken == 0) return nullptr;
-  Key& found = keys_[(taken & ~kHashBits) - 1];
-  if (!found.Routes)
-    found.Routes = std::make_unique<CallRoutes>(LookUpWithFollowUps(walk_, std::string(key)));
-  return found.Routes.get();
+  Slot& slot = SlotOf(key, hash);
+  if (slot.Number == 0) return nullptr;
+  if (!slot.Routes)
+    slot.Routes = std::make_unique<CallRoutes>(LookUpWithFollowUps(walk_, std::string(key)));
+  return slot.Routes.get();
 }
 
 RouteBook::Found RouteBook::Find(std::string_view call) {

@@ -81,24 +81,25 @@ class RouteBook {
   // The routes of a listed key, looked up the first time they are asked for.
   const CallRoutes* RoutesOf(std::string_view key);
   static uint64_t CallHash(std::string_view key);
-  // The slot of `key`, or the empty one where it would go.
-  size_t SlotOf(std::string_view key, uint64_t hash) const;
+  // A key's first eight bytes, zero-padded.
+  static uint64_t HeadOf(std::string_view key);
   size_t ListedBit(uint64_t hash) const;
 
-  // A key of the index, in key_bytes_, with its routes once they were looked up.
-  struct Key {
-    uint32_t Begin;
-    uint32_t Size;
+  // A listed key's place in the call table: its head, so that a lookup mostly reads the slot
+  // alone, and its routes once they were looked up.
+  struct Slot {
+    uint64_t Head = 0;
+    uint32_t Size = 0;
+    uint32_t Number = 0;  // of the key in key_begins_, counted from 1; 0: the slot is empty
     std::unique_ptr<CallRoutes> Routes;
   };
-  // A slot holds the high half of its key's hash and the key's number in keys_ counted from 1;
-  // 0 when it is empty.
-  static constexpr uint64_t kHashBits = ~uint64_t{0} << 32;
+  // The slot of `key`, or the empty one where it would go.
+  Slot& SlotOf(std::string_view key, uint64_t hash);
 
   RouteWalk walk_;
   std::string key_bytes_;
-  std::vector<Key> keys_;
-  std::vector<uint64_t> slots_;  // a power of two of them, open addressing
+  std::vector<size_t> key_begins_;  // in key_bytes_
+  std::vector<Slot> slots_;         // a power of two of them, open addressing
   // A bit for each key's hash, set when a key has it: small enough to stay in the nearest
   // cache, where the slots would not.
   std::vector<uint64_t> listed_;
