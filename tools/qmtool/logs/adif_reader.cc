@@ -207,16 +207,6 @@ std::string AdifPlace(int record, uint64_t offset) {
          std::to_string(offset);
 }
 
-bool IsFieldName(std::string_view name, std::string_view upper_case_name) {
-  if (name.size() != upper_case_name.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper_case_name[i]) return false;
-  }
-  return true;
-}
-
 const AdifField* AdifRecord::Find(std::string_view upper_case_name) const {
   for (const AdifField& field : Fields) {
     if (IsFieldName(field.Name, upper_case_name)) return &field;

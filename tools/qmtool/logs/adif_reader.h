@@ -65,8 +65,17 @@ struct AdifRecord {
   const AdifField* Find(std::string_view upper_case_name) const;
 };
 
-// Field names compare without letter case; `upper_case_name` is written in capitals.
-bool IsFieldName(std::string_view name, std::string_view upper_case_name);
+// Field names compare without letter case; `upper_case_name` is written in capitals. Inline:
+// readers of a record ask it of every field.
+inline bool IsFieldName(std::string_view name, std::string_view upper_case_name) {
+  if (name.size() != upper_case_name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upper_case_name[i]) return false;
+  }
+  return true;
+}
 
 // Something a lenient reading took as a logging program would, and went on: each kind once
 // per record, at its first place there, with how often the record has it.
