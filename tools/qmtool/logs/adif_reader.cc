@@ -478,53 +478,63 @@ void AdifReader::AddField(AdifRecord& record, size_t at, size_t name_end, size_t
   field.Repaired = repaired;
 }
 
-// Inlined in Next's loop: a call per tag costs as much as a part of its reading.
-[[gnu::always_inline]] inline size_t AdifReader::ReadCommonTag(size_t at, AdifRecord& record,
-                                                               bool& ended, size_t& next_tag) {
+bool AdifReader::ReadCommonTags(size_t& at, size_t& next_tag, AdifRecord& record, bool& ended) {
+  // The buffer's place and size held here, where the fields written cannot change them.
   const char* text = buffer_.get() + begin_;
-  size_t available = end_ - begin_;
+  const size_t available = end_ - begin_;
   // ReadTag looks this far at the most, and reads more of the log for it while there is more.
   constexpr size_t kFarthest = kLongestTag + 1;
-  if ((available < at + 1 + kFarthest && !at_end_) || record.Fields.size() == kMostAdifFields)
-    return 0;
-  const size_t seen = std::min(available - at - 1, kFarthest);
-  const char* tag = text + at + 1;
-  size_t name_size = NameBytes(tag, seen);
-  if (name_size == 0 || name_size == seen) return 0;
-  if (tag[name_size] == '>') {
-    if (!IsFieldName(std::string_view(tag, name_size), "EOR")) return 0;
-    record.EndTag = at;
-    ended = true;
-    next_tag = std::string_view::npos;
-    return at + 1 + name_size + 1;
+  const size_t last = at_end_ ? available : available > kFarthest ? available - kFarthest : 0;
+  size_t fields_left = kMostAdifFields - record.Fields.size();
+  bool read = false;
+  for (size_t at_tag = next_tag; at_tag < last && fields_left > 0 && at <= kLongestAdifRecord;
+       --fields_left) {
+    next_tag = at_tag;
+    const size_t seen = std::min(available - at_tag - 1, kFarthest);
+    const char* tag = text + at_tag + 1;
+    size_t name_size = NameBytes(tag, seen);
+    if (name_size == 0 || name_size == seen) break;
+    if (tag[name_size] == '>') {
+      if (!IsFieldName(std::string_view(tag, name_size), "EOR")) break;
+      record.EndTag = at_tag;
+      ended = true;
+      next_tag = std::string_view::npos;
+      at = at_tag + 1 + name_size + 1;
+      return true;
+    }
+    if (tag[name_size] != ':') break;
+    size_t digits = DigitBytes(tag + name_size + 1, seen - name_size - 1);
+    size_t close = name_size + 1 + digits;
+    if (digits == 0 || digits > kLongestLength || close == seen) break;
+    size_t declared = Number(std::string_view(tag + name_size + 1, digits));
+    size_t type_begin = at_tag + 1 + name_size;
+    size_t type_end = type_begin;
+    if (tag[close] == ':') {
+      if (close + 2 >= seen || !IsTypeIndicator(std::string_view(tag + close + 1, 1)) ||
+          tag[close + 2] != '>')
+        break;
+      type_begin = at_tag + 1 + close + 1;
+      type_end = type_begin + 1;
+      close += 2;
+    } else if (tag[close] != '>') {
+      break;
+    }
+    size_t tag_end = at_tag + 1 + close + 1;
+    if (declared > kLongestAdifValue || available - tag_end < declared) break;
+    // One search finds a "<" in the value, which ReadTag looks into, or else the next tag.
+    const char* found = FindTagStart(text + tag_end, text + available);
+    size_t after = found == nullptr ? std::string_view::npos : static_cast<size_t>(found - text);
+    if (after < tag_end + declared) break;
+    record.Fields.push_back({std::string_view(tag, name_size),
+                             std::string_view(text + type_begin, type_end - type_begin),
+                             std::string_view(text + tag_end, declared), at_tag, tag_end + declared,
+                             false});
+    at = tag_end + declared;
+    next_tag = after;
+    at_tag = after;
+    read = true;
   }
-  if (tag[name_size] != ':') return 0;
-  size_t digits = DigitBytes(tag + name_size + 1, seen - name_size - 1);
-  size_t close = name_size + 1 + digits;
-  if (digits == 0 || digits > kLongestLength || close == seen) return 0;
-  size_t declared = Number(std::string_view(tag + name_size + 1, digits));
-  size_t type_begin = at + 1 + name_size;
-  size_t type_end = type_begin;
-  if (tag[close] == ':') {
-    if (close + 2 >= seen || !IsTypeIndicator(std::string_view(tag + close + 1, 1)) ||
-        tag[close + 2] != '>')
-      return 0;
-    type_begin = at + 1 + close + 1;
-    type_end = type_begin + 1;
-    close += 2;
-  } else if (tag[close] != '>') {
-    return 0;
-  }
-  size_t tag_end = at + 1 + close + 1;
-  if (declared > kLongestAdifValue || available - tag_end < declared) return 0;
-  // One search finds a "<" in the value, which ReadTag looks into, or else the next tag.
-  const char* found = FindTagStart(text + tag_end, text + available);
-  next_tag = found == nullptr ? std::string_view::npos : static_cast<size_t>(found - text);
-  if (next_tag < tag_end + declared) return 0;
-  record.Fields.push_back(
-      {std::string_view(tag, name_size), std::string_view(text + type_begin, type_end - type_begin),
-       std::string_view(text + tag_end, declared), at, tag_end + declared, false});
-  return tag_end + declared;
+  return read;
 }
 
 bool AdifReader::Next(AdifRecord& record) {
@@ -569,11 +579,8 @@ bool AdifReader::Next(AdifRecord& record) {
       }
       next_tag = static_cast<size_t>(static_cast<const char*>(found) - text);
     }
+    if (ReadCommonTags(at, next_tag, record, ended)) continue;
     size_t tag = next_tag;
-    if (size_t next = ReadCommonTag(tag, record, ended, next_tag); next != 0) {
-      at = next;
-      continue;
-    }
     next_tag = std::string_view::npos;
     size_t next = ReadTag(tag, record, ended);
     at = next != 0 ? next : tag + 1;

@@ -138,11 +138,12 @@ class AdifReader {
   // Reads the tag whose "<" is at `at` into `record`; returns where reading goes on, or 0 when
   // the "<" is text.
   size_t ReadTag(size_t at, AdifRecord& record, bool& ended);
-  // The tags of nearly every log, read without ReadTag's checks: "<EOR>", and "<NAME:LENGTH>"
-  // or "<NAME:LENGTH:T>" whose value the buffer holds whole and that holds no "<". Returns
-  // where reading goes on, and `next_tag`, the "<" after the value (npos: none in the buffer);
-  // 0 for any other tag, which ReadTag reads.
-  size_t ReadCommonTag(size_t at, AdifRecord& record, bool& ended, size_t& next_tag);
+  // The tags of nearly every log, read one after another without ReadTag's checks: "<EOR>",
+  // and "<NAME:LENGTH>" or "<NAME:LENGTH:T>" whose value the buffer holds whole and that
+  // holds no "<". Starts at the "<" at `next_tag`; moves `at` past each tag it reads, and
+  // `next_tag` to the next "<" after it (npos: none in the buffer), or leaves it at the tag
+  // that ReadTag is to read. Whether it read a tag.
+  bool ReadCommonTags(size_t& at, size_t& next_tag, AdifRecord& record, bool& ended);
   // Adds the field whose tag lies from `at` to `tag_end`, with a value of `length` bytes.
   void AddField(AdifRecord& record, size_t at, size_t name_end, size_t type_begin, size_t type_end,
                 size_t tag_end, size_t length, bool repaired);

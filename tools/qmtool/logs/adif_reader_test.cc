@@ -489,8 +489,8 @@ TEST(AdifReaderTest, TheShortWayReadsAsTheLongOne) {
   std::vector<std::string> longer = logs;
   // A value longer than any may be, read in full with the long one before it.
   const size_t kLong = kLongestAdifValue - 1000;
-  longer.push_back("<A:" + std::to_string(kLong) + ">" + std::string(kLong, 'a') + "<EOR><B:" +
-                   std::to_string(kLongestAdifValue + 1) + ">" +
+  longer.push_back("<A:" + std::to_string(kLong) + ">" + std::string(kLong, 'a') +
+                   "<EOR><B:" + std::to_string(kLongestAdifValue + 1) + ">" +
                    std::string(kLongestAdifValue + 1, 'b') + "<EOR>" + tail);
   // Records that lie across the reads of the whole-log reading, whose fields move with them.
   std::string many;

@@ -149,25 +149,31 @@ std::string ViaCallFor(const IssueRoutes& issue, std::string_view call) {
 }
 
 RouteBook::RouteBook(const RouteData& data) : walk_(data) {
-  std::vector<std::string> keys;
-  ScanIndex(data, ScanDepth::kEntries, [&keys](const ScannedRecord& record) {
-    if (record.Entry && record.FirstOfKey) keys.push_back(record.Key);
+  // The keys are kept in one string as they are met, and the table is made once all are known.
+  ScanIndex(data, ScanDepth::kEntries, [this](const ScannedRecord& record) {
+    if (!record.Entry || !record.FirstOfKey) return true;
+    key_begins_.push_back(key_bytes_.size());
+    key_bytes_ += record.Key;
     return true;
   });
-  // At most half the slots taken: a call that is not listed mostly meets an empty slot at once.
+  key_begins_.push_back(key_bytes_.size());  // the end of the last
+  size_t keys = key_begins_.size() - 1;
+  // At most three slots in four taken: a call that is not listed is mostly turned away by its
+  // bit in listed_ before, and a listed one found within a few slots.
   size_t slots = 16;
-  while (slots < 2 * keys.size()) slots *= 2;
+  while (3 * slots < 4 * keys) slots *= 2;
   slots_.resize(slots);
-  // Eight bits or more a key: a call that is not listed finds its bit clear nine times in ten.
+  routes_.resize(keys);
+  // Five bits or more a key: a call that is not listed finds its bit clear six times in seven.
   listed_.assign(slots * 4 / 64, 0);
-  for (const std::string& key : keys) {
+  for (size_t number = 0; number < keys; ++number) {
+    std::string_view key =
+        std::string_view(key_bytes_)
+            .substr(key_begins_[number], key_begins_[number + 1] - key_begins_[number]);
     uint64_t hash = CallHash(key);
     Slot& slot = SlotOf(key, hash);
     if (slot.Number != 0) continue;  // a key the index holds twice
-    slot = {HeadOf(key), static_cast<uint32_t>(key.size()),
-            static_cast<uint32_t>(key_begins_.size() + 1), nullptr};
-    key_begins_.push_back(key_bytes_.size());
-    key_bytes_ += key;
+    slot = {HeadOf(key), static_cast<uint32_t>(key.size()), static_cast<uint32_t>(number + 1)};
     size_t bit = ListedBit(hash);
     listed_[bit / 64] |= uint64_t{1} << (bit % 64);
   }
@@ -215,11 +221,11 @@ const CallRoutes* RouteBook::RoutesOf(std::string_view key) {
   uint64_t hash = CallHash(key);
   size_t bit = ListedBit(hash);
   if ((listed_[bit / 64] >> (bit % 64) & 1) == 0) return nullptr;
-  Slot& slot = SlotOf(key, hash);
+  const Slot& slot = SlotOf(key, hash);
   if (slot.Number == 0) return nullptr;
-  if (!slot.Routes)
-    slot.Routes = std::make_unique<CallRoutes>(LookUpWithFollowUps(walk_, std::string(key)));
-  return slot.Routes.get();
+  std::unique_ptr<CallRoutes>& routes = routes_[slot.Number - 1];
+  if (!routes) routes = std::make_unique<CallRoutes>(LookUpWithFollowUps(walk_, std::string(key)));
+  return routes.get();
 }
 
 RouteBook::Found RouteBook::Find(std::string_view call) {

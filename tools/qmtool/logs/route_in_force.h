@@ -85,21 +85,21 @@ class RouteBook {
   static uint64_t HeadOf(std::string_view key);
   size_t ListedBit(uint64_t hash) const;
 
-  // A listed key's place in the call table: its head, so that a lookup mostly reads the slot
-  // alone, and its routes once they were looked up.
+  // A listed key's place in the call table, with its head, so that a lookup mostly reads the
+  // slot alone.
   struct Slot {
     uint64_t Head = 0;
     uint32_t Size = 0;
     uint32_t Number = 0;  // of the key in key_begins_, counted from 1; 0: the slot is empty
-    std::unique_ptr<CallRoutes> Routes;
   };
   // The slot of `key`, or the empty one where it would go.
   Slot& SlotOf(std::string_view key, uint64_t hash);
 
   RouteWalk walk_;
   std::string key_bytes_;
-  std::vector<size_t> key_begins_;  // in key_bytes_
-  std::vector<Slot> slots_;         // a power of two of them, open addressing
+  std::vector<size_t> key_begins_;                   // in key_bytes_, and its end after the last
+  std::vector<Slot> slots_;                          // a power of two of them, open addressing
+  std::vector<std::unique_ptr<CallRoutes>> routes_;  // of each key, once looked up
   // A bit for each key's hash, set when a key has it: small enough to stay in the nearest
   // cache, where the slots would not.
   std::vector<uint64_t> listed_;
