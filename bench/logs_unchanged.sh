@@ -62,7 +62,7 @@ damage() {
   local bytes=('<' '>' ':' '9' ' ' '\0' 'E')
   for _ in 1 2 3 4 5; do
     local at=$(((RANDOM * 32768 + RANDOM) % size))
-    printf "${bytes[RANDOM % ${#bytes[@]}]}" | dd of="$log" bs=1 seek="$at" conv=notrunc status=none
+    printf '%b' "${bytes[RANDOM % ${#bytes[@]}]}" | dd of="$log" bs=1 seek="$at" conv=notrunc status=none
   done
   if ((RANDOM % 2)); then truncate -s $(((RANDOM * 32768 + RANDOM) % size)) "$log"; fi
 }
@@ -75,7 +75,7 @@ done
 rm -f "$work/million.adi"
 for ((seed = 1; seed <= random_logs; seed++)); do
   shape=$([ $((seed % 2)) = 0 ] && echo short || echo full)
-  "$make_log" "$work/calls" $((50 + seed % 300)) "$seed" $shape > "$work/random.adi"
+  "$make_log" "$work/calls" $((50 + seed % 300)) "$seed" "$shape" > "$work/random.adi"
   if ((seed % 3 == 0)); then damage "$work/random.adi" "$seed"; fi
   every_command "$work/random.adi"
 done

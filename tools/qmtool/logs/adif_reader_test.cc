@@ -479,8 +479,8 @@ TEST(AdifReaderTest, TheShortWayReadsAsTheLongOne) {
       "<CALL:1234567890>K<EOR>" + tail,               // more digits than a length has
       "<CALL:5:DD>K1ABC<CALL:5:1>K1ABC<EOR>" + tail,  // no type indicator
       "<CALL:>K<CALL>K<CALL:5x>K1ABC<C\x80LL:1>K<C,LL:1>K<EOR>" + tail,
-      "<EOH><CALL:1>K<EOR><EOH>" + tail,  // a second header
-      std::string("<CALL:3>A\0B<EOR>") + tail,
+      "<EOH><CALL:1>K<EOR><EOH>" + tail,            // a second header
+      std::string("<CALL:3>A\0B<EOR>", 16) + tail,  // a NUL byte
       "<CALL:1>K<QSL_VIA:" + std::to_string(kLongestAdifValue + 1) + ">W1AW<EOR>" + tail,
       "<" + std::string(300, 'N') + ":1>K<EOR>" + tail,
       "<CALL:5>K1ABC" + tail.substr(0, 280),  // no end
