@@ -42,16 +42,28 @@ TEST(CommandLineTest, ArgumentsJoinWithSingleBlanks) {
   EXPECT_EQ(JoinArguments(1, argv), "");
 }
 
-TEST(StartUpTest, TwoAccessesOfOneReadEach) {
+TEST(StartUpTest, OneOpenForTheDateAndTheHeader) {
   test::RecordingFileSystem files(test::RawImage().Bytes());
   MemoryOutput output;
   MemoryInput input("");
   Console console(output, input);
   Session session(console, files, "");
   ASSERT_TRUE(StartUp(session, "K1ABC"));
-  // The date cell, then the ten records of the header in one read (as IndexView numbers).
-  EXPECT_EQ(files.opens, 2);
-  EXPECT_EQ(files.reads.size(), 2U);
+  // One open; the block of the date cell, then the block that holds the ten records of the
+  // header, each in one read. The query that follows in a one-shot run reads through the same
+  // open.
+  auto block_of = [](RecordNumber record, int length) {
+    constexpr auto size = static_cast<int64_t>(QueryFileSystem::BlockSize);
+    return test::RecordingFileSystem::Access{
+        QueryFileSystem::BlockSize,
+        static_cast<RecordNumber>(RecordOffset(record, length) / size + 1)};
+  };
+  EXPECT_EQ(files.opens, 1);
+  EXPECT_EQ(files.accesses, (std::vector<test::RecordingFileSystem::Access>{
+                                block_of(CallCellBase + ServedIssue, CallRecordLength),
+                                block_of(HeaderBlockBase + 1, TextRecordLength)}));
+  ASSERT_TRUE(session.Lookup.Search("ZZZZZZZZZZZZZZ"));
+  EXPECT_EQ(files.opens, 1);
   EXPECT_EQ(session.Issue.Header[1], "H1");
   EXPECT_EQ(session.Issue.Header[18], "H18");
 }
