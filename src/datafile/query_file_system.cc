@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <vector>
+#include <unordered_map>
 
 #include "datafile/layout.h"
 
@@ -20,7 +20,7 @@ class QueryFileSystem::Snapshot {
       auto at = static_cast<uint64_t>(offset) + done;
       size_t number = at / BlockSize;
       // No record that the program forms lies there; should one, it is read as it stands.
-      if (number >= blocks_.size())
+      if (number >= BlockCount)
         return done + file_->ReadAt(static_cast<int64_t>(at), buffer + done, length - done);
       const Block& block = BlockNumbered(number);
       size_t within = at % BlockSize;
@@ -40,6 +40,9 @@ class QueryFileSystem::Snapshot {
     std::array<uint8_t, BlockSize> bytes;
   };
 
+  // Up to the block that holds the last addressable byte.
+  static constexpr size_t BlockCount = (AddressableEnd + BlockSize - 1) / BlockSize;
+
   const Block& BlockNumbered(size_t number) {
     std::unique_ptr<Block>& block = blocks_[number];
     if (!block) {
@@ -51,9 +54,8 @@ class QueryFileSystem::Snapshot {
   }
 
   std::unique_ptr<ReadableFile> file_;
-  // By block number, up to the block that holds the last addressable byte.
-  std::vector<std::unique_ptr<Block>> blocks_ =
-      std::vector<std::unique_ptr<Block>>((AddressableEnd + BlockSize - 1) / BlockSize);
+  // By block number: the few a query reads, of the many the file has.
+  std::unordered_map<size_t, std::unique_ptr<Block>> blocks_;
 };
 
 // One view of the query's file.

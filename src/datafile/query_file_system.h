@@ -22,8 +22,9 @@ namespace qm {
 class QueryFileSystem : public FileSystem {
  public:
   // Bytes taken from the file in one read: the last probes of a search, the cells of the
-  // dates and a key's continuations lie within a few hundred bytes of each other.
-  static constexpr size_t BlockSize = 4096;
+  // dates and a key's continuations lie within a few hundred bytes of each other. Smaller
+  // blocks cost more reads, larger ones more fresh pages of memory for each run to fault in.
+  static constexpr size_t BlockSize = 512;
 
   explicit QueryFileSystem(FileSystem& files) : files_(files) {}
 

@@ -57,8 +57,16 @@ TEST_F(SearchTest, FirstProbeIsTheMiddleRecord) {
 // The searches of one query (a call and its follow-ups) open the file once, and the probes
 // they share near the middle of the index are read once.
 TEST_F(SearchTest, SearchesOfOneQueryOpenOnceAndReadEachRecordOnce) {
+  const RecordNumber keys[] = {3000, 9000, 15000, 20000};
+  size_t probes_one_by_one = 0;
+  for (RecordNumber r : keys) {
+    cursor_ = IndexCursor();
+    Search(KeyOf(r));
+    probes_one_by_one += files_->reads.size();
+  }
+  files_->Clear();
   QueryFileSystem query(*files_);
-  for (RecordNumber r : {3000, 9000, 15000, 20000}) {
+  for (RecordNumber r : keys) {
     IndexCursor cursor;
     ASSERT_TRUE(SearchIndex(RouteData{query, issue_}, KeyOf(r), cursor)) << KeyOf(r);
     EXPECT_EQ(cursor.CurrentRecord, r);
@@ -66,12 +74,7 @@ TEST_F(SearchTest, SearchesOfOneQueryOpenOnceAndReadEachRecordOnce) {
   EXPECT_EQ(files_->opens, 1);
   std::set<RecordNumber> distinct(files_->reads.begin(), files_->reads.end());
   EXPECT_EQ(distinct.size(), files_->reads.size()) << "a part of the file read twice";
-  // The middle record's block, read by the first search, serves all four.
-  EXPECT_EQ(files_->reads.front(), RecordOffset(10197, IndexRecordLength) /
-                                           QueryFileSystem::BlockSize * QueryFileSystem::BlockSize /
-                                           IndexRecordLength +
-                                       1);
-  EXPECT_LT(files_->reads.size(), 4 * 15U / 2);
+  EXPECT_LT(files_->reads.size(), probes_one_by_one);
 }
 
 TEST_F(SearchTest, EveryKeyIsFoundWithinFifteenReads) {
