@@ -2,12 +2,12 @@
 # A one-shot run of qm170 as a DX cluster runs it (`qm170 SH/QSL/NOPAGE CALL`, its output read
 # from a pipe), against a static C++ hello (bench/hello.cc) and the write-only floor
 # (bench/floor.cc), on the generated full-size list (seed 1): the median of 1000 runs each, in
-# ten rounds of hyperfine, and the ratio to the hello. With QM170_BASELINE naming another qm170 (the
-# build before a change), that one runs in the same hyperfine run too. Then the system calls of
-# one one-shot run, by strace -c -f, and the opens of the data file, when strace is there.
+# ten rounds of hyperfine, and the ratio to the hello. With QM170_BASELINE naming another qm170
+# (the build before a change), that one runs in the same rounds too. Then the system calls of
+# one one-shot run, by strace -c -f, and its opens of the data file, when strace is there.
 # Usage: bench/one_shot.sh [BUILD_DIRECTORY [CALL]]   (default: build/release 3A4WO; needs
-# hyperfine, python3 and g++; QMTOOL names another qmtool to build the list with, QM_BENCH_RUNS (1000)
-# the runs of each, QM_BENCH_ROUNDS (10) the rounds they are run in)
+# hyperfine, python3 and g++). QMTOOL names another qmtool to build the list with,
+# QM_BENCH_RUNS (1000) the runs of each, QM_BENCH_ROUNDS (10) the rounds they are run in.
 set -euo pipefail
 build="${1:-build/release}"
 call="${2:-3A4WO}"
