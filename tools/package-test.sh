@@ -104,7 +104,8 @@ complete_words() {
 # A list the sysop put in the service's folder outlives the package, and the purge says so.
 echo "== package-test: purging"
 cp /usr/share/qm170/sample/QM170.OVL /var/lib/qm170/QM170.OVL
-purge_output=$(apt_get purge -y qm170 2>&1) || fail "apt-get purge: $purge_output"
+# apt's progress lines end in CR.
+purge_output=$(apt_get purge -y qm170 2>&1 | tr -d '\r') || fail "apt-get purge: $purge_output"
 installed=no
 grep -qxF "qm170: /var/lib/qm170 is kept: it holds the sysop's list; remove it by hand when it is no longer wanted" \
   <<<"$purge_output" || fail "the purge did not say that it kept the sysop's list: $purge_output"
