@@ -3,8 +3,10 @@
 Usage: hostile_test.py QMTOOL DATA_FILE
 """
 
+import http.client
 import json
 import os
+import signal
 import socket
 import subprocess
 import sys
@@ -85,6 +87,24 @@ CASES = [
 
 
 HUNDRED_CALLS = "/api/v1/lookup?" + "&".join(["call=9M2TZ"] * 100)
+
+
+def lookups(server, count):
+    """Looks a call up `count` times on one connection; returns what went wrong."""
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
+    failures = []
+    try:
+        for _ in range(count):
+            connection.request("GET", "/api/v1/lookup/9M2TZ")
+            reply = connection.getresponse()
+            reply.read()
+            if reply.status != 200:
+                failures.append(reply.status)
+    except (OSError, http.client.HTTPException) as error:
+        failures.append(repr(error))
+    finally:
+        connection.close()
+    return failures
 
 
 class HostileRequests(unittest.TestCase):
@@ -234,6 +254,70 @@ class AdversarialRuns(unittest.TestCase):
             return "the server ended with %r" % status
         return None
 
+    def log_pipe_full(self):
+        # The server's standard error is a pipe that nobody reads (`2>&1 | less` left alone):
+        # it fills after a few thousand lines, and every request is still answered; once the
+        # pipe is read again, the log says how many lines it lost.
+        reader, writer = os.pipe()
+        server = Server(QMTOOL, DATA_FILE, stderr=writer)
+        os.close(writer)
+        drained = []
+        drain = threading.Thread(target=lambda: drained.extend(iter(
+            lambda: os.read(reader, 65536), b"")))
+        try:
+            failures = []
+            threads = [threading.Thread(target=lambda: failures.extend(
+                lookups(server, 2500))) for _ in range(4)]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+            if failures:
+                return "with the log's pipe full: %r" % failures[:3]
+            health = status_of(server.url + "/healthz")
+            if health != 200:
+                return "/healthz from a new client with the log's pipe full: %r" % health
+            drain.start()
+            deadline = time.monotonic() + 30
+            while b"log lines could not be written" not in b"".join(drained) and \
+                    time.monotonic() < deadline:
+                status_of(server.url + "/healthz")
+                time.sleep(0.1)
+            if b"log lines could not be written" not in b"".join(drained):
+                return "no count of the lost lines once the pipe was read"
+        finally:
+            status = server.stop()
+            if drain.is_alive():
+                drain.join()
+            os.close(reader)
+        return None if status == 0 else "the server ended with %r" % status
+
+    def log_pipe_full_at_the_stop(self):
+        # SIGTERM while the log's pipe is full and its thread waits on it: the server ends.
+        reader, writer = os.pipe()
+        server = Server(QMTOOL, DATA_FILE, stderr=writer)
+        os.close(writer)
+        try:
+            failures = lookups(server, 3000)
+        finally:
+            status = server.stop()
+            os.close(reader)
+        if failures:
+            return "with the log's pipe full: %r" % failures[:3]
+        return None if status == 0 else "the server ended with %r" % status
+
+    def hang_up_at_once(self):
+        # SIGHUP just after the server says it listens, as a service manager that reloads
+        # right after the start sends it: the list is read again and the server still answers.
+        for _ in range(10):
+            server = Server(QMTOOL, DATA_FILE)
+            server.process.send_signal(signal.SIGHUP)
+            health = status_of(server.url + "/healthz")
+            status = server.stop()
+            if (health, status) != (200, 0):
+                return "after SIGHUP at once: /healthz %r, exit status %r" % (health, status)
+        return None
+
     def reader_output_without_reader(self):
         # `qmtool lookup ... | head -c 10` once head has gone: a failed write, said in one
         # line, with the readers' status for an error (2) or 1 for the other commands.
@@ -258,6 +342,9 @@ class AdversarialRuns(unittest.TestCase):
 
     def test_each_adversarial_run(self):
         for name, case in [("SIGPIPE on the log", self.log_without_reader),
+                           ("the log's pipe full", self.log_pipe_full),
+                           ("the log's pipe full at the stop", self.log_pipe_full_at_the_stop),
+                           ("SIGHUP at once after the start", self.hang_up_at_once),
                            ("SIGPIPE on a reader's standard output",
                             self.reader_output_without_reader)]:
             with self.subTest(name):
