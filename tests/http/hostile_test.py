@@ -6,14 +6,17 @@ Usage: hostile_test.py QMTOOL DATA_FILE
 import http.client
 import json
 import os
+import shutil
 import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
 import urllib.request
+from email.utils import parsedate_to_datetime
 
 from serve_harness import Server, exchange, responses, status_of, statuses
 
@@ -107,6 +110,24 @@ def lookups(server, count):
     return failures
 
 
+def lookup(server, call, headers=None):
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
+    try:
+        connection.request("GET", "/api/v1/lookup/" + call, headers=headers or {})
+        reply = connection.getresponse()
+        return reply.status, {k.lower(): v for k, v in reply.getheaders()}, reply.read()
+    finally:
+        connection.close()
+
+
+def later_than_its_date(headers):
+    """Whether an answer lacks its Date, or says it was modified after it."""
+    if "date" not in headers:
+        return True
+    return ("last-modified" in headers and
+            parsedate_to_datetime(headers["last-modified"]) > parsedate_to_datetime(headers["date"]))
+
+
 class HostileRequests(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -128,6 +149,7 @@ class HostileRequests(unittest.TestCase):
                 self.assertEqual(statuses(reply), expected, reply[:300])
                 for status, headers, body in responses(reply):
                     self.assertEqual(headers["content-type"], "application/json; charset=utf-8")
+                    self.assertIn("date", headers)
                     self.assertEqual("error" in json.loads(body), status >= 400)
                 self.assertServing()
 
@@ -227,6 +249,7 @@ class HostileRequests(unittest.TestCase):
             reply = exchange(self.server, GET_LIST)
             self.assertEqual(statuses(reply), [503])
             self.assertIn(b"Retry-After: 1", reply)
+            self.assertIn("date", responses(reply)[0][1])
         finally:
             for sock in idle:
                 sock.close()
@@ -318,6 +341,42 @@ class AdversarialRuns(unittest.TestCase):
                 return "after SIGHUP at once: /healthz %r, exit status %r" % (health, status)
         return None
 
+    def hang_ups_then_a_restart_on_another_list(self):
+        # 60 SIGHUPs in a few seconds, each a version put in service again, then the server
+        # started again on another list: no answer dates itself after its Date, and a client
+        # holding the first list's Last-Modified is not told that the other list is the same.
+        work = tempfile.mkdtemp(prefix="qm170-lists-")
+        try:
+            lists = {}
+            for manager in ("W2AAA", "W2BBB"):
+                source = os.path.join(work, manager + ".routes")
+                with open(source, "w") as out:
+                    out.write("date 170 = 15 DEC 26\nK1ABC    via %s\n" % manager)
+                lists[manager] = os.path.join(work, manager + ".OVL")
+                subprocess.run([QMTOOL, "build", source, "-o", lists[manager], "-q"], check=True)
+            with Server(QMTOOL, lists["W2AAA"]) as server:
+                for hang_ups in range(1, 61):
+                    server.process.send_signal(signal.SIGHUP)
+                    deadline = time.monotonic() + 10
+                    while server.log_text().count(", read again\n") < hang_ups and \
+                            time.monotonic() < deadline:
+                        time.sleep(0.01)
+                    status, headers, _ = lookup(server, "K1ABC")
+                    if later_than_its_date(headers):
+                        return "after SIGHUPs: %r" % headers
+                held = headers
+            with Server(QMTOOL, lists["W2BBB"]) as server:
+                for condition in ({"If-Modified-Since": held["last-modified"]},
+                                  {"If-None-Match": held["etag"]}):
+                    status, headers, body = lookup(server, "K1ABC", condition)
+                    if status != 200 or b"W2BBB" not in body:
+                        return "the other list, asked with %r: %d" % (condition, status)
+                    if later_than_its_date(headers):
+                        return "after the restart: %r" % headers
+            return None
+        finally:
+            shutil.rmtree(work)
+
     def reader_output_without_reader(self):
         # `qmtool lookup ... | head -c 10` once head has gone: a failed write, said in one
         # line, with the readers' status for an error (2) or 1 for the other commands.
@@ -345,6 +404,8 @@ class AdversarialRuns(unittest.TestCase):
                            ("the log's pipe full", self.log_pipe_full),
                            ("the log's pipe full at the stop", self.log_pipe_full_at_the_stop),
                            ("SIGHUP at once after the start", self.hang_up_at_once),
+                           ("60 SIGHUPs, then a restart on another list",
+                            self.hang_ups_then_a_restart_on_another_list),
                            ("SIGPIPE on a reader's standard output",
                             self.reader_output_without_reader)]:
             with self.subTest(name):

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sstream>
 #include <thread>
 
 #include "support/temp_directory.h"
@@ -123,11 +124,20 @@ TEST(ServeLogTest, APipeNobodyReadsHoldsNoLineAndLosesOnlyWhatTheQueueCannotHold
     close(ends[1]);
     reader.join();
     close(ends[0]);
-    const std::string count =
-        "qmtool serve: " + std::to_string(lost) + " log lines could not be written\nafter\n";
-    ASSERT_TRUE(drained.ends_with(count)) << drained.substr(drained.size() - 200);
-    EXPECT_EQ(static_cast<uint64_t>(std::count(drained.begin(), drained.end(), '\n')) - 2 + lost,
-              static_cast<uint64_t>(kLines));
+    // Each run of lost lines is counted where it was lost, and every line is either written
+    // or counted.
+    ASSERT_TRUE(drained.ends_with("\nafter\n")) << drained.substr(drained.size() - 200);
+    uint64_t counted = 0;
+    uint64_t lines = 0;
+    std::istringstream text(drained);
+    for (std::string line; std::getline(text, line);) {
+      if (line.starts_with("qmtool serve: "))
+        counted += std::stoull(line.substr(14));
+      else
+        ++lines;
+    }
+    EXPECT_EQ(counted, lost);
+    EXPECT_EQ(lines + counted, static_cast<uint64_t>(kLines) + 1);
   }
 }
 
