@@ -79,8 +79,17 @@ CASES = [
      with_transfer_encoding(b"chunked", b"Content-Length: 0\r\n"), [400]),
     ("unknown method", b"BREW /api/v1/list HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n",
      [405]),
-    ("absolute-form target", b"GET http://evil.example/ HTTP/1.1\r\nHost: t\r\n"
+    # As a proxy sends it: the host named is this server, whichever it is.
+    ("absolute-form target", b"GET http://evil.example/healthz HTTP/1.1\r\nHost: t\r\n"
+     b"Connection: close\r\n\r\n", [200]),
+    ("absolute-form with a query", b"GET HTTPS://t/api/v1/lookup?call=9M2TZ HTTP/1.1\r\n"
+     b"Host: t\r\nConnection: close\r\n\r\n", [200]),
+    ("absolute-form of another scheme", b"GET ftp://t/healthz HTTP/1.1\r\nHost: t\r\n"
      b"Connection: close\r\n\r\n", [400]),
+    ("HTTP/1.1 without Host", b"GET /healthz HTTP/1.1\r\n\r\n" + GET_LIST, [400]),
+    ("two Host lines", b"GET /healthz HTTP/1.1\r\nHost: t\r\nHost: u\r\n\r\n" + GET_LIST,
+     [400]),
+    ("HTTP/1.0 without Host", b"GET /healthz HTTP/1.0\r\n\r\n", [200]),
     ("garbage", b"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03garbage\r\n\r\n", [400]),
     ("no HTTP version", b"GET /\r\n\r\n", [400]),
     ("pipelined garbage", GET_LIST + GET_LIST + b"NOT HTTP AT ALL\r\n\r\n", [200, 200, 400]),
@@ -152,6 +161,21 @@ class HostileRequests(unittest.TestCase):
                     self.assertIn("date", headers)
                     self.assertEqual("error" in json.loads(body), status >= 400)
                 self.assertServing()
+
+    def test_conditions_over_several_lines_are_one_list(self):
+        # If-None-Match given on several lines is one list, as a proxy may pass it on.
+        tag = lookup(self.server, "9M2TZ")[1]["etag"]
+        for name, lines, expected in [
+                ("split If-None-Match", [("If-None-Match", '"other"'), ("If-None-Match", tag)],
+                 304),
+                ("an If-None-Match list", [("If-None-Match", '"other", ' + tag)], 304),
+                ("neither tag", [("If-None-Match", '"other"'), ("If-None-Match", '"more"')],
+                 200)]:
+            with self.subTest(name):
+                raw = b"GET /api/v1/lookup/9M2TZ HTTP/1.1\r\nHost: t\r\n" + b"".join(
+                    b"%s: %s\r\n" % (n.encode(), v.encode()) for n, v in lines) + \
+                    b"Connection: close\r\n\r\n"
+                self.assertEqual(statuses(exchange(self.server, raw)), [expected])
 
     def test_half_open_connections(self):
         # A request cut off by the client's end of writing, and a connection that sends

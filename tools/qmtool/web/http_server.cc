@@ -91,6 +91,19 @@ std::string TransferCodings(const http::request<http::empty_body>& request) {
   return codings;
 }
 
+// The origin-form of an absolute-form target ("http://host/path?query" as a proxy sends it):
+// the host is this server's whoever it names, so only the path and query count.
+std::string_view OriginForm(std::string_view target) {
+  size_t scheme_end = target.find("://");
+  if (scheme_end == std::string_view::npos) return target;
+  std::string_view scheme = target.substr(0, scheme_end);
+  if (!beast::iequals(beast::string_view(scheme.data(), scheme.size()), "http") &&
+      !beast::iequals(beast::string_view(scheme.data(), scheme.size()), "https"))
+    return target;
+  size_t path = target.find_first_of("/?", scheme_end + 3);
+  return path == std::string_view::npos ? std::string_view() : target.substr(path);
+}
+
 bool IsOnlyChunked(std::string_view codings) {
   while (!codings.empty() && (codings.front() == ' ' || codings.front() == '\t'))
     codings.remove_prefix(1);
@@ -221,15 +234,37 @@ class Session : public std::enable_shared_from_this<Session> {
       Refuse(method, target, 501, "no transfer coding but chunked is understood");
     } else if (has_transfer_encoding || parser_->content_length().value_or(0) > 0) {
       Refuse(method, target, 413, "no request takes a body");
+    } else if (request.count(http::field::host) > 1) {
+      // Which host is meant is in doubt, and a proxy in front may have decided otherwise.
+      Refuse(method, target, 400, "the request has more than one Host");
+    } else if (request.version() >= 11 && request.count(http::field::host) == 0) {
+      Refuse(method, target, 400, "an HTTP/1.1 request must have a Host");
     } else {
       Answer(request);
     }
   }
 
   void Answer(const http::request<http::empty_body>& request) {
-    WebRequest web{AsStringView(request.method_string()), AsStringView(request.target()),
-                   AsStringView(request[http::field::if_none_match]),
-                   AsStringView(request[http::field::if_modified_since])};
+    std::string_view target = AsStringView(request.target());
+    std::string_view origin_form = OriginForm(target);
+    if (origin_form.size() != target.size() && !origin_form.starts_with('/')) {
+      // "http://host" or "http://host?query": the path is "/".
+      origin_target_ = "/";
+      origin_target_ += origin_form;
+      origin_form = origin_target_;
+    }
+    // A list field given on several lines is one list; a date given twice is no date.
+    if_none_match_.clear();
+    for (auto it = request.find(http::field::if_none_match);
+         it != request.end() && it->name() == http::field::if_none_match; ++it) {
+      if (!if_none_match_.empty()) if_none_match_ += ", ";
+      if_none_match_ += AsStringView(it->value());
+    }
+    std::string_view if_modified_since = request.count(http::field::if_modified_since) == 1
+                                             ? AsStringView(request[http::field::if_modified_since])
+                                             : std::string_view();
+    WebRequest web{AsStringView(request.method_string()), origin_form, if_none_match_,
+                   if_modified_since};
     std::shared_ptr<const PreparedResponse> answer;
     try {
       answer = state_->Handler(web);
@@ -237,7 +272,7 @@ class Session : public std::enable_shared_from_this<Session> {
       answer = Prepare(ErrorResponse(500, error.what()));
     }
     Write(std::move(answer), request.version(), request.keep_alive(),
-          request.method() == http::verb::head, web.Method, web.Target);
+          request.method() == http::verb::head, web.Method, target);
   }
 
   // Answers a request that is not read any further, and closes the connection.
@@ -353,6 +388,9 @@ class Session : public std::enable_shared_from_this<Session> {
   size_t head_bytes_ = 0;
   std::string method_;
   std::string target_;
+  // The request's parts as the answer takes them, where they are not as they came.
+  std::string origin_target_;
+  std::string if_none_match_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
