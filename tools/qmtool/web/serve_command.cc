@@ -156,12 +156,6 @@ int ServeCommand(const ServeArguments& arguments) {
               << "\n";
     return kReaderError;
   }
-  tcp::endpoint bound(address->address(), server->Port());
-  std::cout << "qmtool serve: listening on http://"
-            << (bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
-                                        : bound.address().to_string())
-            << ":" << bound.port() << "/" << std::endl;
-
   ListWatch watch(*list, kReloadInterval);
   net::signal_set hang_ups(io, SIGHUP);
   LookOnHangUp(hang_ups, watch);
@@ -171,6 +165,12 @@ int ServeCommand(const ServeArguments& arguments) {
     hang_ups.cancel();
     server->Stop();
   });
+  // Only now, with every handler in place: a service manager may signal at once.
+  tcp::endpoint bound(address->address(), server->Port());
+  std::cout << "qmtool serve: listening on http://"
+            << (bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
+                                        : bound.address().to_string())
+            << ":" << bound.port() << "/" << std::endl;
   std::vector<std::thread> threads_running;
   for (unsigned i = 1; i < threads; ++i)
     threads_running.emplace_back([worker = workers[i]] { worker->run(); });

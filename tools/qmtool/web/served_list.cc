@@ -134,7 +134,8 @@ std::shared_ptr<const ServedList> ServedList::Load(const std::string& path, Serv
   }
   if (VersionOf(path) != version) return nullptr;
   list->etag_ = QuotedHex(fingerprint.Value());
-  list->in_service_since_ = std::max(std::time(nullptr), terms.After + 1);
+  list->in_service_since_ = std::time(nullptr);
+  list->may_share_its_second_ = terms.OtherInServiceUntil >= list->in_service_since_;
   return list;
 }
 

@@ -1,5 +1,6 @@
 #include "web/web_api.h"
 
+#include <ctime>
 #include <optional>
 #include <stdexcept>
 
@@ -78,8 +79,11 @@ bool EntityTagMatches(std::string_view header, const std::string& tag) {
 bool NotModified(const WebRequest& request, const ServedList& list) {
   if (!request.IfNoneMatch.empty()) return EntityTagMatches(request.IfNoneMatch, list.ETag());
   if (request.IfModifiedSince.empty()) return false;
+  // A date ahead of the clock, or one that another version's answers may carry too, says
+  // nothing of which version the client holds.
   std::optional<time_t> since = ParseHttpDate(request.IfModifiedSince);
-  return since && list.InServiceSince() <= *since;
+  return since && list.InServiceSince() <= *since && *since <= std::time(nullptr) &&
+         !list.MayShareItsSecond();
 }
 
 // Nullopt for what cannot be a key: empty, too long, or anything but printable ASCII (a NUL, a

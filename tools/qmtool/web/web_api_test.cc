@@ -491,15 +491,19 @@ TEST_F(WebApiTest, TheOtherReadersBodies) {
     EXPECT_EQ(json::parse(Respond({"GET", target, {}, {}}, *sample).Body)["source"], "sample");
 }
 
-// The last modification is the time in service, which a restored older file or one rebuilt
-// within the same second cannot take back.
+// The last modification is the time in service, never ahead of the clock, which a restored
+// older file cannot take back; one put in service within the second of another is never 304 by
+// its date.
 TEST_F(WebApiTest, LastModifiedIsTheTimeInServiceNotTheFilesTime) {
   const std::string path = directory_.prefix() + "QM170.OVL";
   timespec long_ago[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), long_ago, 0), 0);
   std::shared_ptr<const ServedList> restored =
-      ServedList::Load(path, {.After = list_->InServiceSince()});
-  EXPECT_GT(restored->InServiceSince(), list_->InServiceSince());
+      ServedList::Load(path, {.OtherInServiceUntil = list_->InServiceSince()});
+  EXPECT_GE(restored->InServiceSince(), list_->InServiceSince());
+  EXPECT_LE(restored->InServiceSince(), std::time(nullptr));
+  EXPECT_TRUE(restored->InServiceSince() > list_->InServiceSince() ||
+              restored->MayShareItsSecond());
   WebResponse answer = Respond({"GET", "/api/v1/lookup/9M2TZ", {}, {}}, *restored);
   EXPECT_EQ(answer.Header("Last-Modified"),
             UtcTime(restored->InServiceSince(), UtcTimeForm::kHttpDate));
@@ -561,6 +565,7 @@ TEST_F(WebApiTest, ConditionalRequests) {
   const std::string tag = list_->ETag();
   const std::string modified = UtcTime(list_->InServiceSince(), UtcTimeForm::kHttpDate);
   const std::string earlier = UtcTime(list_->InServiceSince() - 1, UtcTimeForm::kHttpDate);
+  const std::string ahead = UtcTime(std::time(nullptr) + 3600, UtcTimeForm::kHttpDate);
   struct Case {
     std::string if_none_match;
     std::string if_modified_since;
@@ -573,6 +578,7 @@ TEST_F(WebApiTest, ConditionalRequests) {
                                          {"\"other\"", "", 200},
                                          {"", modified, 304},
                                          {"", earlier, 200},
+                                         {"", ahead, 200},
                                          {"", "not a date", 200},
                                          // If-None-Match decides when both are given.
                                          {"\"other\"", modified, 200}}) {
@@ -584,6 +590,14 @@ TEST_F(WebApiTest, ConditionalRequests) {
   }
   // An error is never "not modified".
   EXPECT_EQ(Get("/api/v1/lookup/NOSUCH", tag).Status, 404);
+  // A version that another may have gone into service beside within its second: its date
+  // cannot tell them apart, its ETag can.
+  std::shared_ptr<const ServedList> beside = ServedList::Load(
+      directory_.prefix() + "QM170.OVL", {.OtherInServiceUntil = std::time(nullptr) + 60});
+  ASSERT_TRUE(beside->MayShareItsSecond());
+  const std::string its_date = UtcTime(beside->InServiceSince(), UtcTimeForm::kHttpDate);
+  EXPECT_EQ(Respond({"GET", "/api/v1/lookup/9M2TZ", {}, its_date}, *beside).Status, 200);
+  EXPECT_EQ(Respond({"GET", "/api/v1/lookup/9M2TZ", beside->ETag(), {}}, *beside).Status, 304);
 }
 
 TEST_F(WebApiTest, OnlyGetAndHeadAreAnswered) {
