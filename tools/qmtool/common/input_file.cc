@@ -6,15 +6,14 @@
 
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
-
+#include "common/tool_error.h"
 #include "datafile/layout.h"
 
 namespace qm::tool {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, const std::string& reason) {
-  throw std::runtime_error(path + ": " + reason);
+  throw ToolError(FaultKind::kFile, path, reason);
 }
 
 // A regular file open for reading. O_NONBLOCK keeps the open of a FIFO or device from

@@ -14,7 +14,7 @@ namespace qm::tool {
 
 // How qmtool reads the files it is given. Only regular files are read: a directory, FIFO,
 // device or socket is refused when it is opened, without waiting on it, and so is a file that
-// cannot be read. Every failure throws std::runtime_error naming the file.
+// cannot be read. Every failure throws ToolError naming the file.
 
 // What a file of type `mode` (from stat) is, as messages name it: "a directory", "a FIFO".
 const char* FileKindName(mode_t mode);
