@@ -106,8 +106,8 @@ TEST(QmtoolContractTest, ServeFailsWithTwo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Command(c.arguments));
-    ToolRun run = RunTool(QMTOOL_BINARY, c.arguments, directory.path().string(),
-                          directory.prefix());
+    ToolRun run =
+        RunTool(QMTOOL_BINARY, c.arguments, directory.path().string(), directory.prefix());
     EXPECT_EQ(run.status, 2);
     // The list in service is named on standard error before the address is tried.
     ASSERT_GE(run.err.size(), c.err.size()) << run.err;

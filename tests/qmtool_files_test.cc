@@ -250,7 +250,8 @@ TEST(QmtoolFilesTest, FailuresToReadOrWriteAreReportedOnceInBoundedMemory) {
        Output::kPipe,
        false,
        1,
-       "qmtool: blank.routes: more than 16 MiB of lines, far more than a data file holds: is this the "
+       "qmtool: blank.routes: more than 16 MiB of lines, far more than a data file holds: is this "
+       "the "
        "list you meant?\n"},
       {{"check", "locked.OVL"}, Output::kPipe, true, 1, "qmtool: locked.OVL: Permission denied\n"},
       {{"dump", "locked.OVL", "-o", "new.routes"},
@@ -402,8 +403,7 @@ TEST(QmtoolFilesTest, OutputsThatAreNoFilesOrAreInputsAreRefused) {
     SCOPED_TRACE(arguments[0] + " -o " + c.output);
     ToolRun run = RunQmtool(dir, arguments, Output::kPipe, QMTOOL_BINARY, c.qslmap);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "qmtool: " + c.output +
-                           ": this is the input " + c.input +
+    EXPECT_EQ(run.err, "qmtool: " + c.output + ": this is the input " + c.input +
                            " itself, which writing would destroy; nothing written: name another "
                            "output file\n");
     EXPECT_EQ(run.out, "");

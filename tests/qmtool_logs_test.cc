@@ -9,6 +9,7 @@
 #include "common/input_file.h"
 #include "list/builder.h"
 #include "support/process_harness.h"
+#include "support/read_whole_file.h"
 #include "support/temp_directory.h"
 #include "support/test_logs.h"
 

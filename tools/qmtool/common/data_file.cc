@@ -51,8 +51,8 @@ IssueState LoadServedIssue(FileSystem& files, const std::string& path) {
 
 ToolError DamagedDataFile(const std::string& path, const CodecError& fault) {
   return ToolError(FaultKind::kDamaged, path,
-                   std::string("damaged: ") + fault.what() +
-                       ", where qm170 would stop with \"" + kIllegalFunctionCall + "\"",
+                   std::string("damaged: ") + fault.what() + ", where qm170 would stop with \"" +
+                       kIllegalFunctionCall + "\"",
                    "qmtool check " + path + " tells more");
 }
 

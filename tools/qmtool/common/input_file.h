@@ -40,10 +40,6 @@ struct ListText {
 // kept come to more than LongestListText.
 ListText ReadListFile(const std::string& path);
 
-// The whole of a small file, as a list of at most LongestListText bytes; throws when it is
-// longer.
-std::string ReadWholeFile(const std::string& path);
-
 // The whole of a file of at most `most` bytes; nullopt when it is longer, which is found without
 // reading it.
 std::optional<std::string> ReadFileOfAtMost(const std::string& path, size_t most);

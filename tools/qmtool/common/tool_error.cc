@@ -15,8 +15,9 @@ std::string Worded(const std::string& file, int line, int record, uint64_t byte,
   if (line > 0) {
     text = file + ":" + std::to_string(line) + ": ";
   } else if (record >= 0) {
-    text = file + ": " + (record == 0 ? std::string("header") : "record " + std::to_string(record)) +
-           ", byte " + std::to_string(byte) + ": ";
+    text = file + ": " +
+           (record == 0 ? std::string("header") : "record " + std::to_string(record)) + ", byte " +
+           std::to_string(byte) + ": ";
   } else if (!file.empty()) {
     text = file + ": ";
   }
@@ -29,7 +30,8 @@ std::string Worded(const std::string& file, int line, int record, uint64_t byte,
 // The faults of a list, then their count and that nothing was written.
 void ReportListError(const ListError& error, std::ostream& errors) {
   errors << error.what() << "\n"
-         << Located(error.File(), 0, Counted(error.Count(), "error", "errors") + ", nothing written")
+         << Located(error.File(), 0,
+                    Counted(error.Count(), "error", "errors") + ", nothing written")
          << "\n";
 }
 

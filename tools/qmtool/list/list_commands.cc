@@ -141,15 +141,16 @@ int RunBuild(const ListArguments& arguments, CommandIo& io) {
   std::vector<uint8_t> bytes = BuildDataFile(list, &counts);
   WriteOutput(io, arguments.Output,
               std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  Summary(arguments, io, arguments.Output + ": " + Counted(counts.Keys, "key", "keys") + ", " +
-                         Counted(counts.Routes, "route", "routes") + ", " +
-                         Counted(counts.TextBlocks, "text block", "text blocks") + ", " +
-                         Counted(counts.CallCells, "call cell", "call cells") + ", " +
-                         Counted(bytes.size(), "byte", "bytes") + " written; " +
-                         (arguments.TextDirectory.empty()
-                              ? "text files not checked (--text-dir DIR checks them)"
-                              : Counted(text_files, "text file", "text files") + " checked in " +
-                                    arguments.TextDirectory));
+  Summary(
+      arguments, io,
+      arguments.Output + ": " + Counted(counts.Keys, "key", "keys") + ", " +
+          Counted(counts.Routes, "route", "routes") + ", " +
+          Counted(counts.TextBlocks, "text block", "text blocks") + ", " +
+          Counted(counts.CallCells, "call cell", "call cells") + ", " +
+          Counted(bytes.size(), "byte", "bytes") + " written; " +
+          (arguments.TextDirectory.empty() ? "text files not checked (--text-dir DIR checks them)"
+                                           : Counted(text_files, "text file", "text files") +
+                                                 " checked in " + arguments.TextDirectory));
   return 0;
 }
 
@@ -234,8 +235,8 @@ int RunImport(const ListArguments& arguments, CommandIo& io) {
     if (!issue_month || !InListYears(*issue_month)) {
       throw ToolError(FaultKind::kUsage, "",
                       "--issue-month " + arguments.IssueMonth + " is not a month from " +
-                          std::to_string(FirstListYear) + "-01 to " +
-                          std::to_string(LastListYear) + "-12",
+                          std::to_string(FirstListYear) + "-01 to " + std::to_string(LastListYear) +
+                          "-12",
                       "write it as YYYY-MM, as in 2026-12");
     }
   }
@@ -261,7 +262,7 @@ int RunImport(const ListArguments& arguments, CommandIo& io) {
     for (const ListFault& fault : errors)
       io.Errors() << Located(arguments.Input, fault.Line, fault.Message) << "\n";
     io.Errors() << Located(arguments.Input, 0, ErrorCount(errors.size()) + ", nothing written")
-              << (skippable ? "; --skip-bad writes the other lines" : "") << "\n";
+                << (skippable ? "; --skip-bad writes the other lines" : "") << "\n";
     return kExitFailed;
   }
   for (const ListFault& fault : imported.Faults)

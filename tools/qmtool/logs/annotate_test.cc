@@ -12,6 +12,7 @@
 #include "list/builder.h"
 #include "logs/log_commands.h"
 #include "support/memory_io.h"
+#include "support/read_whole_file.h"
 #include "support/temp_directory.h"
 #include "support/test_logs.h"
 
@@ -177,7 +178,8 @@ TEST(AnnotateCommandTest, BadLogsStrictAndLenient) {
     arguments.Output = c.to_file ? output : "";
     arguments.Lenient = c.lenient;
     qm::test::MemoryIo io(directory.prefix());
-    EXPECT_EQ(qm::test::RunAsQmtool(RunAnnotate, arguments, ExitPolicy::kFailureIsOne, io), c.status);
+    EXPECT_EQ(qm::test::RunAsQmtool(RunAnnotate, arguments, ExitPolicy::kFailureIsOne, io),
+              c.status);
     EXPECT_EQ(c.to_file ? ReadWholeFile(output) : io.out(), c.written);
     EXPECT_NE(io.errors().find(c.message), std::string::npos) << io.errors();
     // No temporary file is left beside the output.

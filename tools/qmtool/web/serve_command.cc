@@ -108,9 +108,9 @@ void ServeOptions(CLI::App& command, ServeArguments& arguments) {
 int RunServe(const ServeArguments& arguments, CommandIo& command_io) {
   std::optional<tcp::endpoint> address = ParseListen(arguments.Listen);
   if (!address) {
-    throw ToolError(FaultKind::kUsage, "",
-                    "--listen " + arguments.Listen +
-                        " is no ADDRESS:PORT, as in 127.0.0.1:8170 or [::1]:8170");
+    throw ToolError(
+        FaultKind::kUsage, "",
+        "--listen " + arguments.Listen + " is no ADDRESS:PORT, as in 127.0.0.1:8170 or [::1]:8170");
   }
   ServeLog log(STDERR_FILENO);
   // With a sample to serve meanwhile, a list that is not there yet is served when it comes.
@@ -142,10 +142,10 @@ int RunServe(const ServeArguments& arguments, CommandIo& command_io) {
   }
   tcp::endpoint bound(address->address(), server->Port());
   command_io.Out() << "qmtool serve: listening on http://"
-            << (bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
-                                        : bound.address().to_string())
-           << ":" << bound.port() << "/\n"
-           << std::flush;
+                   << (bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
+                                               : bound.address().to_string())
+                   << ":" << bound.port() << "/\n"
+                   << std::flush;
 
   ListWatch watch(list, kReloadInterval);
   net::signal_set hang_ups(io, SIGHUP);
