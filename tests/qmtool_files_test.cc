@@ -184,27 +184,27 @@ TEST(QmtoolFilesTest, FailuresToReadOrWriteAreReportedOnceInBoundedMemory) {
        Output::kPipe,
        false,
        1,
-       "adir: is a directory, not a file: name a regular file\n"},
+       "qmtool: adir: is a directory, not a file: name a regular file\n"},
       {{"build", "adir", "-o", "new.OVL"},
        Output::kPipe,
        false,
        1,
-       "adir: is a directory, not a file: name a regular file\n"},
+       "qmtool: adir: is a directory, not a file: name a regular file\n"},
       {{"import", "adir", "-o", "new.routes"},
        Output::kPipe,
        false,
        1,
-       "adir: is a directory, not a file: name a regular file\n"},
+       "qmtool: adir: is a directory, not a file: name a regular file\n"},
       {{"dump", "fifo"},
        Output::kPipe,
        false,
        1,
-       "fifo: is a FIFO, not a file: name a regular file\n"},
+       "qmtool: fifo: is a FIFO, not a file: name a regular file\n"},
       {{"export", "fifo", "-o", "new.csv"},
        Output::kPipe,
        false,
        1,
-       "fifo: is a FIFO, not a file: name a regular file\n"},
+       "qmtool: fifo: is a FIFO, not a file: name a regular file\n"},
       {{"lookup", "--data", "fifo", "K1ABC"},
        Output::kPipe,
        false,
@@ -219,12 +219,12 @@ TEST(QmtoolFilesTest, FailuresToReadOrWriteAreReportedOnceInBoundedMemory) {
        Output::kPipe,
        false,
        1,
-       "/dev/zero: is a device, not a file: name a regular file\n"},
+       "qmtool: /dev/zero: is a device, not a file: name a regular file\n"},
       {{"build", "/dev/zero", "-o", "new.OVL"},
        Output::kPipe,
        false,
        1,
-       "/dev/zero: is a device, not a file: name a regular file\n"},
+       "qmtool: /dev/zero: is a device, not a file: name a regular file\n"},
       {{"find", "--data", "/dev/zero", "K1*"},
        Output::kPipe,
        false,
@@ -250,14 +250,15 @@ TEST(QmtoolFilesTest, FailuresToReadOrWriteAreReportedOnceInBoundedMemory) {
        Output::kPipe,
        false,
        1,
-       "blank.routes: more than 16 MiB of lines, far more than a data file holds: is this the "
+       "qmtool: blank.routes: more than 16 MiB of lines, far more than a data file holds: is this "
+       "the "
        "list you meant?\n"},
-      {{"check", "locked.OVL"}, Output::kPipe, true, 1, "locked.OVL: Permission denied\n"},
+      {{"check", "locked.OVL"}, Output::kPipe, true, 1, "qmtool: locked.OVL: Permission denied\n"},
       {{"dump", "locked.OVL", "-o", "new.routes"},
        Output::kPipe,
        true,
        1,
-       "locked.OVL: Permission denied\n"},
+       "qmtool: locked.OVL: Permission denied\n"},
       {{"lookup", "--data", "locked.OVL", "K1ABC"},
        Output::kPipe,
        true,
@@ -267,7 +268,7 @@ TEST(QmtoolFilesTest, FailuresToReadOrWriteAreReportedOnceInBoundedMemory) {
        Output::kPipe,
        true,
        1,
-       "locked.routes: Permission denied\n"},
+       "qmtool: locked.routes: Permission denied\n"},
   };
   for (const Case& c : cases) {
     std::string command;
@@ -341,8 +342,8 @@ TEST(QmtoolFilesTest, OutputsThatAreNoFilesOrAreInputsAreRefused) {
       SCOPED_TRACE(arguments[0] + " -o " + no_file.name);
       ToolRun run = RunQmtool(dir, arguments, Output::kPipe);
       EXPECT_EQ(run.status, 1);
-      if (arguments[0] == "annotate" && run.err.starts_with("qmtool: ")) run.err.erase(0, 8);
-      EXPECT_TRUE(run.err.starts_with(std::string(no_file.name) + ": this is a")) << run.err;
+      EXPECT_TRUE(run.err.starts_with("qmtool: " + std::string(no_file.name) + ": this is a"))
+          << run.err;
       EXPECT_TRUE(
           run.err.ends_with(", which writing would replace with a file; nothing "
                             "written: name a regular file or a new one\n"))
@@ -402,8 +403,7 @@ TEST(QmtoolFilesTest, OutputsThatAreNoFilesOrAreInputsAreRefused) {
     SCOPED_TRACE(arguments[0] + " -o " + c.output);
     ToolRun run = RunQmtool(dir, arguments, Output::kPipe, QMTOOL_BINARY, c.qslmap);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, (arguments[0] == "annotate" ? "qmtool: " : "") + c.output +
-                           ": this is the input " + c.input +
+    EXPECT_EQ(run.err, "qmtool: " + c.output + ": this is the input " + c.input +
                            " itself, which writing would destroy; nothing written: name another "
                            "output file\n");
     EXPECT_EQ(run.out, "");

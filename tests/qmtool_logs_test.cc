@@ -9,6 +9,7 @@
 #include "common/input_file.h"
 #include "list/builder.h"
 #include "support/process_harness.h"
+#include "support/read_whole_file.h"
 #include "support/temp_directory.h"
 #include "support/test_logs.h"
 
@@ -90,7 +91,7 @@ TEST_F(QmtoolLogsTest, AnnotateToStandardOutputAndToAFile) {
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.out, annotated);
   EXPECT_EQ(bad.errors,
-            "qmtool: bad.adi: record 2, byte 65: the value of NAME takes in the record's end: its "
+            "bad.adi: record 2, byte 65: the value of NAME takes in the record's end: its "
             "length is 10, and a field follows the <EOR> at byte 77 within it; --lenient repairs "
             "it\n");
   Run lenient = Qmtool({"annotate", "--lenient", "-q", "bad.adi"});
@@ -256,11 +257,11 @@ TEST_F(QmtoolLogsTest, AMissingDataFileSaysWhereItWasLookedFor) {
     std::string errors;
   };
   const std::string unset =
-      "qmtool: QM170.OVL: No such file or directory: QSLMAP is not set, so the data file was "
+      "qmtool: QM170.OVL: No such file or directory; QSLMAP is not set, so the data file was "
       "looked for in the current directory; name it with --data FILE, or set QSLMAP to the "
       "directory that holds it\n";
   const std::string set = "qmtool: " + nowhere +
-                          "QM170.OVL: No such file or directory: the data file was looked for as "
+                          "QM170.OVL: No such file or directory; the data file was looked for as "
                           "$QSLMAP (" +
                           nowhere + ") followed by QM170.OVL; name it with --data FILE\n";
   const std::vector<Case> cases = {
@@ -325,8 +326,8 @@ TEST_F(QmtoolLogsTest, LogsAsRealProgramsWriteThem) {
        {},
        1,
        "",
-       "qmtool: two_headers.adi: record 2, byte 144: a second header: an <EOH> after the first "
-       "header or a record; --lenient repairs it\nqmtool: nothing written\n"},
+       "two_headers.adi: record 2, byte 144: a second header: an <EOH> after the first header or "
+       "a record; --lenient repairs it; nothing written\n"},
       {"two_headers.adi",
        {"--lenient"},
        0,
@@ -336,9 +337,9 @@ TEST_F(QmtoolLogsTest, LogsAsRealProgramsWriteThem) {
        {},
        1,
        "",
-       "qmtool: swallowed_end.adi: record 1, byte 46: the value of NAME takes in the record's "
-       "end: its length is 10, and a field follows the <EOR> at byte 58 within it; --lenient "
-       "repairs it\nqmtool: nothing written\n"},
+       "swallowed_end.adi: record 1, byte 46: the value of NAME takes in the record's end: its "
+       "length is 10, and a field follows the <EOR> at byte 58 within it; --lenient repairs it; "
+       "nothing written\n"},
       {"swallowed_end.adi",
        {"--lenient"},
        0,
@@ -395,25 +396,24 @@ TEST_F(QmtoolLogsTest, BoundsOnValuesRecordsAndRepairs) {
   const std::vector<Case> cases = {
       {{"annotate", "-q", "billion.adi", "-o", "out.adi"},
        1,
-       {"qmtool: billion.adi: record 36001, byte 684000: the value of CALL runs past the end of "
-        "the file: its length is 999999999, 1000000 bytes are left; --lenient repairs it",
-        "qmtool: nothing written"}},
+       {"billion.adi: record 36001, byte 684000: the value of CALL runs past the end of the file: "
+        "its length is 999999999, 1000000 bytes are left; --lenient repairs it; nothing "
+        "written"}},
       {{"cards", "billion.adi"},
        1,
-       {"qmtool: billion.adi: record 36001, byte 684000: the value of CALL runs past the end"}},
+       {"billion.adi: record 36001, byte 684000: the value of CALL runs past the end"}},
       {{"annotate", "-q", "record.adi", "-o", "out.adi"},
        1,
-       {"qmtool: record.adi: record 1, byte 0: the record is longer than 16777216 bytes, the most "
-        "a record may be; --lenient cannot repair it",
-        "qmtool: nothing written"}},
+       {"record.adi: record 1, byte 0: the record is longer than 16777216 bytes, the most a "
+        "record may be; --lenient cannot repair it; nothing written"}},
       {{"cards", "--lenient", "record.adi"},
        1,
-       {"qmtool: record.adi: record 1, byte 0: the record is longer than 16777216 bytes, the most "
-        "a record may be; --lenient cannot repair it"}},
+       {"record.adi: record 1, byte 0: the record is longer than 16777216 bytes, the most a "
+        "record may be; --lenient cannot repair it"}},
       {{"annotate", "-q", "--lenient", "nuls.adi"},
        1,
        {"nuls.adi: header, byte 0: repaired: a NUL byte, kept as it is (",
-        "qmtool: nuls.adi: header, byte 0: the record is longer than 16777216 bytes"}},
+        "nuls.adi: header, byte 0: the record is longer than 16777216 bytes"}},
       {{"annotate", "-q", "--lenient", "damaged.adi", "-o", "out.adi"},
        0,
        {"damaged.adi: record 1, byte 13: repaired: the value of NAME runs past the next tag",

@@ -6,15 +6,15 @@
 
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 
+#include "common/tool_error.h"
 #include "datafile/layout.h"
 
 namespace qm::tool {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, const std::string& reason) {
-  throw std::runtime_error(path + ": " + reason);
+  throw ToolError(FaultKind::kFile, path, reason);
 }
 
 // A regular file open for reading. O_NONBLOCK keeps the open of a FIFO or device from
@@ -154,20 +154,6 @@ ListText ReadListFile(const std::string& path) {
   std::string chunk(kChunk, '\0');
   while (size_t n = input.Read(chunk.data(), chunk.size())) lines.Add(chunk.data(), n);
   return lines.Finish();
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  Input input(path);
-  std::string bytes;
-  std::string chunk(kChunk, '\0');
-  while (size_t n = input.Read(chunk.data(), chunk.size())) {
-    if (bytes.size() + n > LongestListText) {
-      Fail(path, "longer than " + std::to_string(LongestListText >> 20) +
-                     " MiB, more than qmtool reads of such a file");
-    }
-    bytes.append(chunk.data(), n);
-  }
-  return bytes;
 }
 
 std::optional<std::string> ReadFileOfAtMost(const std::string& path, size_t most) {

@@ -14,7 +14,7 @@ namespace qm::tool {
 
 // How qmtool reads the files it is given. Only regular files are read: a directory, FIFO,
 // device or socket is refused when it is opened, without waiting on it, and so is a file that
-// cannot be read. Every failure throws std::runtime_error naming the file.
+// cannot be read. Every failure throws ToolError naming the file.
 
 // What a file of type `mode` (from stat) is, as messages name it: "a directory", "a FIFO".
 const char* FileKindName(mode_t mode);
@@ -39,10 +39,6 @@ struct ListText {
 // Reads a list in bounded memory, whatever the length of its lines. Throws when the lines
 // kept come to more than LongestListText.
 ListText ReadListFile(const std::string& path);
-
-// The whole of a small file, as a list of at most LongestListText bytes; throws when it is
-// longer.
-std::string ReadWholeFile(const std::string& path);
 
 // The whole of a file of at most `most` bytes; nullopt when it is longer, which is found without
 // reading it.

@@ -46,7 +46,6 @@ TEST(InputFileTest, OnlyRegularFilesOfBoundedLengthAreRead) {
   dir.Write("huge", std::string(LongestListText + 1, '\n'));
   for (const std::string& path : {(dir.path() / "huge").string(), dir.path().string(),
                                   std::string("/dev/null"), (dir.path() / "missing").string()}) {
-    EXPECT_THROW(ReadWholeFile(path), std::runtime_error) << path;
     EXPECT_THROW(ReadListFile(path), std::runtime_error) << path;
   }
   EXPECT_THROW(ReadDataFileBytes("/dev/zero"), std::runtime_error);

@@ -1,7 +1,6 @@
 #include "list/list_commands.h"
 
 #include <algorithm>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "common/input_file.h"
 #include "common/plural.h"
 #include "common/printable_text.h"
+#include "common/tool_error.h"
 #include "datafile/memory_file_system.h"
 #include "datafile/text_file.h"
 #include "list/builder.h"
@@ -29,18 +29,24 @@ std::string ErrorCount(size_t count) { return Counted(count, "error", "errors");
 
 // The file's bytes through the same file system interface the program reads with; a file that
 // is not there is an error here, not an empty data file.
-MemoryFileSystem FilesWith(const std::string& path) {
+MemoryFileSystem FilesWith(const CommandIo& io, const std::string& path) {
   MemoryFileSystem files;
-  files.Add(path, ReadDataFileBytes(path));
+  files.Add(path, io.Inputs().DataFileBytes(path));
   return files;
 }
 
+// Writes `text` to the file at `path`, and names it as written.
+void WriteOutput(CommandIo& io, const std::string& path, std::string_view text) {
+  WriteFileAtomically(path, text);
+  io.Wrote(path);
+}
+
 // Writes `text` to the output file, or to standard output when none is named.
-void Emit(const ListArguments& arguments, const std::string& text) {
+void Emit(const ListArguments& arguments, CommandIo& io, const std::string& text) {
   if (arguments.Output.empty()) {
-    std::cout << text;
+    io.Out() << text;
   } else {
-    WriteFileAtomically(arguments.Output, text);
+    WriteOutput(io, arguments.Output, text);
   }
 }
 
@@ -61,8 +67,8 @@ void RefuseBadOutput(const ListArguments& arguments) {
 }
 
 // The one line a command prints when it is done, unless told to be quiet.
-void Summary(const ListArguments& arguments, const std::string& line) {
-  if (!arguments.Quiet) std::cout << line << "\n";
+void Summary(const ListArguments& arguments, CommandIo& io, const std::string& line) {
+  if (!arguments.Quiet) io.Out() << line << "\n";
 }
 
 void QuietOption(CLI::App& command, ListArguments& arguments) {
@@ -118,9 +124,9 @@ void BuildOptions(CLI::App& command, ListArguments& arguments) {
   QuietOption(command, arguments);
 }
 
-int BuildCommand(const ListArguments& arguments) {
+int RunBuild(const ListArguments& arguments, CommandIo& io) {
   RefuseBadOutput(arguments);
-  ListText text = ReadListFile(arguments.Input);
+  ListText text = io.Inputs().ListFile(arguments.Input);
   RouteList list = ParseRouteList(text.Text, arguments.Input);
   for (ListFault& fault : text.Faults) list.Faults.push_back(std::move(fault));
   size_t text_files = 0;
@@ -131,27 +137,20 @@ int BuildCommand(const ListArguments& arguments) {
     for (ListFault& fault : TextFileFaults(list, arguments.TextDirectory))
       list.Faults.push_back(std::move(fault));
   }
-  std::vector<uint8_t> bytes;
   BuildCounts counts;
-  try {
-    bytes = BuildDataFile(list, &counts);
-  } catch (const ListError& error) {
-    std::cerr << error.what() << "\n"
-              << Located(arguments.Input, 0, ErrorCount(error.Count()) + ", nothing written")
-              << "\n";
-    return kExitFailed;
-  }
-  WriteFileAtomically(arguments.Output,
-                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  Summary(arguments, arguments.Output + ": " + Counted(counts.Keys, "key", "keys") + ", " +
-                         Counted(counts.Routes, "route", "routes") + ", " +
-                         Counted(counts.TextBlocks, "text block", "text blocks") + ", " +
-                         Counted(counts.CallCells, "call cell", "call cells") + ", " +
-                         Counted(bytes.size(), "byte", "bytes") + " written; " +
-                         (arguments.TextDirectory.empty()
-                              ? "text files not checked (--text-dir DIR checks them)"
-                              : Counted(text_files, "text file", "text files") + " checked in " +
-                                    arguments.TextDirectory));
+  std::vector<uint8_t> bytes = BuildDataFile(list, &counts);
+  WriteOutput(io, arguments.Output,
+              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  Summary(
+      arguments, io,
+      arguments.Output + ": " + Counted(counts.Keys, "key", "keys") + ", " +
+          Counted(counts.Routes, "route", "routes") + ", " +
+          Counted(counts.TextBlocks, "text block", "text blocks") + ", " +
+          Counted(counts.CallCells, "call cell", "call cells") + ", " +
+          Counted(bytes.size(), "byte", "bytes") + " written; " +
+          (arguments.TextDirectory.empty() ? "text files not checked (--text-dir DIR checks them)"
+                                           : Counted(text_files, "text file", "text files") +
+                                                 " checked in " + arguments.TextDirectory));
   return 0;
 }
 
@@ -164,10 +163,10 @@ void DumpOptions(CLI::App& command, ListArguments& arguments) {
   OutputOption(command, arguments, "the route list to write (default: stdout)");
 }
 
-int DumpCommand(const ListArguments& arguments) {
+int RunDump(const ListArguments& arguments, CommandIo& io) {
   RefuseBadOutput(arguments);
-  MemoryFileSystem files = FilesWith(arguments.Input);
-  Emit(arguments, PrintRouteList(DumpDataFile(files, arguments.Input)));
+  MemoryFileSystem files = FilesWith(io, arguments.Input);
+  Emit(arguments, io, PrintRouteList(DumpDataFile(files, arguments.Input)));
   return 0;
 }
 
@@ -182,8 +181,8 @@ void CheckOptions(CLI::App& command, ListArguments& arguments) {
   QuietOption(command, arguments);
 }
 
-int CheckCommand(const ListArguments& arguments) {
-  MemoryFileSystem files = FilesWith(arguments.Input);
+int RunCheck(const ListArguments& arguments, CommandIo& io) {
+  MemoryFileSystem files = FilesWith(io, arguments.Input);
   CheckReport report = CheckDataFileAndCount(files, arguments.Input);
   std::string directory =
       arguments.TextDirectory.empty() ? TextDirectoryOf(arguments.Input) : arguments.TextDirectory;
@@ -192,8 +191,8 @@ int CheckCommand(const ListArguments& arguments) {
       report.Problems.push_back(*problem);
   }
   for (const std::string& problem : report.Problems)
-    std::cout << Located(arguments.Input, 0, problem) << "\n";
-  Summary(arguments,
+    io.Out() << Located(arguments.Input, 0, problem) << "\n";
+  Summary(arguments, io,
           arguments.Input + ": " + Counted(report.Records, "record", "records") + ", " +
               Counted(report.Keys, "key", "keys") + ", " +
               Counted(report.TextFiles.size(), "text file", "text files") + ", " +
@@ -226,7 +225,7 @@ void ImportOptions(CLI::App& command, ListArguments& arguments) {
   QuietOption(command, arguments);
 }
 
-int ImportCommand(const ListArguments& arguments) {
+int RunImport(const ListArguments& arguments, CommandIo& io) {
   RefuseBadOutput(arguments);
   if (!arguments.HeaderFile.empty())
     RefuseOutputThatIsAnInput(arguments.Output, {arguments.HeaderFile});
@@ -234,30 +233,22 @@ int ImportCommand(const ListArguments& arguments) {
   if (!arguments.IssueMonth.empty()) {
     issue_month = ParseMonth(arguments.IssueMonth);
     if (!issue_month || !InListYears(*issue_month)) {
-      std::cerr << "--issue-month " << PrintableText(arguments.IssueMonth)
-                << " is not a month from " << FirstListYear << "-01 to " << LastListYear
-                << "-12: write it as YYYY-MM, as in 2026-12\n";
-      return kExitUsage;
+      throw ToolError(FaultKind::kUsage, "",
+                      "--issue-month " + arguments.IssueMonth + " is not a month from " +
+                          std::to_string(FirstListYear) + "-01 to " + std::to_string(LastListYear) +
+                          "-12",
+                      "write it as YYYY-MM, as in 2026-12");
     }
   }
   ListHeader header;
   if (!arguments.HeaderFile.empty()) {
-    ListText header_text = ReadListFile(arguments.HeaderFile);
+    ListText header_text = io.Inputs().ListFile(arguments.HeaderFile);
     header = ReadListHeader(header_text.Text, arguments.HeaderFile);
     header.Faults.insert(header.Faults.begin(), header_text.Faults.begin(),
                          header_text.Faults.end());
-    if (!header.Faults.empty()) {
-      std::stable_sort(header.Faults.begin(), header.Faults.end(),
-                       [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
-      for (const ListFault& fault : header.Faults)
-        std::cerr << Located(arguments.HeaderFile, fault.Line, fault.Message) << "\n";
-      std::cerr << Located(arguments.HeaderFile, 0,
-                           ErrorCount(header.Faults.size()) + ", nothing written")
-                << "\n";
-      return kExitFailed;
-    }
+    if (!header.Faults.empty()) throw ListError(arguments.HeaderFile, std::move(header.Faults));
   }
-  ListText text = ReadListFile(arguments.Input);
+  ListText text = io.Inputs().ListFile(arguments.Input);
   ImportedList imported = ImportManagerList(text.Text, issue_month, header.Lines);
   // A line too long to be read may hold routes that nobody has seen: it is never left out as
   // a line that was read.
@@ -269,15 +260,15 @@ int ImportCommand(const ListArguments& arguments) {
     std::stable_sort(errors.begin(), errors.end(),
                      [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
     for (const ListFault& fault : errors)
-      std::cerr << Located(arguments.Input, fault.Line, fault.Message) << "\n";
-    std::cerr << Located(arguments.Input, 0, ErrorCount(errors.size()) + ", nothing written")
-              << (skippable ? "; --skip-bad writes the other lines" : "") << "\n";
+      io.Errors() << Located(arguments.Input, fault.Line, fault.Message) << "\n";
+    io.Errors() << Located(arguments.Input, 0, ErrorCount(errors.size()) + ", nothing written")
+                << (skippable ? "; --skip-bad writes the other lines" : "") << "\n";
     return kExitFailed;
   }
   for (const ListFault& fault : imported.Faults)
-    std::cerr << Located(arguments.Input, fault.Line, "left out: " + fault.Message) << "\n";
-  WriteFileAtomically(arguments.Output, imported.ListText);
-  Summary(arguments,
+    io.Errors() << Located(arguments.Input, fault.Line, "left out: " + fault.Message) << "\n";
+  WriteOutput(io, arguments.Output, imported.ListText);
+  Summary(arguments, io,
           PrintableText(arguments.Input) + ": " + Counted(imported.LinesRead, "line", "lines") +
               " read" + (imported.HasHeader ? " after the header" : "") + ", " +
               std::to_string(imported.LinesUsed) + " used, " +
@@ -304,12 +295,12 @@ void ExportOptions(CLI::App& command, ListArguments& arguments) {
   QuietOption(command, arguments);
 }
 
-int ExportCommand(const ListArguments& arguments) {
+int RunExport(const ListArguments& arguments, CommandIo& io) {
   RefuseBadOutput(arguments);
-  MemoryFileSystem files = FilesWith(arguments.Input);
+  MemoryFileSystem files = FilesWith(io, arguments.Input);
   // The routes as dump reads them, so that both follow the program's own reading of the file.
   ExportedList exported = ExportManagerList(DumpDataFile(files, arguments.Input));
-  WriteFileAtomically(arguments.Output, exported.Text);
+  WriteOutput(io, arguments.Output, exported.Text);
   std::string line =
       arguments.Output + ": " + Counted(exported.Written, "route", "routes") + " written";
   int left = 0;
@@ -318,7 +309,7 @@ int ExportCommand(const ListArguments& arguments) {
     left += count;
     reasons += (reasons.empty() ? ": " : ", ") + NotExportableWords(reason, count);
   }
-  Summary(arguments, line + "; " + std::to_string(left) + " not exportable" + reasons);
+  Summary(arguments, io, line + "; " + std::to_string(left) + " not exportable" + reasons);
   return 0;
 }
 
@@ -337,9 +328,9 @@ void GenerateOptions(CLI::App& command, ListArguments& arguments) {
   QuietOption(command, arguments);
 }
 
-int GenerateCommand(const ListArguments& arguments) {
+int RunGenerate(const ListArguments& arguments, CommandIo& io) {
   RefuseBadOutput(arguments);
-  Emit(arguments, GenerateRouteList(arguments.Seed));
+  Emit(arguments, io, GenerateRouteList(arguments.Seed));
   if (arguments.Output.empty()) return 0;
   TextFilesPut put = PutNewTextFiles(TextDirectoryOf(arguments.Output), GeneratedTextFiles());
   std::string line = arguments.Output + " written";
@@ -348,7 +339,7 @@ int GenerateCommand(const ListArguments& arguments) {
     line += "; " + NamesJoined(put.LeftAsTheyAre) + " there already, left as " +
             (put.LeftAsTheyAre.size() == 1 ? "it is" : "they are");
   }
-  Summary(arguments, line);
+  Summary(arguments, io, line);
   return 0;
 }
 

@@ -8,10 +8,10 @@
 
 #include "base/numbers.h"
 #include "base/text.h"
-#include "common/list_ends.h"
 #include "datafile/codec_error.h"
 #include "datafile/header.h"
 #include "datafile/layout.h"
+#include "list/list_padding.h"
 #include "list/text_files.h"
 #include "lookup/lookup_state.h"
 #include "lookup/rewrite.h"

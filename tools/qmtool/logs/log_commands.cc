@@ -4,17 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <optional>
 
-#include "base/fatal_error.h"
 #include "common/atomic_file.h"
 #include "common/data_file.h"
 #include "common/exit_status.h"
 #include "common/streamed_output.h"
+#include "common/tool_error.h"
 #include "logs/adif_reader.h"
 #include "logs/annotate.h"
 #include "logs/cards.h"
@@ -117,41 +115,32 @@ struct OpenedLog {
 
 // What a reading that stopped says of --lenient.
 const char* LenientHint(const AdifError& error) {
-  return error.lenient_repairs() ? "; --lenient repairs it" : "; --lenient cannot repair it";
+  return error.lenient_repairs() ? "--lenient repairs it" : "--lenient cannot repair it";
 }
 
-// Runs `body` on the data file and the log, turning every failure into a message and status 1.
+// Runs `body` on the data file and the log.
 template <typename Body>
-int OnDataFileAndLog(const LogArguments& arguments, const std::string& qslmap, std::ostream& errors,
-                     Body body) {
-  ReadingReports reports(arguments, errors);
-  try {
-    RefuseMissingDataFile(arguments.DataFile, qslmap);
-    OpenedDataFile data_file(DataFilePathFor(arguments.DataFile, qslmap), Reading::kWhole);
+int OnDataFileAndLog(const LogArguments& arguments, CommandIo& io, Body body) {
+  RefuseMissingDataFile(arguments.DataFile, io);
+  OpenedDataFile data_file(io.Inputs(), io.DataFilePath(arguments.DataFile), Reading::kWhole);
+  return ReadingDataFile(data_file.Path(), [&] {
     RouteData data = data_file.Data();
     RouteBook book(data);
+    ReadingReports reports(arguments, io.Errors());
     OpenedLog log(arguments, reports);
-    return body(book, log);
-  } catch (const AdifError& error) {
-    reports.Finish();
-    errors << "qmtool: " << arguments.Log << ": " << error.what() << LenientHint(error) << "\n";
-  } catch (const FatalError& error) {
-    errors << "qmtool: the data file cannot be read as qm170 reads it: " << error.what() << "\n";
-  } catch (const std::exception& error) {
-    errors << "qmtool: " << error.what() << "\n";
-  }
-  return kExitFailed;
-}
-
-std::string QslMap() {
-  const char* qslmap = std::getenv("QSLMAP");
-  return qslmap ? qslmap : "";
+    try {
+      return body(book, log);
+    } catch (const AdifError& error) {
+      reports.Finish();
+      throw ToolError::AtRecord(arguments.Log, error.record(), error.offset(), error.reason(),
+                                LenientHint(error));
+    }
+  });
 }
 
 void CommonOptions(CLI::App& command, LogArguments& arguments) {
   command.add_option("LOG", arguments.Log, "the ADIF log (.adi)")->required();
-  command.add_option("--data", arguments.DataFile,
-                     "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)");
+  DataFileOption(command, arguments.DataFile);
   command.add_flag("--current", arguments.Current,
                    "take the current issue's routes, whatever the QSO's date");
   command.add_flag("--lenient", arguments.Lenient,
@@ -194,63 +183,49 @@ void CardsCommandOptions(CLI::App& command, LogArguments& arguments) {
                    "every QSO whose card is not sent (QSL_SENT not Y), not only R and Q");
 }
 
-int RunAnnotate(const LogArguments& arguments, const std::string& qslmap, ByteSink& out,
-                std::ostream& errors) {
+int RunAnnotate(const LogArguments& arguments, CommandIo& io) {
   if (!arguments.Output.empty()) {
-    try {
-      RefuseOutputThatIsAnInput(arguments.Output,
-                                {arguments.Log, DataFilePathFor(arguments.DataFile, qslmap)});
-      RefuseOutputThatIsNoFile(arguments.Output);
-    } catch (const std::exception& error) {
-      errors << "qmtool: " << error.what() << "\n";
-      return kExitFailed;
-    }
+    RefuseOutputThatIsAnInput(arguments.Output,
+                              {arguments.Log, io.DataFilePath(arguments.DataFile)});
+    RefuseOutputThatIsNoFile(arguments.Output);
   }
-  std::optional<StreamedOutput> file;
-  int status = OnDataFileAndLog(arguments, qslmap, errors, [&](RouteBook& book, OpenedLog& log) {
-    AnnotateOptions options{arguments.Current, arguments.Overwrite};
-    if (!arguments.Output.empty()) file.emplace(arguments.Output);
-    AnnotateCounts counts = AnnotateLog(log.reader, book, options, file ? *file : out);
-    log.reports.Finish();
-    if (file) file->Commit();
-    if (!arguments.Quiet)
-      errors << AnnotateSummary(arguments.Log, counts, log.reports.repairs()) << "\n";
-    return 0;
-  });
-  if (status != 0 && !arguments.Output.empty()) errors << "qmtool: nothing written\n";
-  return status;
+  try {
+    return OnDataFileAndLog(arguments, io, [&](RouteBook& book, OpenedLog& log) {
+      AnnotateOptions options{arguments.Current, arguments.Overwrite};
+      std::optional<StreamedOutput> file;
+      if (!arguments.Output.empty()) file.emplace(arguments.Output);
+      AnnotateCounts counts = AnnotateLog(log.reader, book, options, file ? *file : io.OutBytes());
+      log.reports.Finish();
+      if (file) {
+        file->Commit();
+        io.Wrote(arguments.Output);
+      }
+      if (!arguments.Quiet)
+        io.Errors() << AnnotateSummary(arguments.Log, counts, log.reports.repairs()) << "\n";
+      return 0;
+    });
+  } catch (const ToolError& error) {
+    if (arguments.Output.empty()) throw;
+    throw error.Noting("nothing written");
+  } catch (const std::exception& error) {
+    if (arguments.Output.empty()) throw;
+    throw ToolError(FaultKind::kFile, "", error.what(), "nothing written");
+  }
 }
 
-int RunCards(const LogArguments& arguments, const std::string& qslmap, std::ostream& out,
-             std::ostream& errors) {
-  return OnDataFileAndLog(arguments, qslmap, errors, [&](RouteBook& book, OpenedLog& log) {
+int RunCards(const LogArguments& arguments, CommandIo& io) {
+  return OnDataFileAndLog(arguments, io, [&](RouteBook& book, OpenedLog& log) {
     CardOptions options{arguments.All, arguments.Current};
     LogCards cards = CollectCards(log.reader, book, options);
     log.reports.Finish();
     if (arguments.Csv) {
-      PrintCardsCsv(cards, out, errors);
+      PrintCardsCsv(cards, io.Out(), io.Errors());
     } else {
-      PrintCards(cards, out);
+      PrintCards(cards, io.Out());
     }
-    if (cards.Asked == 0) errors << NoCardAsked(arguments.Log, options) << "\n";
+    if (cards.Asked == 0) io.Errors() << NoCardAsked(arguments.Log, options) << "\n";
     return 0;
   });
-}
-
-int AnnotateCommand(const LogArguments& arguments) {
-  StreamedOutput standard_output;
-  int status = RunAnnotate(arguments, QslMap(), standard_output, std::cerr);
-  try {
-    standard_output.Flush();
-  } catch (const std::exception& error) {
-    std::cerr << "qmtool: " << error.what() << "\n";
-    return kExitFailed;
-  }
-  return status;
-}
-
-int CardsCommand(const LogArguments& arguments) {
-  return RunCards(arguments, QslMap(), std::cout, std::cerr);
 }
 
 }  // namespace qm::tool

@@ -1,16 +1,11 @@
 #include "readers/read_commands.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <iostream>
 #include <optional>
 
 #include "base/code_page.h"
-#include "base/fatal_error.h"
 #include "base/text.h"
 #include "common/data_file.h"
-#include "datafile/codec_error.h"
+#include "common/exit_status.h"
 #include "readers/call_argument.h"
 #include "readers/find.h"
 #include "readers/json_output.h"
@@ -22,35 +17,15 @@ namespace {
 
 void CommonOptions(CLI::App& command, ReaderArguments& arguments) {
   command.add_flag("--json", arguments.Json, "write one JSON document (see docs/json.md)");
-  command.add_option("--data", arguments.DataFile,
-                     "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)");
+  DataFileOption(command, arguments.DataFile);
 }
 
-// Runs `body` on the data file, turning every failure into a message and status 2.
+// Runs `body` on the data file.
 template <typename Body>
-int OnDataFile(const ReaderArguments& arguments, const std::string& qslmap, Reading reading,
-               std::ostream& errors, Body body) {
-  const std::string path = DataFilePathFor(arguments.DataFile, qslmap);
-  try {
-    RefuseMissingDataFile(arguments.DataFile, qslmap);
-    OpenedDataFile file(path, reading);
-    return body(file.Data());
-  } catch (const CodecError&) {
-    // What qm170 would have stopped with on this file.
-    errors << "qmtool: the data file " << path
-           << " cannot be read as qm170 reads it: " << kIllegalFunctionCall << "\n";
-  } catch (const FatalError& error) {
-    errors << "qmtool: the data file " << path
-           << " cannot be read as qm170 reads it: " << error.what() << "\n";
-  } catch (const std::exception& error) {
-    errors << "qmtool: " << error.what() << "\n";
-  }
-  return kReaderError;
-}
-
-std::string QslMap() {
-  const char* qslmap = std::getenv("QSLMAP");
-  return qslmap ? qslmap : "";
+int WithDataFile(const ReaderArguments& arguments, CommandIo& io, Reading reading, Body body) {
+  RefuseMissingDataFile(arguments.DataFile, io);
+  OpenedDataFile file(io.Inputs(), io.DataFilePath(arguments.DataFile), reading);
+  return ReadingDataFile(file.Path(), [&] { return body(file.Data()); });
 }
 
 }  // namespace
@@ -87,26 +62,6 @@ void LookupOptions(CLI::App& command, ReaderArguments& arguments) {
   CommonOptions(command, arguments);
 }
 
-std::optional<ReaderArguments> PlainLookupArguments(int argc, const char* const* argv) {
-  if (argc < 3 || std::string_view(argv[1]) != "lookup") return std::nullopt;
-  ReaderArguments arguments;
-  for (int i = 2; i < argc; ++i) {
-    std::string_view argument = argv[i];
-    if (argument == "--json") {
-      arguments.Json = true;
-    } else if (argument == "--data" && i + 1 < argc && argv[i + 1][0] != '-' &&
-               argv[i + 1][0] != '\0') {
-      arguments.DataFile = argv[++i];
-    } else if (!argument.empty() && argument[0] != '-') {
-      arguments.Calls.emplace_back(argument);
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (arguments.Calls.empty()) return std::nullopt;
-  return arguments;
-}
-
 void ManagedByOptions(CLI::App& command, ReaderArguments& arguments) {
   command.add_option("CALL", arguments.Call, "the manager's call")->required();
   CommonOptions(command, arguments);
@@ -121,78 +76,60 @@ void FindOptions(CLI::App& command, ReaderArguments& arguments) {
   CommonOptions(command, arguments);
 }
 
-int RunLookup(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
-              std::ostream& errors) {
-  for (const std::string& call : arguments.Calls) {
-    if (std::optional<std::string> problem = CallProblem(call)) {
-      errors << "qmtool: " << *problem << "\n";
-      return kReaderError;
-    }
+int RunLookup(const ReaderArguments& arguments, CommandIo& io) {
+  ReaderArguments with_input = arguments;
+  if (std::optional<std::string> problem =
+          ReadCallsFromInput(with_input.Calls, io.In(), io.InIsTerminal()))
+    throw ToolError(FaultKind::kUsage, "", *problem);
+  for (const std::string& call : with_input.Calls) {
+    if (std::optional<std::string> problem = CallProblem(call))
+      throw ToolError(FaultKind::kUsage, "", *problem);
   }
   // A look-up reads some 30 records from the disk, each with its own open; past a few dozen
   // calls, reading the file once costs less.
   constexpr size_t kCallsReadFromMemory = 50;
   Reading reading =
-      arguments.Calls.size() > kCallsReadFromMemory ? Reading::kWhole : Reading::kRecordByRecord;
-  return OnDataFile(arguments, qslmap, reading, errors, [&](const RouteData& data) {
+      with_input.Calls.size() > kCallsReadFromMemory ? Reading::kWhole : Reading::kRecordByRecord;
+  return WithDataFile(arguments, io, reading, [&](const RouteData& data) {
     std::vector<CallAnswer> answers;
     bool all_found = true;
-    for (const std::string& call : arguments.Calls) {
+    for (const std::string& call : with_input.Calls) {
       answers.push_back(LookUpCall(data, QueryOfCall(call)));
       all_found = all_found && answers.back().Found;
     }
-    out << (arguments.Json ? LookupJson(answers, RouteLinks(data, answers))
-                           : PrintAnswers(answers));
+    io.Out() << (arguments.Json ? LookupJson(answers, RouteLinks(data, answers))
+                                : PrintAnswers(answers));
     return all_found ? 0 : kReaderNotFound;
   });
 }
 
-int RunManagedBy(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
-                 std::ostream& errors) {
-  return OnDataFile(arguments, qslmap, Reading::kWhole, errors, [&](const RouteData& data) {
+int RunManagedBy(const ReaderArguments& arguments, CommandIo& io) {
+  return WithDataFile(arguments, io, Reading::kWhole, [&](const RouteData& data) {
     ManagedBy managed = FindManagedBy(data, UpperCase(arguments.Call));
-    out << (arguments.Json ? ManagedByJson(managed, RouteLinks(data, managed))
-                           : PrintManagedBy(managed));
+    io.Out() << (arguments.Json ? ManagedByJson(managed, RouteLinks(data, managed))
+                                : PrintManagedBy(managed));
     return managed.Keys.empty() && managed.NotVia.empty() ? kReaderNotFound : 0;
   });
 }
 
-int RunFind(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
-            std::ostream& errors) {
+int RunFind(const ReaderArguments& arguments, CommandIo& io) {
   std::optional<KeyPattern> pattern;
   try {
     pattern.emplace(arguments.Pattern);
   } catch (const std::invalid_argument& error) {
-    errors << "qmtool: " << error.what() << "\n";
-    return kReaderError;
+    throw ToolError(FaultKind::kUsage, "", error.what());
   }
   // A prefix is searched for and reads a few records; any other pattern reads them all.
   Reading reading = pattern->LiteralPrefix().empty() ? Reading::kWhole : Reading::kRecordByRecord;
-  return OnDataFile(arguments, qslmap, reading, errors, [&](const RouteData& data) {
+  return WithDataFile(arguments, io, reading, [&](const RouteData& data) {
     std::vector<std::string> keys = FindKeys(data, *pattern);
     if (arguments.Json) {
-      out << FindJson(arguments.Pattern, keys);
+      io.Out() << FindJson(arguments.Pattern, keys);
     } else {
-      for (const std::string& key : keys) out << Cp437ToUtf8(key) << "\n";
+      for (const std::string& key : keys) io.Out() << Cp437ToUtf8(key) << "\n";
     }
     return keys.empty() ? kReaderNotFound : 0;
   });
-}
-
-int LookupCommand(const ReaderArguments& arguments) {
-  ReaderArguments with_input = arguments;
-  if (std::optional<std::string> problem =
-          ReadCallsFromInput(with_input.Calls, std::cin, isatty(STDIN_FILENO) != 0)) {
-    std::cerr << "qmtool: " << *problem << "\n";
-    return kReaderError;
-  }
-  return RunLookup(with_input, QslMap(), std::cout, std::cerr);
-}
-int ManagedByCommand(const ReaderArguments& arguments) {
-  return RunManagedBy(arguments, QslMap(), std::cout, std::cerr);
-}
-int FindCommand(const ReaderArguments& arguments) {
-  return RunFind(arguments, QslMap(), std::cout, std::cerr);
 }
 
 }  // namespace qm::tool

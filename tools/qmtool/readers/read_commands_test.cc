@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <sstream>
-
 #include "list/builder.h"
+#include "support/memory_io.h"
 #include "support/raw_image.h"
 #include "support/temp_directory.h"
 
@@ -37,8 +35,19 @@ test::RawImage OtherIssue() {
   return image;
 }
 
-using Runner =
-    std::function<int(const ReaderArguments&, const std::string&, std::ostream&, std::ostream&)>;
+using Runner = int (*)(const ReaderArguments&, CommandIo&);
+
+// A reader run as qmtool runs it, with the data file where QSLMAP `qslmap` names it.
+struct ReaderRun {
+  int status;
+  std::string out;
+  std::string errors;
+};
+ReaderRun RunReader(Runner run, const ReaderArguments& arguments, const std::string& qslmap) {
+  test::MemoryIo io(qslmap);
+  int status = test::RunAsQmtool(run, arguments, ExitPolicy::kFailureIsTwo, io);
+  return {status, io.out(), io.errors()};
+}
 
 TEST(ReadCommandsTest, ExitStatuses) {
   enum class Data { kSound, kMissing, kOtherIssue, kNoHeader, kUndecodable };
@@ -73,7 +82,8 @@ TEST(ReadCommandsTest, ExitStatuses) {
       {"LookupOtherIssue", RunLookup, calls({"K1ABC"}), Data::kOtherIssue, 2, "issue 170"},
       {"LookupNoHeader", RunLookup, calls({"K1ABC"}), Data::kNoHeader, 2, "not a data file"},
       {"LookupUndecodable", RunLookup, calls({"K1ABC"}), Data::kUndecodable, 2,
-       "cannot be read as qm170 reads it: Illegal function call\n"},
+       "QM170.OVL: damaged: an index record without a route marker, where qm170 would stop with "
+       "\"Illegal function call\"; qmtool check "},
       {"ManagedByFound", RunManagedBy, call("W2XYZ"), Data::kSound, 0, ""},
       {"ManagedByInLowerCase", RunManagedBy, call("w2xyz"), Data::kSound, 0, ""},
       {"ManagedByOnlyWarnings", RunManagedBy, call("w7not"), Data::kSound, 0, ""},
@@ -91,13 +101,13 @@ TEST(ReadCommandsTest, ExitStatuses) {
     if (c.data == Data::kOtherIssue) directory.Write("QM170.OVL", OtherIssue().Bytes());
     if (c.data == Data::kNoHeader) directory.Write("QM170.OVL", std::string(1000, 'x'));
     if (c.data == Data::kUndecodable) directory.Write("QM170.OVL", Undecodable().Bytes());
-    std::ostringstream out, errors;
-    EXPECT_EQ(c.run(c.arguments, directory.prefix(), out, errors), c.status);
+    ReaderRun run = RunReader(c.run, c.arguments, directory.prefix());
+    EXPECT_EQ(run.status, c.status);
     if (*c.error) {
-      EXPECT_NE(errors.str().find(c.error), std::string::npos) << errors.str();
-      EXPECT_EQ(out.str(), "");
+      EXPECT_NE(run.errors.find(c.error), std::string::npos) << run.errors;
+      EXPECT_EQ(run.out, "");
     } else {
-      EXPECT_EQ(errors.str(), "");
+      EXPECT_EQ(run.errors, "");
     }
   }
 }
@@ -108,9 +118,9 @@ TEST(ReadCommandsTest, DataOptionComesBeforeQslmap) {
   ReaderArguments arguments;
   arguments.Calls = {"K1ABC"};
   arguments.DataFile = (directory.path() / "routes.ovl").string();
-  std::ostringstream out, errors;
-  EXPECT_EQ(RunLookup(arguments, "/nonexistent/", out, errors), 0);
-  EXPECT_EQ(out.str(), "K1ABC  170  15 DEC 26  current  first  via      W2XYZ\n");
+  ReaderRun run = RunReader(RunLookup, arguments, "/nonexistent/");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "K1ABC  170  15 DEC 26  current  first  via      W2XYZ\n");
 }
 
 // A call is taken as qm170 takes a typed query, blanks at both ends dropped and upper-cased;
@@ -144,53 +154,15 @@ TEST(ReadCommandsTest, LookupTakesCallsAsQm170TakesAQuery) {
     SCOPED_TRACE(testing::PrintToString(c.call));
     ReaderArguments arguments;
     arguments.Calls = {"K1ABC", c.call};
-    std::ostringstream out, errors;
-    EXPECT_EQ(RunLookup(arguments, directory.prefix(), out, errors), c.status);
+    ReaderRun run = RunReader(RunLookup, arguments, directory.prefix());
+    EXPECT_EQ(run.status, c.status);
     if (c.error.empty()) {
-      EXPECT_EQ(errors.str(), "");
-      EXPECT_EQ(out.str(), "K1ABC  170  15 DEC 26  current  first  via      W2XYZ\n\n" + c.out);
+      EXPECT_EQ(run.errors, "");
+      EXPECT_EQ(run.out, "K1ABC  170  15 DEC 26  current  first  via      W2XYZ\n\n" + c.out);
     } else {
-      EXPECT_NE(errors.str().find(c.error), std::string::npos) << errors.str();
-      EXPECT_EQ(out.str(), "");
+      EXPECT_NE(run.errors.find(c.error), std::string::npos) << run.errors;
+      EXPECT_EQ(run.out, "");
     }
-  }
-}
-
-// The quick reading of a plain lookup command line gives what the parser gives, and leaves every
-// other form to the parser.
-TEST(ReadCommandsTest, PlainLookupArgumentsAsTheParserReadsThem) {
-  struct Case {
-    std::vector<const char*> argv;
-    bool plain;
-  };
-  const std::vector<Case> cases = {
-      {{"qmtool", "lookup", "K1ABC"}, true},
-      {{"qmtool", "lookup", "k1abc", "W2XYZ", "*W3ABC"}, true},
-      {{"qmtool", "lookup", "--json", "K1ABC"}, true},
-      {{"qmtool", "lookup", "K1ABC", "--json", "--data", "x.ovl", "W2XYZ"}, true},
-      {{"qmtool", "lookup"}, false},
-      {{"qmtool", "lookup", "--json"}, false},
-      {{"qmtool", "lookup", "--data=x.ovl", "K1ABC"}, false},
-      {{"qmtool", "lookup", "--data", "--json", "K1ABC"}, false},
-      {{"qmtool", "lookup", "--help"}, false},
-      {{"qmtool", "lookup", "-", "K1ABC"}, false},
-      {{"qmtool", "lookup", "--", "K1ABC"}, false},
-      {{"qmtool", "find", "K1ABC"}, false},
-  };
-  for (const Case& c : cases) {
-    std::string line;
-    for (const char* argument : c.argv) line += std::string(argument) + " ";
-    std::optional<ReaderArguments> quick =
-        PlainLookupArguments(static_cast<int>(c.argv.size()), c.argv.data());
-    ASSERT_EQ(quick.has_value(), c.plain) << line;
-    if (!quick) continue;
-    CLI::App app;
-    ReaderArguments parsed;
-    LookupOptions(*app.add_subcommand("lookup"), parsed);
-    app.parse(static_cast<int>(c.argv.size()), c.argv.data());
-    EXPECT_EQ(quick->Calls, parsed.Calls) << line;
-    EXPECT_EQ(quick->Json, parsed.Json) << line;
-    EXPECT_EQ(quick->DataFile, parsed.DataFile) << line;
   }
 }
 
