@@ -431,9 +431,13 @@ TEST(QmtoolFilesTest, OutputsThatAreNoFilesOrAreInputsAreRefused) {
   }
 }
 
-// Every signal that ends a run by default and that someone may send it.
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGXFSZ,   SIGQUIT,
-                                  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
+// Every signal that ends a run by default and that a handler can see, but SIGPIPE, which qmtool
+// ignores: those that dump core among them, and real-time ones at both ends of their range.
+std::vector<int> EndingSignals() {
+  return {SIGINT,    SIGTERM, SIGHUP,  SIGXFSZ, SIGQUIT,   SIGUSR1,  SIGUSR2,      SIGALRM,
+          SIGVTALRM, SIGPROF, SIGPWR,  SIGIO,   SIGSTKFLT, SIGILL,   SIGTRAP,      SIGABRT,
+          SIGBUS,    SIGFPE,  SIGSEGV, SIGSYS,  SIGXCPU,   SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+}
 
 // The first words of the lines of a section of CLI11's help ("Subcommands:", "Options:").
 std::vector<std::string> HelpSection(const std::string& help, const std::string& heading) {
@@ -526,7 +530,7 @@ int RunEndedMidWrite(const fs::path& directory, const std::vector<std::string>& 
     umask(mask);
     int null = open("/dev/null", O_RDWR);
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(null, fd);
-    for (int s : kEndingSignals) signal(s, SIG_DFL);
+    for (int s : EndingSignals()) signal(s, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
@@ -593,7 +597,7 @@ TEST(QmtoolFilesTest, ARunEndedMidWriteLeavesTheOldFileAndNoOther) {
     files.dir().Write(writer.target, old);
     fs::permissions(dir / writer.target, fs::perms(0640));
     std::set<std::string> before = Entries(dir);
-    for (int signal_number : kEndingSignals) {
+    for (int signal_number : EndingSignals()) {
       SCOPED_TRACE(writer.arguments[0] + " ended by " + strsignal(signal_number));
       int status = RunEndedMidWrite(dir, writer.arguments, 077, signal_number, writer.target);
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
