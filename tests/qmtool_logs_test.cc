@@ -541,7 +541,9 @@ TEST_F(QmtoolLogsTest, ALogIsReadAsAStream) {
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.errors, c.errors);
     if (c.arguments.back() == "out.adi") {
-      EXPECT_EQ(tool::ReadWholeFile((directory_.path() / "out.adi").string()), "");
+      std::error_code missing;
+      EXPECT_EQ(std::filesystem::file_size(directory_.path() / "out.adi", missing), 0u);
+      EXPECT_FALSE(missing);
     }
   }
 }
