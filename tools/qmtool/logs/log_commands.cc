@@ -136,7 +136,10 @@ std::string QslMap() {
 }
 
 void CommonOptions(CLI::App& command, LogArguments& arguments) {
-  command.add_option("LOG", arguments.Log, "the ADIF log (.adi)")->required();
+  command
+      .add_option("LOG", arguments.Log,
+                  "the ADIF log (.adi): a file, a pipe or FIFO, - for standard input")
+      ->required();
   command.add_option("--data", arguments.DataFile,
                      "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)");
   command.add_flag("--current", arguments.Current,
