@@ -86,8 +86,8 @@ struct OpenedLog {
         reader(
             [this](char* buffer, size_t size) {
               size_t read = file.Read(buffer, size);
-              if (read == 0 && !told_empty) {
-                told_empty = true;
+              // The reader asks no more once it is told of the end.
+              if (read == 0) {
                 if (std::string why = file.NothingReadBecause(); !why.empty())
                   this->reports.HeldNothing(why);
               }
@@ -99,7 +99,6 @@ struct OpenedLog {
   InputStream file;
   AdifReader reader;
   ReadingReports& reports;
-  bool told_empty = false;
 };
 
 // What a reading that stopped says of --lenient.
