@@ -431,9 +431,13 @@ TEST(QmtoolFilesTest, OutputsThatAreNoFilesOrAreInputsAreRefused) {
   }
 }
 
-// Every signal that ends a run by default and that someone may send it.
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGXFSZ,   SIGQUIT,
-                                  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
+// Every signal that ends a run by default and that a handler can see, but SIGPIPE, which qmtool
+// ignores: those that dump core among them, and real-time ones at both ends of their range.
+std::vector<int> EndingSignals() {
+  return {SIGINT,    SIGTERM, SIGHUP,  SIGXFSZ, SIGQUIT,   SIGUSR1,  SIGUSR2,      SIGALRM,
+          SIGVTALRM, SIGPROF, SIGPWR,  SIGIO,   SIGSTKFLT, SIGILL,   SIGTRAP,      SIGABRT,
+          SIGBUS,    SIGFPE,  SIGSEGV, SIGSYS,  SIGXCPU,   SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+}
 
 // The first words of the lines of a section of CLI11's help ("Subcommands:", "Options:").
 std::vector<std::string> HelpSection(const std::string& help, const std::string& heading) {
@@ -515,10 +519,12 @@ bool WritesTemporaryFileOf(pid_t pid, uint64_t fd, const std::string& target) {
 }
 
 // Runs qmtool in `directory` under `mask`; with a signal, stops it just after its first write
-// to a temporary file for `target`, sends the signal and lets it go on. The wait status, or -1
-// when the run could not be followed.
+// to a temporary file for `target`, sends the signal and lets it go on. The signal is ignored
+// from the start when `ignored` says so, as nohup ignores SIGHUP. The wait status, or -1 when
+// the run could not be followed.
 int RunEndedMidWrite(const fs::path& directory, const std::vector<std::string>& arguments,
-                     mode_t mask, int signal_number, const std::string& target) {
+                     mode_t mask, int signal_number, const std::string& target,
+                     bool ignored = false) {
   pid_t pid = fork();
   if (pid == 0) {
     rlimit no_core{0, 0};
@@ -526,8 +532,9 @@ int RunEndedMidWrite(const fs::path& directory, const std::vector<std::string>& 
     umask(mask);
     int null = open("/dev/null", O_RDWR);
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(null, fd);
-    for (int s : kEndingSignals) signal(s, SIG_DFL);
+    for (int s : EndingSignals()) signal(s, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
+    if (ignored) signal(signal_number, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -593,13 +600,22 @@ TEST(QmtoolFilesTest, ARunEndedMidWriteLeavesTheOldFileAndNoOther) {
     files.dir().Write(writer.target, old);
     fs::permissions(dir / writer.target, fs::perms(0640));
     std::set<std::string> before = Entries(dir);
-    for (int signal_number : kEndingSignals) {
+    for (int signal_number : EndingSignals()) {
       SCOPED_TRACE(writer.arguments[0] + " ended by " + strsignal(signal_number));
       int status = RunEndedMidWrite(dir, writer.arguments, 077, signal_number, writer.target);
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
       EXPECT_EQ(Entries(dir), before);
       EXPECT_EQ(Contents(dir / writer.target), old);
       EXPECT_EQ(Lstat(dir / writer.target).st_mode & 07777, 0640U);
+    }
+    // A signal ignored from the start stays ignored: the write goes on to its end.
+    for (int signal_number : {SIGHUP, SIGPWR, SIGRTMIN + 1}) {
+      SCOPED_TRACE(writer.arguments[0] + " ignoring " + strsignal(signal_number));
+      int status = RunEndedMidWrite(dir, writer.arguments, 077, signal_number, writer.target, true);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_NE(Contents(dir / writer.target), old);
+      EXPECT_EQ(Entries(dir), before);
+      files.dir().Write(writer.target, old);
     }
     // Whole runs: the file replaced keeps its mode; a new one gets what the umask leaves.
     int status = RunEndedMidWrite(dir, writer.arguments, 077, 0, writer.target);

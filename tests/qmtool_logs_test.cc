@@ -1,17 +1,21 @@
 // qmtool annotate and cards as a user runs them: the data file found through QSLMAP, the log
 // on standard output or in a file, the summary and the errors on standard error.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
+#include "common/byte_sink.h"
 #include "common/input_file.h"
 #include "list/builder.h"
+#include "support/log_generator.h"
 #include "support/process_harness.h"
 #include "support/read_whole_file.h"
 #include "support/temp_directory.h"
 #include "support/test_logs.h"
+#include "support/unix_socket.h"
 
 namespace qm::test {
 namespace {
@@ -34,7 +38,16 @@ class QmtoolLogsTest : public ::testing::Test {
   }
   Run Qmtool(const std::vector<std::string>& arguments, const std::optional<std::string>& qslmap,
              const std::string& working_directory) {
-    ChildProgram child(QMTOOL_BINARY, arguments, working_directory, qslmap);
+    return RunProgram(QMTOOL_BINARY, arguments, qslmap, working_directory);
+  }
+  // A command line run by bash in the directory, with qmtool as $0.
+  Run Shell(const std::string& command) {
+    return RunProgram("/bin/bash", {"-c", command, QMTOOL_BINARY}, directory_.prefix(),
+                      directory_.path().string());
+  }
+  Run RunProgram(const std::string& binary, const std::vector<std::string>& arguments,
+                 const std::optional<std::string>& qslmap, const std::string& working_directory) {
+    ChildProgram child(binary, arguments, working_directory, qslmap);
     child.CloseStdin();
     std::optional<int> status = child.Wait();
     Run run{child.stdout_text(), child.stderr_text(), -1};
@@ -454,6 +467,102 @@ TEST_F(QmtoolLogsTest, BoundsOnValuesRecordsAndRepairs) {
       EXPECT_TRUE(lines[i].starts_with(c.errors[i])) << lines[i];
     EXPECT_LT(child.peak_memory_kb(), kMostMemoryKb);
   }
+}
+
+// A log is read as a stream: from standard input for "-", from a pipe a shell names as a file,
+// from a FIFO, which is never waited on (with no writer it reads as empty, and that is told);
+// what is no file nor pipe is refused at once. Every run must end by itself, within the
+// harness's patience, and the log comes out as it does from the file.
+TEST_F(QmtoolLogsTest, ALogIsReadAsAStream) {
+  tool::StringSink log;
+  // Some megabytes: more than a pipe holds and than one read of the log takes.
+  tool::GenerateLog(7, 20000, {"K1ABC", "OLD1AB", "9M2TZ", "5R8ZZ", "C6AXX", "W2XYZ/P", "T0PIR"},
+                    log);
+  directory_.Write("log.adi", log.text());
+  ASSERT_EQ(mkfifo((directory_.path() / "fifo.adi").c_str(), 0600), 0);
+  std::filesystem::create_directory(directory_.path() / "logs");
+  MakeSocket(directory_.path() / "socket.adi");
+  ASSERT_EQ(Shell("gzip -c log.adi >log.gz").status, 0);
+  const Run file_annotated = Qmtool({"annotate", "log.adi"});
+  const Run file_cards = Qmtool({"cards", "--all", "log.adi"});
+  ASSERT_EQ(file_annotated.status, 0);
+  ASSERT_GT(file_annotated.out.size(), log.text().size());
+  // What follows the log's name, which the messages give as the command line does.
+  auto after_name = [](const std::string& errors) {
+    return errors.substr(std::min(errors.find(": "), errors.size()));
+  };
+  struct Streamed {
+    std::string command;
+    const Run& as_from_the_file;
+  };
+  const std::vector<Streamed> streamed = {
+      {"zcat log.gz | \"$0\" annotate -", file_annotated},
+      {"\"$0\" annotate <(zcat log.gz)", file_annotated},
+      {"zcat log.gz | \"$0\" cards --all -", file_cards},
+      {"\"$0\" cards --all <(zcat log.gz)", file_cards},
+  };
+  for (const Streamed& c : streamed) {
+    SCOPED_TRACE(c.command);
+    Run run = Shell(c.command);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(run.out == c.as_from_the_file.out);
+    EXPECT_EQ(after_name(run.errors), after_name(c.as_from_the_file.errors));
+  }
+
+  const std::string empty = "fifo.adi: the log held nothing: no program had it open for writing\n";
+  const std::string refusal =
+      ", not a file: name a regular file, a pipe or FIFO, or - for standard input\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string errors;
+  };
+  const std::vector<Case> cases = {
+      {{"annotate", "-q", "fifo.adi"}, 0, "", empty},
+      {{"annotate", "-q", "fifo.adi", "-o", "out.adi"}, 0, "", empty},
+      {{"cards", "fifo.adi"},
+       0,
+       "Total: 0 cards in 0 groups, 0 direct, 0 bureau and other\n",
+       empty + "fifo.adi: no QSO has QSL_SENT R or Q (requested or queued); --all lists every card "
+               "not sent (QSL_SENT not Y)\n"},
+      {{"annotate", "logs"}, 1, "", "qmtool: logs: is a directory" + refusal},
+      {{"cards", "logs"}, 1, "", "qmtool: logs: is a directory" + refusal},
+      {{"cards", "/dev/null"}, 1, "", "qmtool: /dev/null: is a device" + refusal},
+      {{"annotate", "socket.adi"}, 1, "", "qmtool: socket.adi: is a socket" + refusal},
+  };
+  for (const Case& c : cases) {
+    std::string command;
+    for (const std::string& argument : c.arguments) command += " " + argument;
+    SCOPED_TRACE(command);
+    std::filesystem::remove(directory_.path() / "out.adi");
+    Run run = Qmtool(c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.errors, c.errors);
+    if (c.arguments.back() == "out.adi") {
+      std::error_code missing;
+      EXPECT_EQ(std::filesystem::file_size(directory_.path() / "out.adi", missing), 0u);
+      EXPECT_FALSE(missing);
+    }
+  }
+}
+
+// A log of hundreds of megabytes through a pipe is read a piece at a time: the reading keeps
+// to far less memory than the log.
+TEST_F(QmtoolLogsTest, ALogFromAPipeIsReadInBoundedMemory) {
+  constexpr long kMostMemoryKb = 64L * 1024;
+  ChildProgram child(QMTOOL_BINARY, {"cards", "-"}, directory_.path().string(),
+                     directory_.prefix());
+  std::string qsos;
+  for (int i = 0; i < 20000; ++i) qsos += "<CALL:5>K1ABC<QSO_DATE:8>20261220<BAND:3>20M<EOR>\n";
+  for (int i = 0; i < 256; ++i) child.Write(qsos);  // 256 MB
+  child.CloseStdin();
+  std::optional<int> status = child.Wait();
+  ASSERT_TRUE(status && WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << child.stderr_text();
+  EXPECT_EQ(child.stdout_text(), "Total: 0 cards in 0 groups, 0 direct, 0 bureau and other\n");
+  EXPECT_LT(child.peak_memory_kb(), kMostMemoryKb);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #define QM170_TOOLS_QMTOOL_COMMON_COMMAND_IO_H_
 
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -18,6 +19,10 @@ class InputOpener {
   std::string DataFileBytes(const std::string& path) const { return ReadDataFileBytes(path); }
   ListText ListFile(const std::string& path) const { return ReadListFile(path); }
   void RequireFile(const std::string& path) const { RequireReadableFile(path); }
+  // A log, read as a stream: a file, a pipe or FIFO, or "-" for standard input.
+  std::unique_ptr<InputStream> LogStream(const std::string& name) const {
+    return std::make_unique<InputStream>(name);
+  }
 };
 
 // All that a command meets of the world outside its arguments: QSLMAP, standard input, output

@@ -1,16 +1,12 @@
 #include "logs/log_commands.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "common/atomic_file.h"
 #include "common/data_file.h"
 #include "common/exit_status.h"
+#include "common/input_file.h"
 #include "common/streamed_output.h"
 #include "common/tool_error.h"
 #include "logs/adif_reader.h"
@@ -23,31 +19,6 @@ namespace {
 // The repairs of a long damaged log would flood the terminal: after this many lines only their
 // number is told.
 constexpr size_t kMostRepairLines = 20;
-
-// A log read from the disk as it is needed.
-class LogFile {
- public:
-  explicit LogFile(const std::string& path) : path_(path) {
-    descriptor_ = open(path.c_str(), O_RDONLY);
-    if (descriptor_ < 0) throw std::runtime_error(path + ": " + std::strerror(errno));
-    posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  }
-  ~LogFile() { close(descriptor_); }
-  LogFile(const LogFile&) = delete;
-  LogFile& operator=(const LogFile&) = delete;
-
-  size_t Read(char* buffer, size_t size) {
-    while (true) {
-      ssize_t read_now = read(descriptor_, buffer, size);
-      if (read_now >= 0) return static_cast<size_t>(read_now);
-      if (errno != EINTR) throw std::runtime_error(path_ + ": " + std::strerror(errno));
-    }
-  }
-
- private:
-  std::string path_;
-  int descriptor_;
-};
 
 // What the reading of a log tells besides its records, on standard error: each kind of text
 // that is no data specifier once (unless -q), and under --lenient each repair of a record, up
@@ -83,6 +54,12 @@ class ReadingReports {
     };
   }
 
+  // A pipe or FIFO that gave nothing is told apart from a log of no QSO, whatever -q says:
+  // its writer may not have started yet.
+  void HeldNothing(const std::string& why) {
+    errors_ << arguments_.Log << ": the log held nothing: " << why << "\n";
+  }
+
   // Ends the repairs' lines once the reading is over.
   void Finish() {
     if (unlisted_ > 0)
@@ -102,13 +79,22 @@ class ReadingReports {
 
 // The reader of the log, lenient when asked.
 struct OpenedLog {
-  OpenedLog(const LogArguments& arguments, ReadingReports& reports)
-      : file(arguments.Log),
-        reader([this](char* buffer, size_t size) { return file.Read(buffer, size); },
-               reports.Repairs(), reports.Notes()),
+  OpenedLog(const LogArguments& arguments, const InputOpener& inputs, ReadingReports& reports)
+      : file(inputs.LogStream(arguments.Log)),
+        reader(
+            [this](char* buffer, size_t size) {
+              size_t read = file->Read(buffer, size);
+              // The reader asks no more once it is told of the end.
+              if (read == 0) {
+                if (std::string why = file->NothingReadBecause(); !why.empty())
+                  this->reports.HeldNothing(why);
+              }
+              return read;
+            },
+            reports.Repairs(), reports.Notes()),
         reports(reports) {}
 
-  LogFile file;
+  std::unique_ptr<InputStream> file;
   AdifReader reader;
   ReadingReports& reports;
 };
@@ -127,7 +113,7 @@ int OnDataFileAndLog(const LogArguments& arguments, CommandIo& io, Body body) {
     RouteData data = data_file.Data();
     RouteBook book(data);
     ReadingReports reports(arguments, io.Errors());
-    OpenedLog log(arguments, reports);
+    OpenedLog log(arguments, io.Inputs(), reports);
     try {
       return body(book, log);
     } catch (const AdifError& error) {
@@ -139,7 +125,10 @@ int OnDataFileAndLog(const LogArguments& arguments, CommandIo& io, Body body) {
 }
 
 void CommonOptions(CLI::App& command, LogArguments& arguments) {
-  command.add_option("LOG", arguments.Log, "the ADIF log (.adi)")->required();
+  command
+      .add_option("LOG", arguments.Log,
+                  "the ADIF log (.adi): a file, a pipe or FIFO, - for standard input")
+      ->required();
   DataFileOption(command, arguments.DataFile);
   command.add_flag("--current", arguments.Current,
                    "take the current issue's routes, whatever the QSO's date");
