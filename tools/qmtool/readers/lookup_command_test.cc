@@ -18,6 +18,13 @@ namespace {
 
 using nlohmann::json;
 
+// lookup with a terminal on standard input, which it never reads: the calls given alone.
+int LookupOnTerminal(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
+                     std::ostream& errors) {
+  std::istringstream no_input;
+  return RunLookup(arguments, qslmap, no_input, true, out, errors);
+}
+
 // A route as the test expects it in the JSON document; a null reference is nullptr.
 struct ExpectedRoute {
   int issue;
@@ -64,7 +71,7 @@ class LookupTest : public ::testing::Test {
     arguments.Calls = std::move(calls);
     arguments.Json = as_json;
     std::ostringstream out, errors;
-    int status = RunLookup(arguments, directory_.prefix(), out, errors);
+    int status = LookupOnTerminal(arguments, directory_.prefix(), out, errors);
     return {status, out.str(), errors.str()};
   }
 
@@ -252,7 +259,7 @@ TEST(LookupCallTest, CodePageConvertedAndDanglingReference) {
   arguments.Calls = {"K1ABC"};
   arguments.DataFile = (directory.path() / "QM170.OVL").string();
   std::ostringstream plain, errors;
-  EXPECT_EQ(RunLookup(arguments, "", plain, errors), 0);
+  EXPECT_EQ(LookupOnTerminal(arguments, "", plain, errors), 0);
   EXPECT_EQ(plain.str(),
             "K1ABC    150  15 M\u00fcR 25  older    first  text     CAF\u263a *W9GONE\n"
             "K1ABC    170  01 DEC 26  current  cont   via      W9GONE\n"
@@ -260,7 +267,7 @@ TEST(LookupCallTest, CodePageConvertedAndDanglingReference) {
             "*W9GONE  reference *W9GONE is not in the list\n");
   arguments.Json = true;
   std::ostringstream out;
-  EXPECT_EQ(RunLookup(arguments, "", out, errors), 0);
+  EXPECT_EQ(LookupOnTerminal(arguments, "", out, errors), 0);
   json call = json::parse(out.str())["calls"][0];
   EXPECT_EQ(call["routes"][0]["date"], "15 M\u00fcR 25");
   EXPECT_EQ(call["routes"][0]["text"], "CAF\u263a *W9GONE");

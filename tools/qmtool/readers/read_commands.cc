@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <utility>
 
 #include "base/code_page.h"
 #include "base/fatal_error.h"
 #include "base/text.h"
 #include "common/data_file.h"
+#include "common/normalised_call.h"
 #include "datafile/codec_error.h"
 #include "readers/call_argument.h"
 #include "readers/find.h"
@@ -121,36 +123,83 @@ void FindOptions(CLI::App& command, ReaderArguments& arguments) {
   CommonOptions(command, arguments);
 }
 
-int RunLookup(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
-              std::ostream& errors) {
-  for (const std::string& call : arguments.Calls) {
-    if (std::optional<std::string> problem = CallProblem(call)) {
-      errors << "qmtool: " << *problem << "\n";
+int RunLookup(const ReaderArguments& arguments, const std::string& qslmap, std::istream& in,
+              bool in_is_terminal, std::ostream& out, std::ostream& errors) {
+  // No call at all stands for the calls of standard input, unless a person is typing there.
+  std::vector<std::string> calls = arguments.Calls;
+  if (calls.empty()) {
+    if (in_is_terminal) {
+      errors << "qmtool: give the calls to look up, or - to read them from standard input\n";
+      return kReaderError;
+    }
+    calls.emplace_back("-");
+  }
+  bool reads_input = false;
+  for (const std::string& call : calls) {
+    if (call == "-") {
+      reads_input = true;
+    } else if (NormalisedCall key(call); !key.Accepted()) {
+      errors << "qmtool: " << key.Problem() << "\n";
       return kReaderError;
     }
   }
   // A look-up reads some 30 records from the disk, each with its own open; past a few dozen
-  // calls, reading the file once costs less.
+  // calls, reading the file once costs less. Standard input may hold any number of them.
   constexpr size_t kCallsReadFromMemory = 50;
-  Reading reading =
-      arguments.Calls.size() > kCallsReadFromMemory ? Reading::kWhole : Reading::kRecordByRecord;
+  Reading reading = reads_input || calls.size() > kCallsReadFromMemory ? Reading::kWhole
+                                                                       : Reading::kRecordByRecord;
   return OnDataFile(arguments, qslmap, reading, errors, [&](const RouteData& data) {
-    std::vector<CallAnswer> answers;
-    bool all_found = true;
-    for (const std::string& call : arguments.Calls) {
-      answers.push_back(LookUpCall(data, QueryOfCall(call)));
-      all_found = all_found && answers.back().Found;
+    LookupWriter writer(data, arguments.Json, out);
+    bool any = false, all_found = true, refused = false;
+    auto answer = [&](const std::string& key) {
+      LookupReply reply = LookUpReply(data, key);
+      all_found = all_found && reply.Answer.Found;
+      writer.Write(reply);
+      any = true;
+    };
+    CallLines lines(in);
+    bool read = false;
+    for (const std::string& call : calls) {
+      if (call != "-") {
+        answer(NormalisedCall(call).Key());
+        continue;
+      }
+      // The calls of standard input are read once, however many "-" stand for them.
+      if (std::exchange(read, true)) continue;
+      // Output that can no longer be written ends the run; the caller reports it.
+      while (out) {
+        std::optional<std::string_view> line = lines.Next();
+        if (!line) break;
+        NormalisedCall key(*line);
+        if (key.Accepted()) {
+          answer(key.Key());
+          continue;
+        }
+        errors << "qmtool: standard input, line " << lines.LineNumber() << ": " << key.Problem()
+               << "\n";
+        writer.Refused(*line, lines.LineNumber(), key.Problem());
+        any = refused = true;
+      }
     }
-    out << (arguments.Json ? LookupJson(answers, RouteLinks(data, answers))
-                           : PrintAnswers(answers));
-    return all_found ? 0 : kReaderNotFound;
+    if (!any) {
+      errors << "qmtool: standard input holds no call to look up\n";
+      return kReaderError;
+    }
+    writer.End();
+    if (!out) return kReaderError;
+    return refused ? kReaderError : all_found ? 0 : kReaderNotFound;
   });
 }
 
 int RunManagedBy(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
                  std::ostream& errors) {
+  NormalisedCall call(arguments.Call);
+  if (!call.Accepted()) {
+    errors << "qmtool: " << call.Problem() << "\n";
+    return kReaderError;
+  }
   return OnDataFile(arguments, qslmap, Reading::kWhole, errors, [&](const RouteData& data) {
-    ManagedBy managed = FindManagedBy(data, UpperCase(arguments.Call));
+    ManagedBy managed = FindManagedBy(data, call.Key());
     out << (arguments.Json ? ManagedByJson(managed, RouteLinks(data, managed))
                            : PrintManagedBy(managed));
     return managed.Keys.empty() && managed.NotVia.empty() ? kReaderNotFound : 0;
@@ -159,9 +208,14 @@ int RunManagedBy(const ReaderArguments& arguments, const std::string& qslmap, st
 
 int RunFind(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
             std::ostream& errors) {
+  NormalisedCall typed(arguments.Pattern, CallForm::kPattern);
+  if (!typed.Accepted()) {
+    errors << "qmtool: " << typed.Problem() << "\n";
+    return kReaderError;
+  }
   std::optional<KeyPattern> pattern;
   try {
-    pattern.emplace(arguments.Pattern);
+    pattern.emplace(typed.Key());
   } catch (const std::invalid_argument& error) {
     errors << "qmtool: " << error.what() << "\n";
     return kReaderError;
@@ -180,13 +234,9 @@ int RunFind(const ReaderArguments& arguments, const std::string& qslmap, std::os
 }
 
 int LookupCommand(const ReaderArguments& arguments) {
-  ReaderArguments with_input = arguments;
-  if (std::optional<std::string> problem =
-          ReadCallsFromInput(with_input.Calls, std::cin, isatty(STDIN_FILENO) != 0)) {
-    std::cerr << "qmtool: " << *problem << "\n";
-    return kReaderError;
-  }
-  return RunLookup(with_input, QslMap(), std::cout, std::cerr);
+  WaitFlushingInput input(STDIN_FILENO, std::cout);
+  std::istream in(&input);
+  return RunLookup(arguments, QslMap(), in, isatty(STDIN_FILENO) != 0, std::cout, std::cerr);
 }
 int ManagedByCommand(const ReaderArguments& arguments) {
   return RunManagedBy(arguments, QslMap(), std::cout, std::cerr);

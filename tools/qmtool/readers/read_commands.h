@@ -2,6 +2,7 @@
 #define QM170_TOOLS_QMTOOL_READERS_READ_COMMANDS_H_
 
 #include <CLI/CLI.hpp>
+#include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -40,9 +41,10 @@ void ManagedByOptions(CLI::App& command, ReaderArguments& arguments);
 void FindOptions(CLI::App& command, ReaderArguments& arguments);
 
 // Each command with QSLMAP given as `qslmap` (empty when unset), its output written to `out`
-// and its errors to `errors`; returns the exit status.
-int RunLookup(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
-              std::ostream& errors);
+// and its errors to `errors`; returns the exit status. lookup reads the calls that "-" (or no
+// call, when `in` is no terminal) stands for from `in`, answering each as it comes.
+int RunLookup(const ReaderArguments& arguments, const std::string& qslmap, std::istream& in,
+              bool in_is_terminal, std::ostream& out, std::ostream& errors);
 int RunManagedBy(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
                  std::ostream& errors);
 int RunFind(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,

@@ -12,6 +12,13 @@
 namespace qm::tool {
 namespace {
 
+// lookup with a terminal on standard input, which it never reads: the calls given alone.
+int LookupOnTerminal(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
+                     std::ostream& errors) {
+  std::istringstream no_input;
+  return RunLookup(arguments, qslmap, no_input, true, out, errors);
+}
+
 constexpr const char* kList =
     "date 170 = 15 DEC 26\n"
     "K1ABC    via W2XYZ\n"
@@ -66,13 +73,13 @@ TEST(ReadCommandsTest, ExitStatuses) {
     return arguments;
   };
   const std::vector<Case> cases = {
-      {"LookupAllFound", RunLookup, calls({"K1ABC", "K2ABC"}), Data::kSound, 0, ""},
-      {"LookupInLowerCase", RunLookup, calls({"k1abc", " k2abc "}), Data::kSound, 0, ""},
-      {"LookupOneMissing", RunLookup, calls({"K1ABC", "K9ZZZ"}), Data::kSound, 1, ""},
-      {"LookupNoDataFile", RunLookup, calls({"K1ABC"}), Data::kMissing, 2, "QM170.OVL"},
-      {"LookupOtherIssue", RunLookup, calls({"K1ABC"}), Data::kOtherIssue, 2, "issue 170"},
-      {"LookupNoHeader", RunLookup, calls({"K1ABC"}), Data::kNoHeader, 2, "not a data file"},
-      {"LookupUndecodable", RunLookup, calls({"K1ABC"}), Data::kUndecodable, 2,
+      {"LookupAllFound", LookupOnTerminal, calls({"K1ABC", "K2ABC"}), Data::kSound, 0, ""},
+      {"LookupInLowerCase", LookupOnTerminal, calls({"k1abc", " k2abc "}), Data::kSound, 0, ""},
+      {"LookupOneMissing", LookupOnTerminal, calls({"K1ABC", "K9ZZZ"}), Data::kSound, 1, ""},
+      {"LookupNoDataFile", LookupOnTerminal, calls({"K1ABC"}), Data::kMissing, 2, "QM170.OVL"},
+      {"LookupOtherIssue", LookupOnTerminal, calls({"K1ABC"}), Data::kOtherIssue, 2, "issue 170"},
+      {"LookupNoHeader", LookupOnTerminal, calls({"K1ABC"}), Data::kNoHeader, 2, "not a data file"},
+      {"LookupUndecodable", LookupOnTerminal, calls({"K1ABC"}), Data::kUndecodable, 2,
        "cannot be read as qm170 reads it: Illegal function call\n"},
       {"ManagedByFound", RunManagedBy, call("W2XYZ"), Data::kSound, 0, ""},
       {"ManagedByInLowerCase", RunManagedBy, call("w2xyz"), Data::kSound, 0, ""},
@@ -109,7 +116,7 @@ TEST(ReadCommandsTest, DataOptionComesBeforeQslmap) {
   arguments.Calls = {"K1ABC"};
   arguments.DataFile = (directory.path() / "routes.ovl").string();
   std::ostringstream out, errors;
-  EXPECT_EQ(RunLookup(arguments, "/nonexistent/", out, errors), 0);
+  EXPECT_EQ(LookupOnTerminal(arguments, "/nonexistent/", out, errors), 0);
   EXPECT_EQ(out.str(), "K1ABC  170  15 DEC 26  current  first  via      W2XYZ\n");
 }
 
@@ -145,7 +152,7 @@ TEST(ReadCommandsTest, LookupTakesCallsAsQm170TakesAQuery) {
     ReaderArguments arguments;
     arguments.Calls = {"K1ABC", c.call};
     std::ostringstream out, errors;
-    EXPECT_EQ(RunLookup(arguments, directory.prefix(), out, errors), c.status);
+    EXPECT_EQ(LookupOnTerminal(arguments, directory.prefix(), out, errors), c.status);
     if (c.error.empty()) {
       EXPECT_EQ(errors.str(), "");
       EXPECT_EQ(out.str(), "K1ABC  170  15 DEC 26  current  first  via      W2XYZ\n\n" + c.out);

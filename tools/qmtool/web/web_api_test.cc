@@ -309,7 +309,8 @@ TEST_F(WebApiTest, TheServerEscapesEveryTextAndAttribute) {
   EXPECT_EQ(asked.find("<B>"), std::string::npos);
   for (std::string_view escaped :
        {"<title>&lt;B&gt;&quot;X&#39;&amp; - QSL routes</title>",
-        "value=\"&lt;B&gt;&quot;X&#39;&amp;\"", "<h2>&lt;B&gt;&quot;X&#39;&amp;</h2>"})
+        "value=\"&lt;B&gt;&quot;X&#39;&amp;\"",
+        "<p class=\"error\">&quot;&lt;B&gt;&quot;X&#39;&amp;&quot; holds &quot;&lt;&quot;"})
     EXPECT_NE(asked.find(escaped), std::string::npos) << escaped << "\n" << asked;
 }
 
