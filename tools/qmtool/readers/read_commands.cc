@@ -62,12 +62,15 @@ const char* const kLookupDetails =
     "current or older, first or continuation entry, kind, text), then the references the routes "
     "name, looked up in turn as qm170 follows them. The data file is $QSLMAP followed by "
     "QM170.OVL, as qm170 finds it, unless --data names it. A call is taken as qm170 takes a "
-    "typed query: blanks at both ends dropped, upper-cased; one that is empty or holds a blank, "
-    "a control character or a route marker (< = > ? @) is refused. \"-\", or no call when "
-    "standard input is no terminal, reads the calls from standard input, one a line. A reference "
-    "that the file lacks is reported as not in the list.\n\nExit status: 0 every call found, "
-    "1 one not found, 2 an error (a missing, unreadable or bad data file, bad arguments, output "
-    "that cannot be written).\n";
+    "typed query: blanks at both ends dropped, upper-cased; one that is empty, longer than 64 "
+    "characters or holds a blank, a control character, a character outside ASCII or a route "
+    "marker (< = > ? @) is refused. A call with a portable part that the list lacks (G1AHK/P) "
+    "is answered with its home call's routes, after a line that says so. \"-\", or no call "
+    "when standard input is no terminal, reads the calls from standard input, one a line, each "
+    "answered as it is read; a refused line is reported with its number, and the calls after it "
+    "are answered. A reference that the file lacks is reported as not in the list.\n\nExit "
+    "status: 0 every call found, 1 one not found, 2 an error (a refused call, a missing, "
+    "unreadable or bad data file, bad arguments, output that cannot be written).\n";
 const char* const kManagedByDetails =
     "Lists every key whose routes name the call as their manager (a route to the call or a "
     "\"*\" reference to it) or as their home call, with the issue of each route; NOT-via routes "
