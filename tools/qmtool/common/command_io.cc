@@ -23,9 +23,14 @@ std::string CommandIo::DataFilePath(const std::string& data_option) const {
   return DataFilePathIn(qslmap_, ServedIssue);
 }
 
-ProcessIo::ProcessIo() : CommandIo(QslMapOfTheEnvironment()) {}
+// Standard input flushes standard output before a read that would wait, so that a program
+// that feeds a command one line at a time gets each answer before it writes the next.
+ProcessIo::ProcessIo()
+    : CommandIo(QslMapOfTheEnvironment()),
+      in_buffer_(STDIN_FILENO, std::cout),
+      in_(&in_buffer_) {}
 
-std::istream& ProcessIo::In() { return std::cin; }
+std::istream& ProcessIo::In() { return in_; }
 bool ProcessIo::InIsTerminal() const { return isatty(STDIN_FILENO) != 0; }
 std::ostream& ProcessIo::Out() { return std::cout; }
 std::ostream& ProcessIo::Errors() { return std::cerr; }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/byte_sink.h"
+#include "common/flushing_input.h"
 #include "common/input_file.h"
 #include "common/streamed_output.h"
 
@@ -79,6 +80,8 @@ class ProcessIo : public CommandIo {
 
  private:
   StreamedOutput out_bytes_;
+  WaitFlushingInput in_buffer_;
+  std::istream in_;
 };
 
 }  // namespace qm::tool

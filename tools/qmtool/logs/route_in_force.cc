@@ -164,22 +164,25 @@ RouteBook::RouteBook(const RouteData& data) : walk_(data) {
   });
 }
 
-const CallRoutes* RouteBook::RoutesOf(const std::string& key) {
+const CallRoutes* RouteBook::RoutesOf(std::string_view key) {
   auto found = keys_.find(key);
   if (found == keys_.end()) return nullptr;
-  if (!found->second) found->second = std::make_unique<CallRoutes>(LookUpWithFollowUps(walk_, key));
+  if (!found->second) {
+    found->second = std::make_unique<CallRoutes>(LookUpWithFollowUps(walk_, found->first));
+  }
   return found->second.get();
 }
 
 RouteBook::Found RouteBook::Find(std::string_view call) {
-  std::string key = UpperCase(TrimTrailingBlanks(TrimLeadingBlanks(call)));
   Found found;
-  if (key.empty() || key.front() == '*') return found;
-  found.Routes = RoutesOf(key);
-  if (found.Routes || key.find('/') == std::string::npos) return found;
-  std::string base = HomeCallOf(key);
-  if (IsCallsign(base)) found.Routes = RoutesOf(base);
-  if (found.Routes) found.BaseCall = std::move(base);
+  std::optional<std::string_view> key = call_.Normalise(call);
+  if (!key || key->front() == '*') return found;
+  found.Routes = RoutesOf(*key);
+  if (found.Routes) return found;
+  if (std::optional<std::string> home = PortableHomeCall(*key)) {
+    found.Routes = RoutesOf(*home);
+    if (found.Routes) found.BaseCall = std::move(*home);
+  }
   return found;
 }
 

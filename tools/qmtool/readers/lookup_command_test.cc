@@ -170,6 +170,29 @@ TEST_F(LookupTest, JsonLinksEachRouteToAKeyTheFileHolds) {
   }
 }
 
+// A portable call that the list lacks is answered with its home call's routes, found, and the
+// document names the home call; a call listed itself, or whose home call is not, keeps its own.
+TEST_F(LookupTest, PortableCallAnsweredByItsHomeCall) {
+  Run run = Lookup({"K2H/P", "W3MGR/P", "K9ZZZ/P"}, false);
+  EXPECT_EQ(run.status, kReaderNotFound);
+  EXPECT_TRUE(
+      run.out.starts_with("K2H/P is not in the list; the routes of its home call K2H:\n"
+                          "K2H  170  01 DEC 26  current  first  home     Home Call\n\n"))
+      << run.out;
+  EXPECT_TRUE(run.out.ends_with("\n\nK9ZZZ/P  not found\n")) << run.out;
+  json calls = json::parse(Lookup({"K2H/P", "W3MGR/P", "K9ZZZ/P"}, true).out)["calls"];
+  json home = json::parse(Lookup({"K2H"}, true).out)["calls"][0];
+  EXPECT_EQ(calls[0]["call"], "K2H/P");
+  EXPECT_EQ(calls[0]["found"], true);
+  EXPECT_EQ(calls[0]["home_call"], "K2H");
+  EXPECT_EQ(calls[0]["routes"], home["routes"]);
+  EXPECT_EQ(calls[1]["call"], "W3MGR/P");
+  EXPECT_FALSE(calls[1].contains("home_call"));
+  EXPECT_EQ(calls[2]["found"], false);
+  EXPECT_FALSE(calls[2].contains("home_call"));
+  EXPECT_EQ(Lookup({"k2h/p"}, false).status, 0);
+}
+
 TEST_F(LookupTest, SeveralCallsOneBlockEachInOrder) {
   Run run = Lookup({"K6NOT", "K9ZZZ", "K2H"}, false);
   EXPECT_EQ(run.status, kReaderNotFound);

@@ -34,7 +34,8 @@ void ManagedByOptions(CLI::App& command, ReaderArguments& arguments);
 void FindOptions(CLI::App& command, ReaderArguments& arguments);
 
 // Each command on `io`; returns the exit status of an answer (0 or 1) and throws ToolError when
-// it fails.
+// it fails. lookup reads the calls that "-" (or no call, when standard input is no terminal)
+// stands for from the io's standard input, answering each as it comes.
 int RunLookup(const ReaderArguments& arguments, CommandIo& io);
 int RunManagedBy(const ReaderArguments& arguments, CommandIo& io);
 int RunFind(const ReaderArguments& arguments, CommandIo& io);

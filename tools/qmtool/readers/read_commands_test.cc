@@ -86,6 +86,9 @@ TEST(ReadCommandsTest, ExitStatuses) {
        "\"Illegal function call\"; qmtool check "},
       {"ManagedByFound", RunManagedBy, call("W2XYZ"), Data::kSound, 0, ""},
       {"ManagedByInLowerCase", RunManagedBy, call("w2xyz"), Data::kSound, 0, ""},
+      {"ManagedByWithBlanksAtItsEnds", RunManagedBy, call(" w2xyz "), Data::kSound, 0, ""},
+      {"ManagedByRouteMarker", RunManagedBy, call("W2=XYZ"), Data::kSound, 2,
+       "qmtool: \"W2=XYZ\" holds \"=\", a route marker"},
       {"ManagedByOnlyWarnings", RunManagedBy, call("w7not"), Data::kSound, 0, ""},
       {"ManagedByNone", RunManagedBy, call("K9ZZZ"), Data::kSound, 1, ""},
       {"ManagedByNoDataFile", RunManagedBy, call("W2XYZ"), Data::kMissing, 2, "QM170.OVL"},
@@ -145,6 +148,16 @@ TEST(ReadCommandsTest, LookupTakesCallsAsQm170TakesAQuery) {
       {"help", 0, "HELP  170  15 DEC 26  current  first  file     HELP.TXT\n", ""},
       {"*w1aw", 0, "*W1AW  170  15 DEC 26  current  first  text     Box 1\n", ""},
       {"w2xyz/p", 0, "W2XYZ/P  170  15 DEC 26  current  first  home     Home Call\n", ""},
+      {"k1abc/a", 0,
+       "K1ABC/A is not in the list; the routes of its home call K1ABC:\n"
+       "K1ABC  170  15 DEC 26  current  first  via      W2XYZ\n",
+       ""},
+      {"dl/k1abc", 0,
+       "DL/K1ABC is not in the list; the routes of its home call K1ABC:\n"
+       "K1ABC  170  15 DEC 26  current  first  via      W2XYZ\n",
+       ""},
+      {"k9zzz/p", 1, "K9ZZZ/P  not found\n", ""},
+      {std::string(65, 'K'), 2, "", "a call longer than 64 characters"},
   };
   test::TempDirectory directory;
   directory.Write("QM170.OVL", DataFile(std::string(kList) + "3B8XX    via W1AW\n"
@@ -162,6 +175,53 @@ TEST(ReadCommandsTest, LookupTakesCallsAsQm170TakesAQuery) {
     } else {
       EXPECT_NE(run.errors.find(c.error), std::string::npos) << run.errors;
       EXPECT_EQ(run.out, "");
+    }
+  }
+}
+
+// "-" stands for the calls of standard input, read once where it stands, and so does no call
+// at all when standard input is no terminal.
+TEST(ReadCommandsTest, LookupReadsStandardInputWhereDashStands) {
+  struct Case {
+    std::vector<std::string> calls;
+    std::string input;
+    bool terminal;
+    int status;
+    std::vector<std::string> keys;  // the keys of the blocks written, in order
+    const char* error;              // a part of the message on standard error; "" for none
+  };
+  const std::vector<Case> cases = {
+      {{}, "k1abc\n\n  k2abc \r\n", false, 0, {"K1ABC", "K2ABC"}, ""},
+      {{"-"}, "K1ABC\nK2ABC", true, 0, {"K1ABC", "K2ABC"}, ""},
+      {{"K3ABC", "-", "K1ABC", "-"}, "K2ABC\n", false, 0, {"K3ABC", "K2ABC", "K1ABC"}, ""},
+      {{"K1ABC"}, "K2ABC\n", false, 0, {"K1ABC"}, ""},
+      {{}, "K1ABC\n", true, 2, {}, "give the calls to look up, or - to read them"},
+      {{"-"}, "\n \n", false, 2, {}, "standard input holds no call to look up"},
+      {{"-"},
+       "K1ABC\nK1 ABC\nK2ABC\n",
+       false,
+       2,
+       {"K1ABC", "K2ABC"},
+       "qmtool: standard input, line 2: \"K1 ABC\" holds a blank"},
+  };
+  test::TempDirectory directory;
+  directory.Write("QM170.OVL", DataFile(kList));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    ReaderArguments arguments;
+    arguments.Calls = c.calls;
+    test::MemoryIo io(directory.prefix(), c.input, c.terminal);
+    EXPECT_EQ(test::RunAsQmtool(RunLookup, arguments, ExitPolicy::kFailureIsTwo, io), c.status);
+    std::string out = io.out(), errors = io.errors();
+    std::vector<std::string> keys;
+    std::istringstream blocks(out);
+    bool block_start = true;
+    for (std::string line; std::getline(blocks, line); block_start = line.empty())
+      if (block_start && !line.empty()) keys.push_back(line.substr(0, line.find(' ')));
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+    if (!*c.error) {
+      EXPECT_EQ(errors, "");
     }
   }
 }
