@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "common/input_file.h"
+#include "common/write_all.h"
 
 namespace qm::tool {
 namespace {
@@ -131,19 +132,6 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 void SyncDirectory(const std::string& path) {
   std::string directory = DirectoryOf(path);
   int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -185,7 +173,7 @@ AtomicFileWriter::~AtomicFileWriter() {
 }
 
 void AtomicFileWriter::Write(std::string_view bytes) {
-  if (!WriteAll(fd_, bytes)) Abandon(errno);
+  if (int error = WriteAll(fd_, bytes); error != 0) Abandon(error);
   // The disk starts on what is written while the rest is made, so that Commit's fsync waits
   // for little; a fault here is the fsync's to report.
   (void)sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);

@@ -26,9 +26,7 @@ std::string CommandIo::DataFilePath(const std::string& data_option) const {
 // Standard input flushes standard output before a read that would wait, so that a program
 // that feeds a command one line at a time gets each answer before it writes the next.
 ProcessIo::ProcessIo()
-    : CommandIo(QslMapOfTheEnvironment()),
-      in_buffer_(STDIN_FILENO, std::cout),
-      in_(&in_buffer_) {}
+    : CommandIo(QslMapOfTheEnvironment()), in_buffer_(STDIN_FILENO, std::cout), in_(&in_buffer_) {}
 
 std::istream& ProcessIo::In() { return in_; }
 bool ProcessIo::InIsTerminal() const { return isatty(STDIN_FILENO) != 0; }
