@@ -7,6 +7,7 @@
 #include "common/data_file.h"
 #include "common/exit_status.h"
 #include "common/input_file.h"
+#include "common/plural.h"
 #include "common/streamed_output.h"
 #include "common/tool_error.h"
 #include "logs/adif_reader.h"
@@ -63,7 +64,8 @@ class ReadingReports {
   // Ends the repairs' lines once the reading is over.
   void Finish() {
     if (unlisted_ > 0)
-      errors_ << arguments_.Log << ": " << unlisted_ << " more repairs, not listed\n";
+      errors_ << arguments_.Log << ": " << Counted(unlisted_, "more repair", "more repairs")
+              << ", not listed\n";
     unlisted_ = 0;
   }
 
