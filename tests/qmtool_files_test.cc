@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <sys/un.h>
 
 #include <set>
@@ -215,21 +214,6 @@ TEST(QmtoolFilesTest, FailuresToReadOrWriteAreReportedOnceInBoundedMemory) {
        false,
        2,
        "qmtool: fifo: is a FIFO, not a file: name a regular file\n"},
-      {{"check", "/dev/zero"},
-       Output::kPipe,
-       false,
-       1,
-       "/dev/zero: is a device, not a file: name a regular file\n"},
-      {{"build", "/dev/zero", "-o", "new.OVL"},
-       Output::kPipe,
-       false,
-       1,
-       "/dev/zero: is a device, not a file: name a regular file\n"},
-      {{"find", "--data", "/dev/zero", "K1*"},
-       Output::kPipe,
-       false,
-       2,
-       "qmtool: /dev/zero: is a device, not a file: name a regular file\n"},
       // Read only as far as the program addresses it, the large file is the data file it
       // starts with.
       {{"check", "sparse.OVL"}, Output::kPipe, false, 0, ""},
@@ -300,13 +284,6 @@ struct NoFile {
   std::function<void(const fs::path&)> make;
 };
 
-// A device node of its own; where nodes may not be made, a link to a device of the system
-// (refused as a link, which keeps the device safe all the same).
-void MakeDevice(const fs::path& path) {
-  if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return;
-  fs::create_symlink("/dev/null", path);
-}
-
 struct stat Lstat(const fs::path& path) {
   struct stat info {};
   lstat(path.c_str(), &info);
@@ -320,7 +297,8 @@ TEST(QmtoolFilesTest, OutputsThatAreNoFilesOrAreInputsAreRefused) {
       {"out.dir", [](const fs::path& p) { fs::create_directory(p); }},
       {"out.fifo", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }},
       {"out.sock", MakeSocket},
-      {"out.dev", MakeDevice},
+      // The one device a test may name, behind a link: refused as a link, and left alone.
+      {"out.null", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }},
       {"out.link", [](const fs::path& p) { fs::create_symlink("list.routes", p); }},
       {"out.fd1", [](const fs::path& p) { fs::create_symlink("/proc/self/fd/1", p); }},
       {"out.dangling", [](const fs::path& p) { fs::create_symlink("nowhere", p); }},

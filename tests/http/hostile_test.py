@@ -88,14 +88,15 @@ HUNDRED_CALLS = "/api/v1/lookup?" + "&".join(["call=9M2TZ"] * 100)
 
 
 class HostileRequests(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = Server(QMTOOL, DATA_FILE, extra=["--max-connections", "8"])
+    # Each test has a server of its own: connections a test leaves behind are counted against
+    # the cap until the server has seen them close, which on a busy machine can outlast the
+    # test that left them.
+    def setUp(self):
+        self.server = Server(QMTOOL, DATA_FILE, extra=["--max-connections", "8"])
 
-    @classmethod
-    def tearDownClass(cls):
-        status = cls.server.stop()
-        assert status == 0, "qmtool serve ended with %r" % status
+    def tearDown(self):
+        status = self.server.stop()
+        self.assertEqual(status, 0, "qmtool serve ended with %r" % status)
 
     def assertServing(self):
         with urllib.request.urlopen(self.server.url + "/healthz", timeout=5) as reply:
@@ -201,16 +202,21 @@ class HostileRequests(unittest.TestCase):
         return None
 
     def test_connections_beyond_the_cap_are_refused_and_the_rest_served(self):
+        # The server takes connections in the order they came, so the ninth is taken once the
+        # eight before it are counted.
         idle = [self.server.connect() for _ in range(8)]
         try:
-            time.sleep(0.3)
             reply = exchange(self.server, GET_LIST)
             self.assertEqual(statuses(reply), [503])
             self.assertIn(b"Retry-After: 1", reply)
         finally:
             for sock in idle:
                 sock.close()
-        time.sleep(0.3)
+        # Served again once the server has seen the idle connections close: until then its
+        # own count refuses, however long a busy machine makes it take.
+        deadline = time.monotonic() + 30
+        while status_of(self.server.url + "/healthz") != 200 and time.monotonic() < deadline:
+            time.sleep(0.05)
         self.assertServing()
 
 

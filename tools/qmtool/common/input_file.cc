@@ -22,11 +22,11 @@ namespace {
 // between.
 class Input {
  public:
-  explicit Input(const std::string& path) : path_(path) {
+  explicit Input(const std::string& path, const FileStatus& status = fstat) : path_(path) {
     fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0) Fail(path, std::strerror(errno));
     struct stat info;
-    if (fstat(fd_, &info) != 0) {
+    if (status(fd_, &info) != 0) {
       int error = errno;
       close(fd_);
       Fail(path, std::strerror(error));
@@ -135,8 +135,8 @@ const char* FileKindName(mode_t mode) {
   return "something other than a file";
 }
 
-std::string ReadDataFileBytes(const std::string& path) {
-  Input input(path);
+std::string ReadDataFileBytes(const std::string& path, const FileStatus& status) {
+  Input input(path, status);
   std::string bytes(static_cast<size_t>(AddressableEnd), '\0');
   size_t done = 0;
   while (done < bytes.size()) {
@@ -148,8 +148,8 @@ std::string ReadDataFileBytes(const std::string& path) {
   return bytes;
 }
 
-ListText ReadListFile(const std::string& path) {
-  Input input(path);
+ListText ReadListFile(const std::string& path, const FileStatus& status) {
+  Input input(path, status);
   BoundedLines lines(path);
   std::string chunk(kChunk, '\0');
   while (size_t n = input.Read(chunk.data(), chunk.size())) lines.Add(chunk.data(), n);
