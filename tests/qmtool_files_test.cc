@@ -22,9 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Far below what reading any of the large inputs whole would take, far above what qmtool
-// needs (under AddressSanitizer too).
-constexpr long kMemoryBoundKb = 128 << 10;
+// The most memory a run may hold beyond a run of `qmtool --version` made the same way just
+// before it. Every run's peak counts the pages of the test process it was forked from, and in
+// the sanitizer build the sanitizers' runtime, neither of which is qmtool's: so the bound is on
+// the rest, and means the same in every build whatever else the machine runs. Far below what
+// reading any of the large inputs whole would take (a line of 256 MiB, a data file of 3 GiB),
+// far above what qmtool needs (the 16 MiB of a list's lines, with room to grow).
+constexpr long kMemoryAboveIdleKb = 64 << 10;
 
 constexpr off_t kLongLine = off_t{256} << 20;
 
@@ -259,13 +263,18 @@ TEST(QmtoolFilesTest, FailuresToReadOrWriteAreReportedOnceInBoundedMemory) {
     SCOPED_TRACE(command + (c.output == Output::kFull     ? " >/dev/full"
                             : c.output == Output::kClosed ? " >&-"
                                                           : ""));
+    ToolRun idle = c.unprivileged ? RunQmtoolUnprivileged(dir, {"--version"}, Output::kPipe)
+                                  : RunQmtool(dir, {"--version"}, Output::kPipe);
+    ASSERT_EQ(idle.status, 0) << idle.err;
     std::set<std::string> before = Entries(dir);
     ToolRun run = c.unprivileged ? RunQmtoolUnprivileged(dir, c.arguments, c.output)
                                  : RunQmtool(dir, c.arguments, c.output);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
     EXPECT_GT(run.peak_memory_kb, 0);
-    EXPECT_LT(run.peak_memory_kb, kMemoryBoundKb);
+    EXPECT_LT(run.peak_memory_kb - idle.peak_memory_kb, kMemoryAboveIdleKb)
+        << "peak " << run.peak_memory_kb << " KB, of a run that does nothing "
+        << idle.peak_memory_kb << " KB";
     if (!c.written.empty()) {
       EXPECT_TRUE(fs::is_regular_file(dir / c.written));
       fs::remove(dir / c.written);
