@@ -87,12 +87,14 @@ CASES = [
 HUNDRED_CALLS = "/api/v1/lookup?" + "&".join(["call=9M2TZ"] * 100)
 
 
-class HostileRequests(unittest.TestCase):
-    # Each test has a server of its own: connections a test leaves behind are counted against
-    # the cap until the server has seen them close, which on a busy machine can outlast the
-    # test that left them.
+class ServerTest(unittest.TestCase):
+    """Each test has a server of its own: the connections a test leaves are counted by the
+    server until it has seen them close, which on a busy machine can outlast the test."""
+
+    EXTRA = ()
+
     def setUp(self):
-        self.server = Server(QMTOOL, DATA_FILE, extra=["--max-connections", "8"])
+        self.server = Server(QMTOOL, DATA_FILE, extra=list(self.EXTRA))
 
     def tearDown(self):
         status = self.server.stop()
@@ -102,6 +104,8 @@ class HostileRequests(unittest.TestCase):
         with urllib.request.urlopen(self.server.url + "/healthz", timeout=5) as reply:
             self.assertEqual(json.load(reply)["status"], "ok")
 
+
+class HostileRequests(ServerTest):
     def test_each_hostile_request_gets_its_status(self):
         for name, raw, expected in CASES:
             with self.subTest(name):
@@ -200,6 +204,13 @@ class HostileRequests(unittest.TestCase):
         if line not in self.server.log_text_with(line):
             return "the log lacks %r" % line
         return None
+
+
+class ConnectionCap(ServerTest):
+    """The one server with a low cap, so that the others' connections that the client has
+    closed and the server has not yet seen close never meet a cap."""
+
+    EXTRA = ("--max-connections", "8")
 
     def test_connections_beyond_the_cap_are_refused_and_the_rest_served(self):
         # The server takes connections in the order they came, so the ninth is taken once the
