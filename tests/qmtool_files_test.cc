@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <sys/un.h>
 
 #include <set>
@@ -23,9 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Far below what reading any of the large inputs whole would take, far above what qmtool
-// needs (under AddressSanitizer too).
-constexpr long kMemoryBoundKb = 128 << 10;
+// The most memory a run may hold beyond a run of `qmtool --version` made the same way just
+// before it. Every run's peak counts the pages of the test process it was forked from, and in
+// the sanitizer build the sanitizers' runtime, neither of which is qmtool's: so the bound is on
+// the rest, and means the same in every build whatever else the machine runs. Far below what
+// reading any of the large inputs whole would take (a line of 256 MiB, a data file of 3 GiB),
+// far above what qmtool needs (the 16 MiB of a list's lines, with room to grow).
+constexpr long kMemoryAboveIdleKb = 64 << 10;
 
 constexpr off_t kLongLine = off_t{256} << 20;
 
@@ -215,21 +218,6 @@ TEST(QmtoolFilesTest, FailuresToReadOrWriteAreReportedOnceInBoundedMemory) {
        false,
        2,
        "qmtool: fifo: is a FIFO, not a file: name a regular file\n"},
-      {{"check", "/dev/zero"},
-       Output::kPipe,
-       false,
-       1,
-       "qmtool: /dev/zero: is a device, not a file: name a regular file\n"},
-      {{"build", "/dev/zero", "-o", "new.OVL"},
-       Output::kPipe,
-       false,
-       1,
-       "qmtool: /dev/zero: is a device, not a file: name a regular file\n"},
-      {{"find", "--data", "/dev/zero", "K1*"},
-       Output::kPipe,
-       false,
-       2,
-       "qmtool: /dev/zero: is a device, not a file: name a regular file\n"},
       // Read only as far as the program addresses it, the large file is the data file it
       // starts with.
       {{"check", "sparse.OVL"}, Output::kPipe, false, 0, ""},
@@ -276,13 +264,18 @@ TEST(QmtoolFilesTest, FailuresToReadOrWriteAreReportedOnceInBoundedMemory) {
     SCOPED_TRACE(command + (c.output == Output::kFull     ? " >/dev/full"
                             : c.output == Output::kClosed ? " >&-"
                                                           : ""));
+    ToolRun idle = c.unprivileged ? RunQmtoolUnprivileged(dir, {"--version"}, Output::kPipe)
+                                  : RunQmtool(dir, {"--version"}, Output::kPipe);
+    ASSERT_EQ(idle.status, 0) << idle.err;
     std::set<std::string> before = Entries(dir);
     ToolRun run = c.unprivileged ? RunQmtoolUnprivileged(dir, c.arguments, c.output)
                                  : RunQmtool(dir, c.arguments, c.output);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
     EXPECT_GT(run.peak_memory_kb, 0);
-    EXPECT_LT(run.peak_memory_kb, kMemoryBoundKb);
+    EXPECT_LT(run.peak_memory_kb - idle.peak_memory_kb, kMemoryAboveIdleKb)
+        << "peak " << run.peak_memory_kb << " KB, of a run that does nothing "
+        << idle.peak_memory_kb << " KB";
     if (!c.written.empty()) {
       EXPECT_TRUE(fs::is_regular_file(dir / c.written));
       fs::remove(dir / c.written);
@@ -301,13 +294,6 @@ struct NoFile {
   std::function<void(const fs::path&)> make;
 };
 
-// A device node of its own; where nodes may not be made, a link to a device of the system
-// (refused as a link, which keeps the device safe all the same).
-void MakeDevice(const fs::path& path) {
-  if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return;
-  fs::create_symlink("/dev/null", path);
-}
-
 struct stat Lstat(const fs::path& path) {
   struct stat info {};
   lstat(path.c_str(), &info);
@@ -321,7 +307,8 @@ TEST(QmtoolFilesTest, OutputsThatAreNoFilesOrAreInputsAreRefused) {
       {"out.dir", [](const fs::path& p) { fs::create_directory(p); }},
       {"out.fifo", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }},
       {"out.sock", MakeSocket},
-      {"out.dev", MakeDevice},
+      // The one device a test may name, behind a link: refused as a link, and left alone.
+      {"out.null", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }},
       {"out.link", [](const fs::path& p) { fs::create_symlink("list.routes", p); }},
       {"out.fd1", [](const fs::path& p) { fs::create_symlink("/proc/self/fd/1", p); }},
       {"out.dangling", [](const fs::path& p) { fs::create_symlink("nowhere", p); }},

@@ -390,9 +390,11 @@ TEST_F(QmtoolLogsTest, LogsAsRealProgramsWriteThem) {
 
 // No log sizes memory by what it declares or by one record, and no damage floods standard
 // error: each run ends with bounded output and a bounded peak of memory (well above what the
-// commands need, far below what these logs took before the bounds).
+// commands need, far below what these logs took before the bounds). The bound is on the peak
+// beyond that of a run of `qmtool --version` just before: every run's peak counts the pages of
+// the test process it was forked from and, in the sanitizer build, the sanitizers' runtime.
 TEST_F(QmtoolLogsTest, BoundsOnValuesRecordsAndRepairs) {
-  constexpr long kMostMemoryKb = 128L * 1024;
+  constexpr long kMostMemoryAboveIdleKb = 64L * 1024;
   std::string short_qsos;
   for (int i = 0; i < 36000; ++i) short_qsos += "<CALL:5>K1ABC<EOR>\n";
   WriteBig("billion.adi", short_qsos + "<CALL:999999999>", 1000000, 'x', "");
@@ -455,6 +457,9 @@ TEST_F(QmtoolLogsTest, BoundsOnValuesRecordsAndRepairs) {
     std::string command;
     for (const std::string& argument : c.arguments) command += " " + argument;
     SCOPED_TRACE(command);
+    ChildProgram idle(QMTOOL_BINARY, {"--version"}, directory_.path().string(), std::nullopt);
+    idle.CloseStdin();
+    ASSERT_EQ(idle.Wait(), std::optional<int>(0));
     ChildProgram child(QMTOOL_BINARY, c.arguments, directory_.path().string(), directory_.prefix());
     child.CloseStdin();
     std::optional<int> status = child.Wait();
@@ -465,7 +470,9 @@ TEST_F(QmtoolLogsTest, BoundsOnValuesRecordsAndRepairs) {
     EXPECT_EQ(lines.size(), c.errors.size()) << child.stderr_text().substr(0, 2000);
     for (size_t i = 0; i < std::min(lines.size(), c.errors.size()); ++i)
       EXPECT_TRUE(lines[i].starts_with(c.errors[i])) << lines[i];
-    EXPECT_LT(child.peak_memory_kb(), kMostMemoryKb);
+    EXPECT_LT(child.peak_memory_kb() - idle.peak_memory_kb(), kMostMemoryAboveIdleKb)
+        << "peak " << child.peak_memory_kb() << " KB, of a run that does nothing "
+        << idle.peak_memory_kb() << " KB";
   }
 }
 

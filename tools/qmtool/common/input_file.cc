@@ -29,7 +29,8 @@ constexpr const char* kStreamInput = "a regular file, a pipe or FIFO, or - for s
 // Opens `path` for reading and tells what it is, in `info`. O_NONBLOCK keeps the open of a
 // FIFO or device from waiting; the file type is checked on the descriptor itself, so nothing
 // can be swapped in between. A socket, which no open(2) opens, is refused as a kind too.
-int OpenWithoutWaiting(const std::string& path, struct stat& info, const char* wanted) {
+int OpenWithoutWaiting(const std::string& path, struct stat& info, const char* wanted,
+                       const FileStatus& status = fstat) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     int error = errno;
@@ -37,7 +38,7 @@ int OpenWithoutWaiting(const std::string& path, struct stat& info, const char* w
       RefuseKind(path, info.st_mode, wanted);
     Fail(path, std::strerror(error));
   }
-  if (fstat(fd, &info) != 0) {
+  if (status(fd, &info) != 0) {
     int error = errno;
     close(fd);
     Fail(path, std::strerror(error));
@@ -63,9 +64,9 @@ size_t ReadSome(const std::string& path, int fd, char* buffer, size_t length) {
 // A regular file open for reading.
 class Input {
  public:
-  explicit Input(const std::string& path) : path_(path) {
+  explicit Input(const std::string& path, const FileStatus& status = fstat) : path_(path) {
     struct stat info;
-    fd_ = OpenWithoutWaiting(path, info, kRegularFile);
+    fd_ = OpenWithoutWaiting(path, info, kRegularFile, status);
     if (!S_ISREG(info.st_mode)) {
       close(fd_);
       RefuseKind(path, info.st_mode, kRegularFile);
@@ -163,8 +164,8 @@ const char* FileKindName(mode_t mode) {
   return "something other than a file";
 }
 
-std::string ReadDataFileBytes(const std::string& path) {
-  Input input(path);
+std::string ReadDataFileBytes(const std::string& path, const FileStatus& status) {
+  Input input(path, status);
   std::string bytes(static_cast<size_t>(AddressableEnd), '\0');
   size_t done = 0;
   while (done < bytes.size()) {
@@ -176,8 +177,8 @@ std::string ReadDataFileBytes(const std::string& path) {
   return bytes;
 }
 
-ListText ReadListFile(const std::string& path) {
-  Input input(path);
+ListText ReadListFile(const std::string& path, const FileStatus& status) {
+  Input input(path, status);
   BoundedLines lines(path);
   std::string chunk(kChunk, '\0');
   while (size_t n = input.Read(chunk.data(), chunk.size())) lines.Add(chunk.data(), n);

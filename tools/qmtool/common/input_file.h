@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/list_fault.h"
+#include "datafile/file_system.h"
 
 namespace qm::tool {
 
@@ -28,7 +29,8 @@ inline constexpr size_t LongestListLine = 4096;
 inline constexpr size_t LongestListText = 16 << 20;
 
 // The bytes of a data file that the program can address (the first 651402), whatever its size.
-std::string ReadDataFileBytes(const std::string& path);
+// `status` learns the type of the file opened (tests stand in for fstat).
+std::string ReadDataFileBytes(const std::string& path, const FileStatus& status = fstat);
 
 // A route list or manager list as read: each line longer than LongestListLine stands in
 // Text as an empty line, with a fault at its line, so that the others keep their numbers.
@@ -40,7 +42,7 @@ struct ListText {
 
 // Reads a list in bounded memory, whatever the length of its lines. Throws when the lines
 // kept come to more than LongestListText.
-ListText ReadListFile(const std::string& path);
+ListText ReadListFile(const std::string& path, const FileStatus& status = fstat);
 
 // The whole of a file of at most `most` bytes; nullopt when it is longer, which is found without
 // reading it.
