@@ -245,6 +245,9 @@ TEST_F(QmtoolLogsTest, AnEmptyListSaysWhy) {
        "via,call,qso_date,time_on,band,mode,rst_sent,qsl_sent_via,route,address,meaning,"
        "qsl_via_text\r\nW2XYZ,K1ABC,20261220,,,,,,W2XYZ,,via,\r\n",
        ""},
+      // -q hides the note, as every note.
+      {{"cards", "-q", "log.adi"}, "Total: 0 cards in 0 groups, 0 direct, 0 bureau and other\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[1]);

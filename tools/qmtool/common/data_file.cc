@@ -10,8 +10,10 @@
 namespace qm::tool {
 
 void DataFileOption(CLI::App& command, std::string& data_file) {
-  command.add_option("--data", data_file,
-                     "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)");
+  command
+      .add_option("--data", data_file,
+                  "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)")
+      ->type_name("FILE");
 }
 
 void RefuseMissingDataFile(const std::string& data_option, const CommandIo& io) {

@@ -52,19 +52,24 @@ const char* const kDiffDetails =
     "removed, and each key whose own routes changed with its routes before and after, in index "
     "order; under a changed reference (*CALL), the keys whose routes name it. Routes are "
     "compared by what they say and the date of their issue, not by issue number: the monthly "
-    "renumbering is no change, and is reported once as such. See docs/json.md.\n\nExit status: "
+    "renumbering is no change, and is reported once as such. See json.md in " QMTOOL_DOC_DIR
+    ".\n\nExit status: "
     "0 the same, 1 they differ, 2 a file cannot be read.\n";
 
 void DiffOptions(CLI::App& command, DiffArguments& arguments) {
   command.add_option("OLD", arguments.Before, "the older issue: a data file or a route list")
-      ->required();
+      ->required()
+      ->type_name("FILE");
   command.add_option("NEW", arguments.After, "the newer issue: a data file or a route list")
-      ->required();
+      ->required()
+      ->type_name("FILE");
   CLI::Option* csv = command.add_flag(
       "--csv", arguments.Csv,
       "one CSV line per route of a changed key: change,key,side,issue,date,current,kind,"
       "meaning,call,text");
-  command.add_flag("--json", arguments.Json, "one JSON document (docs/json.md)")->excludes(csv);
+  command
+      .add_flag("--json", arguments.Json, "one JSON document (see json.md in " QMTOOL_DOC_DIR ")")
+      ->excludes(csv);
 }
 
 int RunDiff(const DiffArguments& arguments, CommandIo& io) {

@@ -51,11 +51,13 @@ void Emit(const ListArguments& arguments, CommandIo& io, const std::string& text
 }
 
 void FileOption(CLI::App& command, ListArguments& arguments) {
-  command.add_option("FILE", arguments.Input, "the data file, e.g. QM170.OVL")->required();
+  command.add_option("FILE", arguments.Input, "the data file, e.g. QM170.OVL")
+      ->required()
+      ->type_name("FILE");
 }
 
 void OutputOption(CLI::App& command, ListArguments& arguments, const std::string& help) {
-  command.add_option("-o,--output", arguments.Output, help);
+  command.add_option("-o,--output", arguments.Output, help)->type_name("FILE");
 }
 
 // Refuses, before anything is read or written, an output that is no file or is the input file
@@ -116,11 +118,16 @@ const char* const kBuildDetails =
     "otherwise writes the data file and says what it holds.\n";
 
 void BuildOptions(CLI::App& command, ListArguments& arguments) {
-  command.add_option("LIST", arguments.Input, "the route list to build from")->required();
+  command.add_option("LIST", arguments.Input, "the route list to build from")
+      ->required()
+      ->type_name("FILE");
   command.add_option("-o,--output", arguments.Output, "the data file to write, e.g. QM170.OVL")
-      ->required();
-  command.add_option("--text-dir", arguments.TextDirectory,
-                     "check that the text files the list names are in DIR, as qm170 reads them");
+      ->required()
+      ->type_name("FILE");
+  command
+      .add_option("--text-dir", arguments.TextDirectory,
+                  "check that the text files the list names are in DIR, as qm170 reads them")
+      ->type_name("DIR");
   QuietOption(command, arguments);
 }
 
@@ -176,8 +183,10 @@ const char* const kCheckDetails =
 
 void CheckOptions(CLI::App& command, ListArguments& arguments) {
   FileOption(command, arguments);
-  command.add_option("--text-dir", arguments.TextDirectory,
-                     "look for the text files in DIR (default: beside the data file)");
+  command
+      .add_option("--text-dir", arguments.TextDirectory,
+                  "look for the text files in DIR (default: beside the data file)")
+      ->type_name("DIR");
   QuietOption(command, arguments);
 }
 
@@ -214,14 +223,22 @@ const char* const kImportDetails =
     "list; without it the list states no header and build gives it its default.\n";
 
 void ImportOptions(CLI::App& command, ListArguments& arguments) {
-  command.add_option("LIST", arguments.Input, "the manager list, e.g. LIST.csv")->required();
-  command.add_option("-o,--output", arguments.Output, "the route list to write")->required();
-  command.add_option("--issue-month", arguments.IssueMonth,
-                     "the month of issue 170, YYYY-MM (default: the newest month of the list)");
+  command.add_option("LIST", arguments.Input, "the manager list, e.g. LIST.csv")
+      ->required()
+      ->type_name("FILE");
+  command.add_option("-o,--output", arguments.Output, "the route list to write")
+      ->required()
+      ->type_name("FILE");
+  command
+      .add_option("--issue-month", arguments.IssueMonth,
+                  "the month of issue 170 (default: the newest month of the list)")
+      ->type_name("YYYY-MM");
   command.add_flag("--skip-bad", arguments.SkipBad,
                    "write the lines that can be used and list the others, instead of nothing");
-  command.add_option("--header", arguments.HeaderFile,
-                     "put the header lines of FILE (header N = TEXT, comments) first in the list");
+  command
+      .add_option("--header", arguments.HeaderFile,
+                  "put the header lines of FILE (header N = TEXT, comments) first in the list")
+      ->type_name("FILE");
   QuietOption(command, arguments);
 }
 
@@ -291,7 +308,8 @@ const char* const kExportDetails =
 void ExportOptions(CLI::App& command, ListArguments& arguments) {
   FileOption(command, arguments);
   command.add_option("-o,--output", arguments.Output, "the manager list to write, e.g. LIST.csv")
-      ->required();
+      ->required()
+      ->type_name("FILE");
   QuietOption(command, arguments);
 }
 
@@ -322,7 +340,8 @@ const char* const kGenerateDetails =
 
 void GenerateOptions(CLI::App& command, ListArguments& arguments) {
   command.add_option("--seed", arguments.Seed, "the seed; the same seed gives the same list")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->type_name("N");
   OutputOption(command, arguments,
                "the route list to write, with its text files beside it (default: stdout)");
   QuietOption(command, arguments);

@@ -130,7 +130,8 @@ void CommonOptions(CLI::App& command, LogArguments& arguments) {
   command
       .add_option("LOG", arguments.Log,
                   "the ADIF log (.adi): a file, a pipe or FIFO, - for standard input")
-      ->required();
+      ->required()
+      ->type_name("FILE");
   DataFileOption(command, arguments.DataFile);
   command.add_flag("--current", arguments.Current,
                    "take the current issue's routes, whatever the QSO's date");
@@ -147,20 +148,24 @@ const char* const kAnnotateDetails =
     "from. A QSL_VIA of the QSO's own that names no call (\"LOTW\", an address) is kept, and "
     "only --overwrite replaces it. Every other byte stays as it was. A summary goes to standard "
     "error. See "
-    "docs/logs.md.\n\nExit status: 0 done, 1 a log or data file that cannot be read (nothing "
+    "logs.md in " QMTOOL_DOC_DIR
+    ".\n\nExit status: 0 done, 1 a log or data file that cannot be read (nothing "
     "written to -o; standard output ends before the bad record).\n";
 const char* const kCardsDetails =
     "Lists the cards still to send (QSL_SENT R or Q; with --all every one not Y; never those "
     "sent only electronically, QSL_SENT_VIA E), grouped by where each goes: the call the QSO's "
     "QSL_VIA names, the call of the route in force, or the station itself; direct cards apart. "
     "A QSO without CALL gets no card, nor one of a station the list calls a pirate: those are "
-    "listed apart. See docs/logs.md.\n\nExit status: 0 done, 1 a log or data file that cannot be "
+    "listed apart. See logs.md in " QMTOOL_DOC_DIR
+    ".\n\nExit status: 0 done, 1 a log or data file that cannot be "
     "read.\n";
 
 void AnnotateCommandOptions(CLI::App& command, LogArguments& arguments) {
   CommonOptions(command, arguments);
-  command.add_option("-o,--output", arguments.Output,
-                     "the annotated log to write (default: standard output)");
+  command
+      .add_option("-o,--output", arguments.Output,
+                  "the annotated log to write (default: standard output)")
+      ->type_name("FILE");
   command.add_flag("--overwrite", arguments.Overwrite, "replace the QSL_VIA a QSO has");
   command.add_flag("-q,--quiet", arguments.Quiet, "print no summary and no notes");
 }
@@ -172,6 +177,9 @@ void CardsCommandOptions(CLI::App& command, LogArguments& arguments) {
                    "qsl_sent_via,route,address,meaning,qsl_via_text");
   command.add_flag("--all", arguments.All,
                    "every QSO whose card is not sent (QSL_SENT not Y), not only R and Q");
+  command.add_flag(
+      "-q,--quiet", arguments.Quiet,
+      "print no notes: of text in the log kept as it is, of a log that asks for no card");
 }
 
 int RunAnnotate(const LogArguments& arguments, CommandIo& io) {
@@ -214,7 +222,8 @@ int RunCards(const LogArguments& arguments, CommandIo& io) {
     } else {
       PrintCards(cards, io.Out());
     }
-    if (cards.Asked == 0) io.Errors() << NoCardAsked(arguments.Log, options) << "\n";
+    if (cards.Asked == 0 && !arguments.Quiet)
+      io.Errors() << NoCardAsked(arguments.Log, options) << "\n";
     return 0;
   });
 }

@@ -18,7 +18,8 @@ namespace qm::tool {
 namespace {
 
 void CommonOptions(CLI::App& command, ReaderArguments& arguments) {
-  command.add_flag("--json", arguments.Json, "write one JSON document (see docs/json.md)");
+  command.add_flag("--json", arguments.Json,
+                   "write one JSON document (see json.md in " QMTOOL_DOC_DIR ")");
   DataFileOption(command, arguments.DataFile);
 }
 
@@ -61,14 +62,16 @@ const char* const kFindDetails =
     "file, a pattern with too few characters, output that cannot be written).\n";
 
 void LookupOptions(CLI::App& command, ReaderArguments& arguments) {
-  command.add_option("CALL", arguments.Calls,
-                     "the calls to look up; - (or none, when standard input is no terminal) reads "
-                     "them from standard input, one a line");
+  command
+      .add_option("CALL", arguments.Calls,
+                  "the calls to look up; - (or none, when standard input is no terminal) reads "
+                  "them from standard input, one a line")
+      ->type_name("CALL");
   CommonOptions(command, arguments);
 }
 
 void ManagedByOptions(CLI::App& command, ReaderArguments& arguments) {
-  command.add_option("CALL", arguments.Call, "the manager's call")->required();
+  command.add_option("CALL", arguments.Call, "the manager's call")->required()->type_name("CALL");
   CommonOptions(command, arguments);
 }
 
@@ -77,7 +80,8 @@ void FindOptions(CLI::App& command, ReaderArguments& arguments) {
       .add_option("PATTERN", arguments.Pattern,
                   "keys to find: * any run, ? one character, letter case ignored, at least two "
                   "other characters")
-      ->required();
+      ->required()
+      ->type_name("PATTERN");
   CommonOptions(command, arguments);
 }
 

@@ -78,7 +78,8 @@ void LookOnHangUp(net::signal_set& hang_ups, ListWatch& watch) {
 }  // namespace
 
 const char* const kServeDetails =
-    "Serves a web page at / and a JSON API under /api/v1/ (see docs/http.md) from the data "
+    "Serves a web page at / and a JSON API under /api/v1/ (see http.md in " QMTOOL_DOC_DIR
+    ") from the data "
     "file, read into memory; a new version of the file, written by rename, is in service "
     "within a second once it loads and checks whole, and one that does not leaves the old one "
     "in service. With --sample, the sample is served until a list at the --data path loads. "
@@ -93,15 +94,19 @@ void ServeOptions(CLI::App& command, ServeArguments& arguments) {
   command
       .add_option("--listen", arguments.Listen,
                   "ADDRESS:PORT to listen on; port 0 picks a free port")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->type_name("ADDRESS:PORT");
   DataFileOption(command, arguments.DataFile);
-  command.add_option("--sample", arguments.SampleFile,
-                     "a data file served while the --data file is not there or does not load");
+  command
+      .add_option("--sample", arguments.SampleFile,
+                  "a data file served while the --data file is not there or does not load")
+      ->type_name("FILE");
   command
       .add_option("--max-connections", arguments.MaxConnections,
-                  "connections served at once; more are answered 503 and closed")
-      ->check(CLI::Range(size_t{1}, size_t{100000}))
-      ->capture_default_str();
+                  "connections served at once, 1 to 100000; more are answered 503 and closed")
+      ->check(CLI::Range(size_t{1}, size_t{100000}).description(""))
+      ->capture_default_str()
+      ->type_name("N");
   command.add_flag("-q,--quiet", arguments.Quiet, "log no line per request, only list changes");
 }
 
