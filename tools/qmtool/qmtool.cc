@@ -13,7 +13,6 @@
 #include "common/list_fault.h"
 #include "common/nearest.h"
 #include "common/option_values.h"
-#include "common/plural.h"
 #include "common/printable_text.h"
 #include "common/standard_streams.h"
 #include "list/diff_command.h"
@@ -108,9 +107,9 @@ bool IsUnknownCommand(int argc, char** argv) {
 
 // What a failed command prints: every fault, then their count.
 void ReportFailure(const std::exception& error) {
-  std::cerr << error.what() << "\n";
   if (const auto* list_error = dynamic_cast<const ListError*>(&error))
-    std::cerr << Counted(list_error->Count(), "error", "errors") << "\n";
+    return ReportListError(*list_error, std::cerr);
+  std::cerr << error.what() << "\n";
 }
 
 // Runs the command line and gives its exit status; `error_status` becomes the status of a

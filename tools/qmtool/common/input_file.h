@@ -33,7 +33,7 @@ std::string ReadDataFileBytes(const std::string& path);
 // Lines end in LF, CR LF or CR.
 struct ListText {
   std::string Text;
-  std::vector<ListFault> Faults;
+  ListFaults Faults;
 };
 
 // Reads a list in bounded memory, whatever the length of its lines. Throws when the lines

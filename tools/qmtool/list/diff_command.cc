@@ -5,7 +5,6 @@
 
 #include "common/data_file.h"
 #include "common/input_file.h"
-#include "common/plural.h"
 #include "datafile/codec_error.h"
 #include "datafile/memory_file_system.h"
 #include "list/builder.h"
@@ -32,7 +31,7 @@ class ComparedFile {
     }
     ListText text = ReadListFile(path);
     RouteList list = ParseRouteList(text.Text, path);
-    for (ListFault& fault : text.Faults) list.Faults.push_back(std::move(fault));
+    list.Faults.Add(text.Faults);
     std::vector<uint8_t> built = BuildDataFile(list);
     files_.Add(path, std::move(built));
     issue_ = LoadServedIssue(files_, path);
@@ -85,8 +84,7 @@ int RunDiff(const DiffArguments& arguments, std::ostream& out, std::ostream& err
     ListIssue after = ReadIssue(arguments.After);
     diff = CompareIssues(before, after);
   } catch (const ListError& error) {
-    errors << error.what() << "\nqmtool: " << Counted(error.Count(), "error", "errors")
-           << " in a route list; nothing compared\n";
+    ReportListError(error.ClosedBy("qmtool", " in a route list; nothing compared"), errors);
     return kDiffTrouble;
   } catch (const std::exception& error) {
     errors << "qmtool: " << error.what() << "\n";

@@ -25,8 +25,6 @@
 namespace qm::tool {
 namespace {
 
-std::string ErrorCount(size_t count) { return Counted(count, "error", "errors"); }
-
 // The file's bytes through the same file system interface the program reads with; a file that
 // is not there is an error here, not an empty data file.
 MemoryFileSystem FilesWith(const std::string& path) {
@@ -70,15 +68,15 @@ void QuietOption(CLI::App& command, ListArguments& arguments) {
 }
 
 // The faults of the text files that the list's file routes name, at the lines of those routes.
-std::vector<ListFault> TextFileFaults(const RouteList& list, const std::string& directory) {
-  std::vector<ListFault> faults;
+ListFaults TextFileFaults(const RouteList& list, const std::string& directory) {
+  ListFaults faults;
   for (const ListedRoute& route : list.Routes) {
     if (route.Kind != ListedRouteKind::kTextFile) continue;
     TextFileEntry entry{route.Key, std::string(TrimTrailingBlanks(route.Text))};
     // The builder refuses a name that is not plain; the disk is never asked about it.
     if (TextFileNameProblem(entry)) continue;
     if (std::optional<std::string> problem = TextFileProblem(directory, entry))
-      faults.push_back({route.Line, *problem});
+      faults.Add(route.Line, *problem);
   }
   return faults;
 }
@@ -122,23 +120,21 @@ int BuildCommand(const ListArguments& arguments) {
   RefuseBadOutput(arguments);
   ListText text = ReadListFile(arguments.Input);
   RouteList list = ParseRouteList(text.Text, arguments.Input);
-  for (ListFault& fault : text.Faults) list.Faults.push_back(std::move(fault));
+  list.Faults.Add(text.Faults);
+  text = {};  // the routes hold all that the build needs of it
   size_t text_files = 0;
   if (!arguments.TextDirectory.empty()) {
     std::vector<std::string> paths = TextFilePaths(list, arguments.TextDirectory);
     RefuseOutputThatIsAnInput(arguments.Output, paths);
     text_files = paths.size();
-    for (ListFault& fault : TextFileFaults(list, arguments.TextDirectory))
-      list.Faults.push_back(std::move(fault));
+    list.Faults.Add(TextFileFaults(list, arguments.TextDirectory));
   }
   std::vector<uint8_t> bytes;
   BuildCounts counts;
   try {
     bytes = BuildDataFile(list, &counts);
   } catch (const ListError& error) {
-    std::cerr << error.what() << "\n"
-              << Located(arguments.Input, 0, ErrorCount(error.Count()) + ", nothing written")
-              << "\n";
+    ReportListError(error.NothingWritten(), std::cerr);
     return kExitFailed;
   }
   WriteFileAtomically(arguments.Output,
@@ -244,16 +240,10 @@ int ImportCommand(const ListArguments& arguments) {
   if (!arguments.HeaderFile.empty()) {
     ListText header_text = ReadListFile(arguments.HeaderFile);
     header = ReadListHeader(header_text.Text, arguments.HeaderFile);
-    header.Faults.insert(header.Faults.begin(), header_text.Faults.begin(),
-                         header_text.Faults.end());
-    if (!header.Faults.empty()) {
-      std::stable_sort(header.Faults.begin(), header.Faults.end(),
-                       [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
-      for (const ListFault& fault : header.Faults)
-        std::cerr << Located(arguments.HeaderFile, fault.Line, fault.Message) << "\n";
-      std::cerr << Located(arguments.HeaderFile, 0,
-                           ErrorCount(header.Faults.size()) + ", nothing written")
-                << "\n";
+    header_text.Faults.Add(header.Faults);
+    if (!header_text.Faults.Empty()) {
+      ReportListError(ListError(arguments.HeaderFile, header_text.Faults).NothingWritten(),
+                      std::cerr);
       return kExitFailed;
     }
   }
@@ -261,21 +251,17 @@ int ImportCommand(const ListArguments& arguments) {
   ImportedList imported = ImportManagerList(text.Text, issue_month, header.Lines);
   // A line too long to be read may hold routes that nobody has seen: it is never left out as
   // a line that was read.
-  bool skippable = text.Faults.empty() && imported.Refusal.empty();
-  if (!skippable || (!imported.Faults.empty() && !arguments.SkipBad)) {
-    std::vector<ListFault> errors = text.Faults;
-    errors.insert(errors.end(), imported.Faults.begin(), imported.Faults.end());
-    errors.insert(errors.end(), imported.Refusal.begin(), imported.Refusal.end());
-    std::stable_sort(errors.begin(), errors.end(),
-                     [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
-    for (const ListFault& fault : errors)
-      std::cerr << Located(arguments.Input, fault.Line, fault.Message) << "\n";
-    std::cerr << Located(arguments.Input, 0, ErrorCount(errors.size()) + ", nothing written")
-              << (skippable ? "; --skip-bad writes the other lines" : "") << "\n";
+  bool skippable = text.Faults.Empty() && imported.Refusal.Empty();
+  if (!skippable || (!imported.Faults.Empty() && !arguments.SkipBad)) {
+    ListFaults errors = text.Faults;
+    errors.Add(imported.Faults);
+    errors.Add(imported.Refusal);
+    ReportListError(ListError(arguments.Input, errors)
+                        .NothingWritten(skippable ? "; --skip-bad writes the other lines" : ""),
+                    std::cerr);
     return kExitFailed;
   }
-  for (const ListFault& fault : imported.Faults)
-    std::cerr << Located(arguments.Input, fault.Line, "left out: " + fault.Message) << "\n";
+  ReportLeftOut(arguments.Input, imported.Faults, std::cerr);
   WriteFileAtomically(arguments.Output, imported.ListText);
   Summary(arguments,
           PrintableText(arguments.Input) + ": " + Counted(imported.LinesRead, "line", "lines") +
