@@ -17,9 +17,10 @@ namespace {
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer's build is a Debug one, in which 8 million lines take over a minute, and its
 // allocator holds up to 256 MB of freed memory in quarantine, so that the peak resident set
-// says nothing of what qmtool keeps: there the rows run on a tenth of the lines, and their
-// memory is not checked. The report's bound and its exact count are checked all the same.
-constexpr int kBadLines = 800'000;
+// says nothing of what qmtool keeps: there the rows run on 400 000 bad lines and 100 000
+// repeated ones, and their memory is not checked. The report's bound and its exact count are
+// checked all the same.
+constexpr int kBadLines = 400'000;
 constexpr int kRepeatedLines = 100'000;
 constexpr bool kMemoryChecked = false;
 #else
@@ -113,7 +114,8 @@ TEST_F(HostileListsTest, MillionsOfFaultsGiveABoundedReportInBoundedMemory) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_LT(run.err.size(), kMostReportBytes);
     std::vector<std::string> lines = Lines(run.err);
-    ASSERT_EQ(lines.size(), 102U) << run.err.substr(0, 1000);
+    EXPECT_EQ(lines.size(), 102U) << run.err.substr(0, 1000);
+    if (lines.size() != 102) continue;
     std::string file = c.arguments[c.arguments[0] == "import" && c.arguments.size() > 4 ? 3 : 1];
     EXPECT_EQ(lines[100],
               file + ": " + std::to_string(c.faults - 100) + " more errors, not listed");
