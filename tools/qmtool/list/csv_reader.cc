@@ -119,7 +119,6 @@ CsvTable ReadCsv(std::string_view text, const std::function<void(const CsvRow&)>
     if (std::optional<std::string> fault = SplitLine(line, table.Separator, row)) {
       table.Faults.Add(number, std::move(*fault));
     } else {
-      ++table.Rows;
       each_row(row);
     }
     return true;

@@ -23,15 +23,14 @@ struct CsvRow {
 // What reading the whole text found besides its rows.
 struct CsvTable {
   char Separator = ';';
-  int Rows = 0;        // lines that are not blank and could be split
   ListFaults Faults;   // lines that cannot be split into fields
   ListFaults Refusal;  // why the file as a whole cannot be read; then no rows
 };
 
-// Hands each line that is not blank to `row`, in order, one at a time, so that memory does not
-// grow with the text. The separator is ";", or "," or a tab when the file holds no ";" and uses
-// that one.
-CsvTable ReadCsv(std::string_view text, const std::function<void(const CsvRow&)>& row);
+// Hands each line that is not blank to `each_row`, in order, one at a time, so that memory does
+// not grow with the text. The separator is ";", or "," or a tab when the file holds no ";" and
+// uses that one.
+CsvTable ReadCsv(std::string_view text, const std::function<void(const CsvRow&)>& each_row);
 
 }  // namespace qm::tool
 
