@@ -120,11 +120,11 @@ class BoundedLines {
  private:
   void EndLine() {
     if (line_length_ > LongestListLine) {
-      list_.Faults.push_back(
-          {line_number_, "this line is " + std::to_string(line_length_) +
-                             " bytes long, and a line of a list holds at most " +
-                             std::to_string(LongestListLine) +
-                             ": is this the list you meant? Break the line or remove it"});
+      list_.Faults.Add(line_number_, "this line is " + std::to_string(line_length_) +
+                                         " bytes long, and a line of a list holds at most " +
+                                         std::to_string(LongestListLine) +
+                                         ": is this the list you meant? Break the line or "
+                                         "remove it");
     } else {
       Keep(line_.data(), line_.size());
     }

@@ -37,7 +37,7 @@ std::string ReadDataFileBytes(const std::string& path, const FileStatus& status 
 // Lines end in LF, CR LF or CR.
 struct ListText {
   std::string Text;
-  std::vector<ListFault> Faults;
+  ListFaults Faults;
 };
 
 // Reads a list in bounded memory, whatever the length of its lines. Throws when the lines

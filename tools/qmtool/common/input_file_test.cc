@@ -34,7 +34,7 @@ TEST(InputFileTest, ALineOverTheBoundIsAFaultAtItsLineAndTheOthersAreKept) {
     ListText text = ReadListFile((dir.path() / "list").string());
     EXPECT_EQ(text.Text, c.kept);
     std::vector<int> lines;
-    for (const ListFault& fault : text.Faults) lines.push_back(fault.Line);
+    for (const ListFault& fault : text.Faults.Listed()) lines.push_back(fault.Line);
     EXPECT_EQ(lines, c.fault_lines) << c.kept;
   }
 }

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "common/list_fault.h"
-#include "common/plural.h"
 #include "common/printable_text.h"
 
 namespace qm::tool {
@@ -25,14 +24,6 @@ std::string Worded(const std::string& file, int line, int record, uint64_t byte,
   if (!fix.empty()) text += "; " + fix;
   // Files and messages quote what anyone may have written.
   return PrintableText(text);
-}
-
-// The faults of a list, then their count and that nothing was written.
-void ReportListError(const ListError& error, std::ostream& errors) {
-  errors << error.what() << "\n"
-         << Located(error.File(), 0,
-                    Counted(error.Count(), "error", "errors") + ", nothing written")
-         << "\n";
 }
 
 }  // namespace
@@ -77,7 +68,9 @@ int ReportFailure(const std::exception_ptr& error, ExitPolicy policy, std::ostre
     errors << (located ? "" : "qmtool: ") << fault.what() << "\n";
     return fault.Kind() == FaultKind::kUsage ? kExitUsage : FailureStatus(policy);
   } catch (const ListError& faults) {
-    ReportListError(faults, errors);
+    // A list's faults stop a command before it writes; one that did something else says so.
+    bool closed = !faults.Speaker().empty() || !faults.Outcome().empty();
+    ReportListError(closed ? faults : faults.NothingWritten(), errors);
   } catch (const std::exception& other) {
     errors << PrintableText("qmtool: " + std::string(other.what())) << "\n";
   }

@@ -26,7 +26,7 @@ class ComparedFile {
     }
     ListText text = inputs.ListFile(path);
     RouteList list = ParseRouteList(text.Text, path);
-    for (ListFault& fault : text.Faults) list.Faults.push_back(std::move(fault));
+    list.Faults.Add(text.Faults);
     std::vector<uint8_t> built = BuildDataFile(list);
     files_.Add(path, std::move(built));
     issue_ = LoadServedIssue(files_, path);
@@ -73,9 +73,14 @@ void DiffOptions(CLI::App& command, DiffArguments& arguments) {
 }
 
 int RunDiff(const DiffArguments& arguments, CommandIo& io) {
-  ListIssue before = ReadIssue(io.Inputs(), arguments.Before);
-  ListIssue after = ReadIssue(io.Inputs(), arguments.After);
-  ListDiff diff = CompareIssues(before, after);
+  ListDiff diff;
+  try {
+    ListIssue before = ReadIssue(io.Inputs(), arguments.Before);
+    ListIssue after = ReadIssue(io.Inputs(), arguments.After);
+    diff = CompareIssues(before, after);
+  } catch (const ListError& error) {
+    throw error.ClosedBy("qmtool", " in a route list; nothing compared");
+  }
   io.Out() << (arguments.Json  ? ListDiffJson(diff)
                : arguments.Csv ? ListDiffCsv(diff)
                                : PrintListDiff(diff));

@@ -25,8 +25,6 @@
 namespace qm::tool {
 namespace {
 
-std::string ErrorCount(size_t count) { return Counted(count, "error", "errors"); }
-
 // The file's bytes through the same file system interface the program reads with; a file that
 // is not there is an error here, not an empty data file.
 MemoryFileSystem FilesWith(const CommandIo& io, const std::string& path) {
@@ -78,15 +76,15 @@ void QuietOption(CLI::App& command, ListArguments& arguments) {
 }
 
 // The faults of the text files that the list's file routes name, at the lines of those routes.
-std::vector<ListFault> TextFileFaults(const RouteList& list, const std::string& directory) {
-  std::vector<ListFault> faults;
+ListFaults TextFileFaults(const RouteList& list, const std::string& directory) {
+  ListFaults faults;
   for (const ListedRoute& route : list.Routes) {
     if (route.Kind != ListedRouteKind::kTextFile) continue;
     TextFileEntry entry{route.Key, std::string(TrimTrailingBlanks(route.Text))};
     // The builder refuses a name that is not plain; the disk is never asked about it.
     if (TextFileNameProblem(entry)) continue;
     if (std::optional<std::string> problem = TextFileProblem(directory, entry))
-      faults.push_back({route.Line, *problem});
+      faults.Add(route.Line, *problem);
   }
   return faults;
 }
@@ -135,14 +133,14 @@ int RunBuild(const ListArguments& arguments, CommandIo& io) {
   RefuseBadOutput(arguments);
   ListText text = io.Inputs().ListFile(arguments.Input);
   RouteList list = ParseRouteList(text.Text, arguments.Input);
-  for (ListFault& fault : text.Faults) list.Faults.push_back(std::move(fault));
+  list.Faults.Add(text.Faults);
+  text = {};  // the routes hold all that the build needs of it
   size_t text_files = 0;
   if (!arguments.TextDirectory.empty()) {
     std::vector<std::string> paths = TextFilePaths(list, arguments.TextDirectory);
     RefuseOutputThatIsAnInput(arguments.Output, paths);
     text_files = paths.size();
-    for (ListFault& fault : TextFileFaults(list, arguments.TextDirectory))
-      list.Faults.push_back(std::move(fault));
+    list.Faults.Add(TextFileFaults(list, arguments.TextDirectory));
   }
   BuildCounts counts;
   std::vector<uint8_t> bytes = BuildDataFile(list, &counts);
@@ -261,29 +259,22 @@ int RunImport(const ListArguments& arguments, CommandIo& io) {
   if (!arguments.HeaderFile.empty()) {
     ListText header_text = io.Inputs().ListFile(arguments.HeaderFile);
     header = ReadListHeader(header_text.Text, arguments.HeaderFile);
-    header.Faults.insert(header.Faults.begin(), header_text.Faults.begin(),
-                         header_text.Faults.end());
-    if (!header.Faults.empty()) throw ListError(arguments.HeaderFile, std::move(header.Faults));
+    header_text.Faults.Add(header.Faults);
+    if (!header_text.Faults.Empty()) throw ListError(arguments.HeaderFile, header_text.Faults);
   }
   ListText text = io.Inputs().ListFile(arguments.Input);
   ImportedList imported = ImportManagerList(text.Text, issue_month, header.Lines);
   // A line too long to be read may hold routes that nobody has seen: it is never left out as
   // a line that was read.
-  bool skippable = text.Faults.empty() && imported.Refusal.empty();
-  if (!skippable || (!imported.Faults.empty() && !arguments.SkipBad)) {
-    std::vector<ListFault> errors = text.Faults;
-    errors.insert(errors.end(), imported.Faults.begin(), imported.Faults.end());
-    errors.insert(errors.end(), imported.Refusal.begin(), imported.Refusal.end());
-    std::stable_sort(errors.begin(), errors.end(),
-                     [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
-    for (const ListFault& fault : errors)
-      io.Errors() << Located(arguments.Input, fault.Line, fault.Message) << "\n";
-    io.Errors() << Located(arguments.Input, 0, ErrorCount(errors.size()) + ", nothing written")
-                << (skippable ? "; --skip-bad writes the other lines" : "") << "\n";
-    return kExitFailed;
+  bool skippable = text.Faults.Empty() && imported.Refusal.Empty();
+  if (!skippable || (!imported.Faults.Empty() && !arguments.SkipBad)) {
+    ListFaults errors = text.Faults;
+    errors.Add(imported.Faults);
+    errors.Add(imported.Refusal);
+    throw ListError(arguments.Input, errors)
+        .NothingWritten(skippable ? "; --skip-bad writes the other lines" : "");
   }
-  for (const ListFault& fault : imported.Faults)
-    io.Errors() << Located(arguments.Input, fault.Line, "left out: " + fault.Message) << "\n";
+  ReportLeftOut(arguments.Input, imported.Faults, io.Errors());
   WriteOutput(io, arguments.Output, imported.ListText);
   Summary(arguments, io,
           PrintableText(arguments.Input) + ": " + Counted(imported.LinesRead, "line", "lines") +
