@@ -246,7 +246,8 @@ TEST_F(QmtoolLogsTest, AnEmptyListSaysWhy) {
        "qsl_via_text\r\nW2XYZ,K1ABC,20261220,,,,,,W2XYZ,,via,\r\n",
        ""},
       // -q hides the note, as every note.
-      {{"cards", "-q", "log.adi"}, "Total: 0 cards in 0 groups, 0 direct, 0 bureau and other\n",
+      {{"cards", "-q", "log.adi"},
+       "Total: 0 cards in 0 groups, 0 direct, 0 bureau and other\n",
        ""},
   };
   for (const Case& c : cases) {
