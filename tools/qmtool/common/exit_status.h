@@ -6,7 +6,6 @@ namespace qm::tool {
 // qmtool's exit statuses. Most commands: 0 done (check: the file is sound), 1 failed (check:
 // problems found), 2 a wrong command line. The readers (lookup, managed-by, find) tell not
 // found (1) from an error (2), diff different (1) from an error (2), and serve fails with 2.
-inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kReaderNotFound = 1;
