@@ -123,10 +123,11 @@ struct SessionLoops : std::runtime_error {
   SessionLoops() : std::runtime_error("the program loops without end") {}
 };
 
-// The files in memory, with a bound on how often they are opened. The data file is opened for
-// every record read; with a few thousand input lines and the default output bound, a run reads
-// a few million records at most (searches of 17 reads, 29 browse steps over the index, display
-// reads behind printed lines), so reaching the bound means a loop that prints nothing.
+// The files in memory, with a bound on how often they are opened. The data file is opened once
+// a query and a text file once a view, so a run of a few thousand input lines opens them a few
+// thousand times: reaching the bound means queries that go on without input or output. A loop
+// inside one query reads only blocks already read and opens nothing; the fuzzer's timeout
+// (fuzz/run.sh) ends that one.
 class BoundedFileSystem : public MemoryFileSystem {
  public:
   static constexpr long kMaxOpens = 10'000'000;

@@ -54,6 +54,10 @@ tools/qmtool/elsewhere/planted.cc|#include "base/text.h"|tools/qmtool/elsewhere/
 src/datafile/planted.h|#include "viewer/viewer.h"|src/datafile/planted.h includes viewer/, which datafile may not use
 src/datafile/deeper/planted.cc|#include <console/console.h>|src/datafile/deeper/planted.cc includes console/, which datafile may not use
 src/lookup/planted.cc|#include "common/list_ends.h"|src/lookup/planted.cc includes common/, which lookup may not use
+src/datafile/planted.cc|#include "../console/console.h"|src/datafile/planted.cc includes ../console/console.h, which climbs out of the folders an include names
+src/datafile/planted.h|#include "lookup/../console/console.h"|src/datafile/planted.h includes lookup/../console/console.h, which climbs out of the folders an include names
+tools/qmtool/list/planted.cc|#include <./web/web_api.h>|tools/qmtool/list/planted.cc includes ./web/web_api.h, which climbs out of the folders an include names
+src/main/planted.cc|#include "display.h"|
 src/planted.cc|#include "main/session.h"|
 tools/qmtool/common/planted_test.cc|#include "console/console.h"|
 tools/qmtool/web/planted.cc|#include "list/check.h"|

@@ -7,7 +7,8 @@
 #                  list; nothing on logs or web but qmtool.cc.
 #   Nothing outside the tests uses tests/support. Unit tests (*_test.cc) may include anything.
 # An include names a part by its first folder, in either form ("lookup/route.h" or
-# <lookup/route.h>); a file belongs to the part of the folder it sits in at any depth below it.
+# <lookup/route.h>), and may not climb ("../console/console.h", "lookup/../console/console.h");
+# a file belongs to the part of the folder it sits in at any depth below it.
 # Usage: tools/check-layering.sh [top of the tree]; prints each offending include, fails if any.
 top="${1:-$(dirname "$0")/..}"
 src_parts="base datafile lookup console viewer display main"
@@ -53,7 +54,17 @@ for file in $files; do
     status=1
     continue
   fi
-  for included in $(sed -n 's|^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]\([A-Za-z0-9_.-]*\)/.*|\1|p' "$top/$file" | sort -u); do
+  for path in $(sed -n 's|^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]\([^>"]*\)[>"].*|\1|p' "$top/$file" | sort -u); do
+    # A path that climbs or steps in place could name any part behind a harmless first folder.
+    case "/$path/" in
+      */../* | */./*)
+        echo "$file includes $path, which climbs out of the folders an include names"
+        status=1
+        continue
+        ;;
+    esac
+    included=${path%%/*}
+    [ "$included" = "$path" ] && continue
     case " $known_parts " in *" $included "*) ;; *) continue ;; esac
     case " $parts " in
       *" $included "*) ;;

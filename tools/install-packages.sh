@@ -4,6 +4,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libedit-dev libbsd-dev libmd-dev libncurses-dev libcli11-dev nlohmann-json3-dev tmux
           valgrind clang libclang-rt-14-dev scdoc debhelper dpkg-dev fakeroot lintian man-db
+          # the linters, one version of both (tools/lint.sh)
+          clang-format-14 clang-tidy-14
           bash-completion hyperfine time libboost-dev chromium chromium-driver python3-selenium
           wrk nginx-light
           # the DX cluster node that the cluster command's test runs

@@ -101,9 +101,18 @@ complete_words() {
 [ "$(complete_words qmtool generate --se)" = --seed ] ||
   fail "completion of 'qmtool generate --se': $(complete_words qmtool generate --se)"
 
+# A list the sysop put in the service's folder outlives the package, and the purge says so.
 echo "== package-test: purging"
-apt_get purge -y qm170
+cp /usr/share/qm170/sample/QM170.OVL /var/lib/qm170/QM170.OVL
+# apt's progress lines end in CR.
+purge_output=$(apt_get purge -y qm170 2>&1 | tr -d '\r') || fail "apt-get purge: $purge_output"
 installed=no
+grep -qxF "qm170: /var/lib/qm170 is kept: it holds the sysop's list; remove it by hand when it is no longer wanted" \
+  <<<"$purge_output" || fail "the purge did not say that it kept the sysop's list: $purge_output"
+! grep -q 'not empty so not removed' <<<"$purge_output" ||
+  fail "dpkg warned of the sysop's list: $purge_output"
+[ -f /var/lib/qm170/QM170.OVL ] || fail "the purge removed the sysop's list"
+rm -r /var/lib/qm170
 if dpkg-query -W -f='${Status}\n' qm170 2>/dev/null | grep -qv 'not-installed'; then
   fail "dpkg still knows qm170: $(dpkg-query -W -f='${Status}' qm170)"
 fi

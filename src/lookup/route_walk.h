@@ -28,7 +28,8 @@ Route ResolveEntry(const RouteData& data, RecordNumber record, const IndexEntry&
 
 // Looks keys up and walks their entries. Every read opens its view and closes it again: a walk
 // reads one IndexView record per further entry, one CallView record per date and at most one
-// record to resolve a route.
+// record to resolve a route. qm170 gives it a QueryFileSystem, so that the views of one query
+// share one open of the file and read each part of it once.
 class RouteWalk {
  public:
   explicit RouteWalk(RouteData data) : data_(data) {}

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "datafile/query_file_system.h"
 #include "support/every_kind_image.h"
 #include "support/recording_file_system.h"
 
@@ -10,34 +13,71 @@ namespace {
 
 using Access = test::RecordingFileSystem::Access;
 
+// What the walk's views read, each read as the record of its view, above the file system that
+// opens the file for them.
+class ViewRecorder : public FileSystem {
+ public:
+  explicit ViewRecorder(FileSystem& files) : files_(files) {}
+  std::unique_ptr<ReadableFile> Open(const std::string& path, MissingFile missing) override {
+    return std::make_unique<Recorder>(files_.Open(path, missing), accesses);
+  }
+  std::vector<Access> accesses;
+
+ private:
+  class Recorder : public ReadableFile {
+   public:
+    Recorder(std::unique_ptr<ReadableFile> file, std::vector<Access>& accesses)
+        : file_(std::move(file)), accesses_(accesses) {}
+    size_t ReadAt(int64_t offset, uint8_t* buffer, size_t length) override {
+      accesses_.push_back(
+          {length, static_cast<RecordNumber>(offset / static_cast<int64_t>(length) + 1)});
+      return file_->ReadAt(offset, buffer, length);
+    }
+
+   private:
+    std::unique_ptr<ReadableFile> file_;
+    std::vector<Access>& accesses_;
+  };
+  FileSystem& files_;
+};
+
 Access Index(RecordNumber record) { return {IndexRecordLength, record}; }
 Access Text(int block) { return {TextRecordLength, TextBlockBase + block}; }
 Access Cell(int cell) { return {CallRecordLength, CallCellBase + cell}; }
 
 class RouteWalkTest : public ::testing::Test {
  protected:
-  RouteWalkTest() : files_(test::EveryKindImage().Bytes()), walk_({files_, issue_}) {
+  RouteWalkTest()
+      : disk_(test::EveryKindImage().Bytes()),
+        query_(disk_),
+        files_(query_),
+        walk_({files_, issue_}) {
     issue_.DataFilePath = "QM170.OVL";
     issue_.Bias = 32;
     for (int e = 1; e <= HeaderStringCount; ++e) issue_.Header[e] = "H" + std::to_string(e);
   }
 
-  // Every route of `key`, each with the reads it took; the reads of the last, empty step
-  // under the empty route.
+  // Every route of `key`, each with the records its views read; the reads of the last, empty
+  // step under the empty route. However many views the walks of one query open, the file is
+  // opened once, and no part of it read twice.
   std::vector<std::pair<std::optional<Route>, std::vector<Access>>> WalkKey(
       const std::string& key) {
     EXPECT_TRUE(walk_.Search(key)) << key;
     std::vector<std::pair<std::optional<Route>, std::vector<Access>>> steps;
     for (;;) {
-      files_.Clear();
+      files_.accesses.clear();
       std::optional<Route> route = walk_.Next();
-      EXPECT_EQ(files_.opens, static_cast<int>(files_.accesses.size())) << "a view per read";
+      EXPECT_EQ(disk_.opens, 1) << "one open per query";
+      std::set<RecordNumber> distinct(disk_.reads.begin(), disk_.reads.end());
+      EXPECT_EQ(distinct.size(), disk_.reads.size()) << "a block read twice";
       steps.emplace_back(route, files_.accesses);
       if (!route) return steps;
     }
   }
 
-  test::RecordingFileSystem files_;
+  test::RecordingFileSystem disk_;
+  QueryFileSystem query_;
+  ViewRecorder files_;
   IssueState issue_;
   RouteWalk walk_;
 };
@@ -79,7 +119,7 @@ TEST_F(RouteWalkTest, YieldsEachEntryOfTheKeyResolvedWithOneReadPerStep) {
   }
   // The walk ends on the next key's record, and a search for that key reads nothing.
   EXPECT_EQ(steps[4].second, std::vector<Access>{Index(kK1abc + 4)});
-  files_.Clear();
+  files_.accesses.clear();
   EXPECT_TRUE(walk_.Search("K2H"));
   EXPECT_TRUE(files_.accesses.empty());
   EXPECT_EQ(walk_.Next()->Text, "Home Call");
@@ -104,7 +144,7 @@ TEST_F(RouteWalkTest, ATextFileEndsTheWalkWithItsNameAsStored) {
 
 TEST_F(RouteWalkTest, AnAbsentKeyYieldsNothing) {
   EXPECT_FALSE(walk_.Search("K1ABD"));
-  files_.Clear();
+  files_.accesses.clear();
   EXPECT_EQ(walk_.Next(), std::nullopt);
   EXPECT_TRUE(files_.accesses.empty());
 }

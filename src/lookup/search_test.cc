@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 
+#include "datafile/query_file_system.h"
 #include "support/raw_image.h"
 #include "support/recording_file_system.h"
 
@@ -50,7 +52,29 @@ TEST_F(SearchTest, FirstProbeIsTheMiddleRecord) {
   EXPECT_EQ(files_->reads, std::vector<RecordNumber>{10197});
   EXPECT_TRUE(found_);
   EXPECT_EQ(cursor_.CurrentRecord, 10197);
+}
+
+// The searches of one query (a call and its follow-ups) open the file once, and the probes
+// they share near the middle of the index are read once.
+TEST_F(SearchTest, SearchesOfOneQueryOpenOnceAndReadEachRecordOnce) {
+  const RecordNumber keys[] = {3000, 9000, 15000, 20000};
+  size_t probes_one_by_one = 0;
+  for (RecordNumber r : keys) {
+    cursor_ = IndexCursor();
+    Search(KeyOf(r));
+    probes_one_by_one += files_->reads.size();
+  }
+  files_->Clear();
+  QueryFileSystem query(*files_);
+  for (RecordNumber r : keys) {
+    IndexCursor cursor;
+    ASSERT_TRUE(SearchIndex(RouteData{query, issue_}, KeyOf(r), cursor)) << KeyOf(r);
+    EXPECT_EQ(cursor.CurrentRecord, r);
+  }
   EXPECT_EQ(files_->opens, 1);
+  std::set<RecordNumber> distinct(files_->reads.begin(), files_->reads.end());
+  EXPECT_EQ(distinct.size(), files_->reads.size()) << "a part of the file read twice";
+  EXPECT_LT(files_->reads.size(), probes_one_by_one);
 }
 
 TEST_F(SearchTest, EveryKeyIsFoundWithinFifteenReads) {

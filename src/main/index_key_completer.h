@@ -7,20 +7,23 @@
 #include <vector>
 
 #include "console/completion.h"
+#include "datafile/query_file_system.h"
 #include "lookup/key_search.h"
 
 namespace qm {
 
-// Completes from the session's data file, read afresh at every Tab.
+// Completes from the session's data file, opened afresh at every Tab and once for it.
 class IndexKeyCompleter : public KeyCompleter {
  public:
-  explicit IndexKeyCompleter(RouteData data) : data_(data) {}
+  IndexKeyCompleter(FileSystem& files, const IssueState& issue) : files_(files), issue_(issue) {}
   std::vector<std::string> KeysStartingWith(const std::string& prefix, size_t limit) override {
-    return FindKeysStartingWith(data_, prefix, limit);
+    QueryFileSystem once(files_);
+    return FindKeysStartingWith(RouteData{once, issue_}, prefix, limit);
   }
 
  private:
-  RouteData data_;
+  FileSystem& files_;
+  const IssueState& issue_;
 };
 
 }  // namespace qm

@@ -20,7 +20,7 @@ bool ReadInteractiveQuery(Session& session) {
   } else {
     session.Console.Print("DX Station (");
     session.Console.Print(command.QuitHint);
-    IndexKeyCompleter completer(session.Data());
+    IndexKeyCompleter completer(session.Files, session.Issue);
     input = session.Console.PromptQuery(" to quit)", completer);
   }
   session.Display.OlderPreambleShown = false;
@@ -59,8 +59,10 @@ void RunQueryLoop(Session& session) {
         if (loop.OneShotDone > 0) return;
         ++loop.OneShotDone;
         loop.QueryText = tail.substr(0, tail.find(' '));
-      } else if (!ReadInteractiveQuery(session)) {
-        return;
+      } else {
+        // Each typed query reads the file as it is then, and none holds it open at the prompt.
+        session.DataFile.EndQuery();
+        if (!ReadInteractiveQuery(session)) return;
       }
       if (loop.QueryText.starts_with('?')) loop.QueryText = "HELP";
       if (tail.empty()) session.Console.ClearScreen();

@@ -8,6 +8,7 @@
 #include "base/fatal_error.h"
 #include "console/console.h"
 #include "datafile/file_system.h"
+#include "datafile/query_file_system.h"
 #include "display/display.h"
 #include "lookup/lookup_state.h"
 #include "lookup/route_walk.h"
@@ -37,19 +38,19 @@ struct QueryLoopState {
 // One run of the program: its surroundings and all of its state.
 struct Session {
   Session(qm::Console& console, FileSystem& files, std::string qslmap)
-      : Console(console), Files(files), QslMap(std::move(qslmap)) {}
+      : Console(console), Files(files), DataFile(files), QslMap(std::move(qslmap)) {}
 
   qm::Console& Console;
   FileSystem& Files;
+  // The data file, opened once per query: in one-shot form once for the whole run.
+  QueryFileSystem DataFile;
   std::string QslMap;  // the directory prefix of the data file and the text files
 
   IssueState Issue;
   CommandLineState Command;
   QueryLoopState Loop;
-  RouteWalk Lookup{RouteData{Files, Issue}};  // the index cursor and the key being walked
+  RouteWalk Lookup{RouteData{DataFile, Issue}};  // the index cursor and the key being walked
   DisplayState Display;
-
-  RouteData Data() const { return RouteData{Files, Issue}; }
 };
 
 // Start-up: reads the issue date, prepares the command line, loads and checks the header and

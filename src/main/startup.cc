@@ -41,7 +41,7 @@ bool StartUp(Session& session, const std::string& arguments) {
   if (command_line.empty()) console.ClearScreen();
   issue.DataFilePath = DataFilePathIn(session.QslMap, issue.IssueNumber);
   session.Command = PrepareCommandLine(command_line);
-  HeaderFaults faults = LoadIssue(session.Files, issue);
+  HeaderFaults faults = LoadIssue(session.DataFile, issue);
   if (faults.contains(HeaderFault::kUnreadable)) throw UndecodableDataFile();
   if (!ServesIssue(faults)) {
     console.Print(issue.DataFilePath);

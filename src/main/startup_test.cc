@@ -42,16 +42,30 @@ TEST(CommandLineTest, ArgumentsJoinWithSingleBlanks) {
   EXPECT_EQ(JoinArguments(1, argv), "");
 }
 
-TEST(StartUpTest, TwoAccessesOfOneReadEach) {
+TEST(StartUpTest, OneOpenForTheDateAndTheHeader) {
   test::RecordingFileSystem files(test::RawImage().Bytes());
   MemoryOutput output;
   MemoryInput input("");
   Console console(output, input);
   Session session(console, files, "");
   ASSERT_TRUE(StartUp(session, "K1ABC"));
-  // The date cell, then the ten records of the header in one read (as IndexView numbers).
-  EXPECT_EQ(files.opens, 2);
-  EXPECT_EQ(files.reads.size(), 2U);
+  // One open; the date cell, then the ten records of the header, each block they lie in read
+  // once. The query that follows in a one-shot run reads through the same open.
+  using Access = test::RecordingFileSystem::Access;
+  std::vector<Access> expected;
+  auto add_blocks_of = [&](RecordNumber first, int length, int count) {
+    constexpr auto size = static_cast<int64_t>(QueryFileSystem::BlockSize);
+    int64_t begin = RecordOffset(first, length);
+    int64_t end = RecordOffset(first + count, length);
+    for (int64_t block = begin / size; block <= (end - 1) / size; ++block)
+      expected.push_back({QueryFileSystem::BlockSize, static_cast<RecordNumber>(block + 1)});
+  };
+  add_blocks_of(CallCellBase + ServedIssue, CallRecordLength, 1);
+  add_blocks_of(HeaderBlockBase + 1, TextRecordLength, HeaderBlockCount + 1);
+  EXPECT_EQ(files.opens, 1);
+  EXPECT_EQ(files.accesses, expected);
+  ASSERT_TRUE(session.Lookup.Search("ZZZZZZZZZZZZZZ"));
+  EXPECT_EQ(files.opens, 1);
   EXPECT_EQ(session.Issue.Header[1], "H1");
   EXPECT_EQ(session.Issue.Header[18], "H18");
 }

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "base/utf8.h"
+
 namespace qm::tool {
 namespace {
 
@@ -22,30 +24,14 @@ bool IsControl(char32_t code) { return code < 0x20 || (code >= 0x7F && code < 0x
 }  // namespace
 
 Utf8Character Utf8CharacterAt(std::string_view text, size_t position) {
-  auto byte = [&](size_t k) { return static_cast<uint8_t>(text[position + k]); };
-  uint8_t first = byte(0);
-  Utf8Character invalid{first, 1, false};
-  if (first < 0x80) return {first, 1, true};
-  size_t length = 0;
-  char32_t code = 0;
-  char32_t lowest = 0;
-  if (first >= 0xC2 && first <= 0xDF) {
-    length = 2, code = first & 0x1F, lowest = 0x80;
-  } else if (first >= 0xE0 && first <= 0xEF) {
-    length = 3, code = first & 0x0F, lowest = 0x800;
-  } else if (first >= 0xF0 && first <= 0xF4) {
-    length = 4, code = first & 0x07, lowest = 0x10000;
-  } else {
-    return invalid;
+  auto first = static_cast<uint8_t>(text[position]);
+  Utf8Decoder decoder;
+  for (size_t k = position; k < text.size(); ++k) {
+    Utf8Decoder::Step step = decoder.Take(static_cast<unsigned char>(text[k]));
+    if (step.Kind == Utf8Decoder::Step::kCharacter) return {step.CodePoint, k - position + 1, true};
+    if (step.Kind == Utf8Decoder::Step::kMalformed) break;
   }
-  if (position + length > text.size()) return invalid;
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(k) & 0xC0) != 0x80) return invalid;
-    code = code << 6 | (byte(k) & 0x3F);
-  }
-  // Overlong forms, surrogates and codes past Unicode are no characters.
-  if (code < lowest || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return invalid;
-  return {code, length, true};
+  return {first, 1, false};
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/issue_date.h"
+#include "common/normalised_call.h"
 #include "lookup/call_lookup.h"
 #include "lookup/lookup_state.h"
 #include "lookup/route_walk.h"
@@ -74,7 +75,8 @@ class RouteBook {
     const CallRoutes* Routes = nullptr;  // nullptr: neither the call nor its base call is listed
     std::string BaseCall;  // the base call whose routes these are, when not the call's
   };
-  // `call` as the log writes it; its letter case and surrounding blanks do not count.
+  // `call` as the log writes it, read as every door of qmtool reads a call (NormalisedCall):
+  // one that no key could be is not listed. Allocates nothing for a call met before.
   Found Find(std::string_view call);
 
  private:
@@ -96,6 +98,7 @@ class RouteBook {
   Slot& SlotOf(std::string_view key, uint64_t hash);
 
   RouteWalk walk_;
+  CallBuffer call_;
   std::string key_bytes_;
   std::vector<size_t> key_begins_;                   // in key_bytes_, and its end after the last
   std::vector<Slot> slots_;                          // a power of two of them, open addressing
