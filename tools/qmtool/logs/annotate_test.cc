@@ -51,17 +51,20 @@ TEST(AnnotateTest, FixturesComeOutAsExpected) {
       {"header_crlf.adi", "header_crlf.annotated.adi",
        "LOG: 5 QSOs read, 3 filled, 1 already set, 0 with a QSL_VIA that is no call, 0 with no "
        "call to send via, 1 not in the "
-       "list, 2 from the base call, 1 NOT-via warning, 0 without CALL, 1 without a date"},
+       "list, 2 from the base call, 1 NOT-via warning, 0 without CALL, 1 without a date, "
+       "1 differing from the list (--differences)"},
       // No header, lower-case names, one field per line, an empty QSL_VIA, a "<" in a value, a
       // QSO without CALL, a QSO older than every issue.
       {"no_header_lower.adi", "no_header_lower.annotated.adi",
        "LOG: 4 QSOs read, 1 filled, 0 already set, 0 with a QSL_VIA that is no call, 2 with no "
        "call to send via, 0 not in the "
        "list, 0 from the base call, 1 NOT-via warning, 1 without CALL, 0 without a date"},
-      {"none_listed.adi", nullptr,
+      // A call that is not listed: this program's fields of an earlier annotation go.
+      {"none_listed.adi", "none_listed.annotated.adi",
        "LOG: 2 QSOs read, 0 filled, 0 already set, 0 with a QSL_VIA that is no call, 0 with no "
-       "call to send via, 2 not in the "
-       "list, 0 from the base call, 0 NOT-via warnings, 0 without CALL, 0 without a date"},
+       "call to send via, 1 not in the "
+       "list, 0 from the base call, 0 NOT-via warnings, 0 without CALL, 0 without a date, 1 no "
+       "longer listed"},
       // Annotated before: this program's own fields are replaced, not added again.
       {"annotated_before.adi", "annotated_before.annotated.adi",
        "LOG: 2 QSOs read, 1 filled, 1 already set, 0 with a QSL_VIA that is no call, 0 with no "

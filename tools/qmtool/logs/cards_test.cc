@@ -20,7 +20,7 @@ LogCards Cards(const std::string& log, CardOptions options = {}) {
 
 std::string Printed(const LogCards& cards) {
   std::ostringstream out;
-  PrintCards(cards, out);
+  PrintCards(cards, out, true);
   return out.str();
 }
 
@@ -85,9 +85,11 @@ TEST(CardsTest, PlainListGroupsByDestinationDirectApart) {
             "Direct cards\n"
             "\n"
             "N4DXM: 1 card\n"
+            "  address: Box 44, Sample Falls\n"
             "  C6AXX         20261220  1200    20M     CW\n"
             "\n"
             "W2XYZ: 1 card\n"
+            "  no address in the list\n"
             "  K1ABC         20261220  1200    20M     CW\n"
             "\n"
             "Bureau and other cards\n"
@@ -96,6 +98,7 @@ TEST(CardsTest, PlainListGroupsByDestinationDirectApart) {
             "  K9ZZZ         20261220  1200    20M     CW\n"
             "\n"
             "N4DXM: 1 card\n"
+            "  address: Box 44, Sample Falls\n"
             "  C6AXX         20261220  1200    20M     CW\n"
             "\n"
             "W2XYZ: 2 cards\n"

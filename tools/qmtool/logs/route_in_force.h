@@ -33,9 +33,14 @@ struct IssueRoutes {
   // That route sends the card to the station's home call: ViaCall is empty, and the QSO's
   // call tells which home call.
   bool ViaHomeCall = false;
-  std::string Text;     // the routes that are no NOT-via, as the readers show them, in UTF-8
-  std::string NotVia;   // what the NOT-via routes warn of, in UTF-8
-  std::string Address;  // the entry of the reference that the via route names, in UTF-8
+  std::string Text;    // the routes that are no NOT-via, as the readers show them, in UTF-8
+  std::string NotVia;  // what the NOT-via routes warn of, in UTF-8
+  // Where the issue is an address (its first route means free text): its free-text routes, as
+  // the readers show them, in UTF-8; empty for every other issue.
+  std::string Address;
+  // The "*" reference that the via route names, looked up for an address when the issue is
+  // none; empty when it names none.
+  std::string Reference;
   // What the route that says where the card goes means: the first that names a call to send
   // via, else the first route; kPirate whenever a route of the issue calls the station a
   // pirate; kNotVia when the issue has NOT-via routes alone.
@@ -66,6 +71,11 @@ std::string DestinationIn(std::string_view qsl_via);
 // A home-call route gives the home call of a compound call and nothing for a plain one.
 std::string ViaCallFor(const IssueRoutes& issue, std::string_view call);
 
+// The call that an APP_QM170_ROUTE written for a QSO with `call` sent the card via, upper-cased:
+// from the first of its routes ("; " apart) that is a callsign or begins with one, or is the
+// home call (the home call of a compound call; nothing for a plain one). Empty when none does.
+std::string RouteCallIn(std::string_view route_text, std::string_view call);
+
 // The listed calls of a data file, looked up as `qmtool lookup` looks them up, each once.
 class RouteBook {
  public:
@@ -79,7 +89,18 @@ class RouteBook {
   // one that no key could be is not listed. Allocates nothing for a call met before.
   Found Find(std::string_view call);
 
+  // The address the list holds for the card's destination `call` (upper-case, as QSL_VIA or a
+  // route names it) in the issue in force on `qso_date`: the free text of its reference
+  // "*CALL", else that of the call's own entry when it holds a digit, each followed through
+  // the "*" reference of its via route as qm170 follows it, up to the first issue that is an
+  // address. Empty when none is. The text lasts as long as the book.
+  std::string_view AddressOf(std::string_view call, std::optional<Day> qso_date, bool current);
+
  private:
+  // The address of `key`'s issue in force, following references at most `depth` deep.
+  std::string_view AddressIn(std::string_view key, std::optional<Day> qso_date, bool current,
+                             int depth);
+
   // The routes of a listed key, looked up the first time they are asked for.
   const CallRoutes* RoutesOf(std::string_view key);
   static uint64_t CallHash(std::string_view key);
@@ -99,6 +120,7 @@ class RouteBook {
 
   RouteWalk walk_;
   CallBuffer call_;
+  std::string reference_key_;  // "*CALL", made for AddressOf without allocating each time
   std::string key_bytes_;
   std::vector<size_t> key_begins_;                   // in key_bytes_, and its end after the last
   std::vector<Slot> slots_;                          // a power of two of them, open addressing
