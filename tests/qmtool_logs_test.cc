@@ -178,8 +178,8 @@ TEST_F(QmtoolLogsTest, WhatAQslViaMeans) {
     bool shown = c.meaning == Meaning::kText;
     Run cards = Qmtool({"cards", "log.adi"});
     EXPECT_EQ(cards.status, 0);
-    EXPECT_EQ(cards.out, "Bureau and other cards\n\n" + std::string(c.destination) +
-                             ": 1 card\n" + (to_route_call ? "  address: " + address + "\n" : "") +
+    EXPECT_EQ(cards.out, "Bureau and other cards\n\n" + std::string(c.destination) + ": 1 card\n" +
+                             (to_route_call ? "  address: " + address + "\n" : "") +
                              "  C6AXX         20261220  1200    20M     CW" +
                              (shown ? "      QSL_VIA \"" + *c.own_via + "\"" : "") +
                              "\n\nTotal: 1 card in 1 group, 0 direct, 1 bureau and other\n");

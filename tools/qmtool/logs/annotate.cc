@@ -224,9 +224,8 @@ AnnotateCounts AnnotateLog(AdifReader& reader, RouteBook& book, const AnnotateOp
     std::string own_destination = DestinationIn(own);
     // A QSL_VIA that names the call the list's route named when the QSO was annotated is the
     // list's, and follows it; any other is the operator's.
-    bool the_lists =
-        !own_destination.empty() && fields.Route &&
-        RouteCallIn(Trimmed(fields.Route->Value), call) == own_destination;
+    bool the_lists = !own_destination.empty() && fields.Route &&
+                     RouteCallIn(Trimmed(fields.Route->Value), call) == own_destination;
     std::string_view destination;  // the call the card goes to, by what is written
     if (the_lists && (!options.Overwrite || route_call.empty())) {
       if (route_call.empty()) {
@@ -317,8 +316,8 @@ std::string AnnotateSummary(const std::string& log, const AnnotateCounts& counts
 std::string DifferenceLine(const std::string& log, const AnnotateDifference& difference) {
   std::string line = log + ": differs: " + PrintableText(difference.Call);
   if (!difference.Date.empty()) line += " " + PrintableText(difference.Date);
-  line += ": QSL_VIA \"" + PrintableText(difference.QslVia) + "\", the list: " +
-          PrintableText(difference.Route);
+  line += ": QSL_VIA \"" + PrintableText(difference.QslVia) +
+          "\", the list: " + PrintableText(difference.Route);
   return line;
 }
 

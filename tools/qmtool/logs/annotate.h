@@ -45,16 +45,16 @@ struct AnnotateOptions {
 using DifferenceReport = std::function<void(const AnnotateDifference&)>;
 
 struct AnnotateCounts {
-  size_t Read = 0;        // QSO records
-  size_t Filled = 0;      // QSL_VIA written
-  size_t Updated = 0;     // the list's QSL_VIA of an earlier annotation set to its new call
-  size_t Removed = 0;     // the list's QSL_VIA of an earlier annotation taken out
-  size_t AlreadySet = 0;  // a call to send via, but the QSO's own QSL_VIA kept
-  size_t Differing = 0;   // the QSO's own QSL_VIA, kept, names a call the list does not send to
-  size_t TextVia = 0;     // the QSO's own QSL_VIA, kept, names no call ("LOTW", an address)
-  size_t NoViaCall = 0;   // listed, but the route in force names no call to send via
-  size_t NotListed = 0;   // neither the call nor its base call listed (or, with --current,
-                          // not in the current issue)
+  size_t Read = 0;            // QSO records
+  size_t Filled = 0;          // QSL_VIA written
+  size_t Updated = 0;         // the list's QSL_VIA of an earlier annotation set to its new call
+  size_t Removed = 0;         // the list's QSL_VIA of an earlier annotation taken out
+  size_t AlreadySet = 0;      // a call to send via, but the QSO's own QSL_VIA kept
+  size_t Differing = 0;       // the QSO's own QSL_VIA, kept, names a call the list does not send to
+  size_t TextVia = 0;         // the QSO's own QSL_VIA, kept, names no call ("LOTW", an address)
+  size_t NoViaCall = 0;       // listed, but the route in force names no call to send via
+  size_t NotListed = 0;       // neither the call nor its base call listed (or, with --current,
+                              // not in the current issue)
   size_t NoLongerListed = 0;  // not listed, but annotated before: its fields taken out
   size_t Sent = 0;            // annotated before and QSL_SENT Y: kept byte for byte
   size_t FromBaseCall = 0;    // the routes of the base call taken

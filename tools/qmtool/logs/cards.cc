@@ -6,9 +6,9 @@
 
 #include "base/text.h"
 #include "common/csv_field.h"
-#include "logs/adif_writer.h"
 #include "common/plural.h"
 #include "common/printable_text.h"
+#include "logs/adif_writer.h"
 #include "readers/route_words.h"
 
 namespace qm::tool {
@@ -541,8 +541,8 @@ CardFate CardOf(const QsoValues& values, RouteBook& book, const CardOptions& opt
   if (!pirate) {
     // A card to the station itself takes the address of the base call whose routes it has.
     bool to_base_call = via == call && !found.BaseCall.empty();
-    address = book.AddressOf(to_base_call ? std::string_view(found.BaseCall) : via, day,
-                             options.Current);
+    address =
+        book.AddressOf(to_base_call ? std::string_view(found.BaseCall) : via, day, options.Current);
   }
   card = Card{via,
               call,
@@ -562,8 +562,7 @@ CardFate CardOf(const QsoValues& values, RouteBook& book, const CardOptions& opt
 
 // The record as it was but for a repaired length written as it was repaired and a missing
 // <EOR> added, and, with a `date`, QSL_SENT Y and QSLSDATE that date.
-void WriteMarked(const AdifRecord& record, std::optional<std::string_view> date,
-                 std::string& out) {
+void WriteMarked(const AdifRecord& record, std::optional<std::string_view> date, std::string& out) {
   std::string_view bytes = record.Bytes;
   bool sent_written = false;
   bool date_written = false;
@@ -636,8 +635,7 @@ size_t MarkCardsSent(AdifReader& reader, RouteBook& book, const CardOptions& opt
   std::string written;
   while (reader.Next(record)) {
     QsoValues values = ValuesOf(record);
-    bool mark = !record.Header &&
-                CardOf(values, book, options, call, via, card) == CardFate::kCard;
+    bool mark = !record.Header && CardOf(values, book, options, call, via, card) == CardFate::kCard;
     marked += mark;
     if (!mark && !values.Repaired) {
       out.Write(record.Bytes);

@@ -253,8 +253,8 @@ int RunAnnotate(const LogArguments& arguments, CommandIo& io) {
       }
       std::optional<StreamedOutput> file;
       if (!arguments.Output.empty()) file.emplace(arguments.Output);
-      AnnotateCounts counts = AnnotateLog(log.reader, book, options, file ? *file : io.OutBytes(),
-                                          differences);
+      AnnotateCounts counts =
+          AnnotateLog(log.reader, book, options, file ? *file : io.OutBytes(), differences);
       log.reports.Finish();
       if (file) {
         file->Commit();
