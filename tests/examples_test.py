@@ -57,6 +57,9 @@ SETUP = {
     ("docs/json.md", "qmtool diff --json november.routes QM170.OVL"):
     ["cp {fixtures}/november.routes {fixtures}/december.routes .",
      "qmtool build -q december.routes -o QM170.OVL"],
+    # "A month, for a log `mine.adi` ... With the new issue's data file in place": the sample's.
+    ("docs/logs.md", "qmtool annotate mine.adi -o mine.new.adi --differences -q"):
+    ["cp {fixtures}/contest.adi mine.adi", "cp /usr/share/qm170/sample/QM170.OVL ."],
     # "After `qmtool build LIST.routes -o QM170.OVL`, ..."
     ("docs/route-list.md", "qmtool export QM170.OVL -o BACK.csv"):
     ["qmtool build -q LIST.routes -o QM170.OVL"],
@@ -71,7 +74,7 @@ ELSEWHERE = {
 
 # The words that start a command a user types; any other line of a block is text or output.
 COMMAND_WORDS = ("qmtool", "qm170", "build/release/src/qm170", "build/test/src/qm170", "curl",
-                 "export", "cat", "systemctl", "apt-get", "dpkg-buildpackage", "./run-sample.sh",
+                 "export", "cat", "mv", "systemctl", "apt-get", "dpkg-buildpackage", "./run-sample.sh",
                  "./run-tests.sh", "build/fuzz/fuzz/session_fuzzer")
 
 # qmtool's commands: a line that starts "qmtool WORD" with another word is text, such as a line
