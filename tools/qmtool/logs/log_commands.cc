@@ -228,9 +228,11 @@ void CardsCommandOptions(CLI::App& command, LogArguments& arguments) {
       ->type_name("YYYYMMDD")
       ->needs(mark_sent)
       ->check(CLI::Validator(
+          // An empty value is refused as every option's is.
           [](const std::string& value) {
-            return ParseAdifDate(value) ? std::string()
-                                        : "a day written YYYYMMDD, such as 20261231";
+            return value.empty() || ParseAdifDate(value)
+                       ? std::string()
+                       : "a day written YYYYMMDD, such as 20261231";
           },
           ""));
   command.add_flag("--all", arguments.All,
