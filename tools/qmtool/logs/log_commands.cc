@@ -219,7 +219,7 @@ void CardsCommandOptions(CLI::App& command, LogArguments& arguments) {
       command
           .add_option("--mark-sent", arguments.MarkSent,
                       "list nothing: write the log to FILE with the cards listed marked as "
-                      "sent, QSL_SENT Y and QSLSDATE the day")
+                      "sent, QSL_SENT Y and QSLSDATE the day of the run")
           ->type_name("FILE")
           ->excludes(csv);
   command
@@ -239,7 +239,8 @@ void CardsCommandOptions(CLI::App& command, LogArguments& arguments) {
                    "every QSO whose card is not sent (QSL_SENT not Y), not only R and Q");
   command.add_flag(
       "-q,--quiet", arguments.Quiet,
-      "print no notes: of text in the log kept as it is, of a log that asks for no card");
+      "print no notes: of text in the log kept as it is, of a log that asks for no card, of a "
+      "direct card's destination without an address; nor how many --mark-sent marked");
 }
 
 int RunAnnotate(const LogArguments& arguments, CommandIo& io) {
