@@ -279,7 +279,7 @@ AnnotateCounts AnnotateLog(AdifReader& reader, RouteBook& book, const AnnotateOp
       bool to_station = destination == call;
       annotation.Address = book.AddressOf(
           to_station && !found.BaseCall.empty() ? std::string_view(found.BaseCall) : destination,
-          day, options.Current);
+          day, options.Current, issue);
     }
     write(&annotation, true);
   }

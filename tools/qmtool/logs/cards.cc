@@ -541,8 +541,8 @@ CardFate CardOf(const QsoValues& values, RouteBook& book, const CardOptions& opt
   if (!pirate) {
     // A card to the station itself takes the address of the base call whose routes it has.
     bool to_base_call = via == call && !found.BaseCall.empty();
-    address =
-        book.AddressOf(to_base_call ? std::string_view(found.BaseCall) : via, day, options.Current);
+    address = book.AddressOf(to_base_call ? std::string_view(found.BaseCall) : via, day,
+                             options.Current, issue);
   }
   card = Card{via,
               call,

@@ -214,6 +214,23 @@ TEST(CardsTest, EveryAddressTheListKnows) {
     EXPECT_EQ(cards.Cards[0].Via, c.via);
     EXPECT_EQ(cards.Cards[0].Address, c.address);
   }
+  // Cards of one call on two dates, in one log: each its issue's address.
+  std::string two_dates = Qso("5C5CW", "R", "B") + Qso("5C5CW", "R", "B");
+  two_dates.replace(two_dates.find("20261220"), 8, "20261120");
+  LogCards of_two_issues = Cards(two_dates, {}, list);
+  ASSERT_EQ(of_two_issues.Cards.size(), 2u);
+  EXPECT_EQ(of_two_issues.Cards[0].Address, "Calle 1, 03001 Alicante");
+  EXPECT_EQ(of_two_issues.Cards[1].Address, "Apartado 5, 03000 Alicante");
+  EXPECT_EQ(Printed(of_two_issues),
+            "Bureau and other cards\n"
+            "\n"
+            "EA5YY: 2 cards\n"
+            "  address: Calle 1, 03001 Alicante\n"
+            "  5C5CW         20261120  1200    20M     CW\n"
+            "  address: Apartado 5, 03000 Alicante\n"
+            "  5C5CW         20261220  1200    20M     CW\n"
+            "\n"
+            "Total: 2 cards in 1 group, 0 direct, 2 bureau and other\n");
   // The plain list shows each destination's address; a direct one without says so, once,
   // unless notes are off.
   LogCards cards =

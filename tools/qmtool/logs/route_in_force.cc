@@ -234,23 +234,31 @@ const CallRoutes* RouteBook::RoutesOf(std::string_view key) {
 }
 
 std::string_view RouteBook::AddressOf(std::string_view call, std::optional<Day> qso_date,
-                                      bool current) {
+                                      bool current, const IssueRoutes* card_issue) {
   if (call.empty()) return {};
+  if (card_issue && card_issue->LastAddress && card_issue->LastAddress->Call == call &&
+      card_issue->LastAddress->Current == current)
+    return card_issue->LastAddress->Address;
   reference_key_.assign(1, '*');
   reference_key_ += call;
-  std::string_view address = AddressIn(reference_key_, qso_date, current, kMostFollowUps);
-  if (address.empty()) address = AddressIn(call, qso_date, current, kMostFollowUps);
+  bool dated = false;
+  std::string_view address = AddressIn(reference_key_, qso_date, current, kMostFollowUps, dated);
+  if (address.empty()) address = AddressIn(call, qso_date, current, kMostFollowUps, dated);
+  if (card_issue && !dated)
+    card_issue->LastAddress = IssueRoutes::KnownAddress{std::string(call), current, address};
   return address;
 }
 
 std::string_view RouteBook::AddressIn(std::string_view key, std::optional<Day> qso_date,
-                                      bool current, int depth) {
+                                      bool current, int depth, bool& dated) {
   const CallRoutes* routes = RoutesOf(key);
-  const IssueRoutes* issue = routes ? routes->InForce(qso_date, current) : nullptr;
+  if (!routes) return {};
+  dated |= !current && !routes->OneIssue();
+  const IssueRoutes* issue = routes->InForce(qso_date, current);
   if (!issue) return {};
   if (IsAddress(key, issue->Address)) return issue->Address;
   if (issue->Reference.empty() || depth == 0) return {};
-  return AddressIn(issue->Reference, qso_date, current, depth - 1);
+  return AddressIn(issue->Reference, qso_date, current, depth - 1, dated);
 }
 
 RouteBook::Found RouteBook::Find(std::string_view call) {

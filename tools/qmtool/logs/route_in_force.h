@@ -45,6 +45,16 @@ struct IssueRoutes {
   // via, else the first route; kPirate whenever a route of the issue calls the station a
   // pirate; kNotVia when the issue has NOT-via routes alone.
   RouteMeaning Meaning = RouteMeaning::kNotVia;
+
+  // The address (RouteBook::AddressOf) last found for a card of this issue, and the call it
+  // went to, kept when it is the same whatever the QSO's date: the cards of a call mostly go
+  // to one call, which is then looked up once.
+  struct KnownAddress {
+    std::string Call;
+    bool Current = false;
+    std::string_view Address;
+  };
+  mutable std::optional<KnownAddress> LastAddress;
 };
 
 // Every issue of a listed call, oldest first.
@@ -56,6 +66,8 @@ class CallRoutes {
   // newest issue dated on or before it, else the oldest; the newest for a QSO without a date.
   // With `current`, the current issue whatever the date; nullptr when the call has none.
   const IssueRoutes* InForce(std::optional<Day> qso_date, bool current) const;
+  // Whether InForce gives one issue whatever the date.
+  bool OneIssue() const { return issues_.size() <= 1; }
 
  private:
   std::vector<IssueRoutes> issues_;
@@ -93,13 +105,16 @@ class RouteBook {
   // route names it) in the issue in force on `qso_date`: the free text of its reference
   // "*CALL", else that of the call's own entry when it holds a digit, each followed through
   // the "*" reference of its via route as qm170 follows it, up to the first issue that is an
-  // address. Empty when none is. The text lasts as long as the book.
-  std::string_view AddressOf(std::string_view call, std::optional<Day> qso_date, bool current);
+  // address. Empty when none is. The text lasts as long as the book. `card_issue`, when given,
+  // is the issue in force for the card's QSO, which keeps what it finds.
+  std::string_view AddressOf(std::string_view call, std::optional<Day> qso_date, bool current,
+                             const IssueRoutes* card_issue = nullptr);
 
  private:
-  // The address of `key`'s issue in force, following references at most `depth` deep.
+  // The address of `key`'s issue in force, following references at most `depth` deep; `dated`
+  // set when a key of more than one issue was met, whose address may change with the date.
   std::string_view AddressIn(std::string_view key, std::optional<Day> qso_date, bool current,
-                             int depth);
+                             int depth, bool& dated);
 
   // The routes of a listed key, looked up the first time they are asked for.
   const CallRoutes* RoutesOf(std::string_view key);
