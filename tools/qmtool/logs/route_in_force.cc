@@ -101,18 +101,39 @@ CallRoutes::CallRoutes(const CallAnswer& answer) {
 }
 
 const IssueRoutes* CallRoutes::InForce(std::optional<Day> qso_date, bool current) const {
+  DaySpan span;
+  return InForce(qso_date, current, span);
+}
+
+const IssueRoutes* CallRoutes::InForce(std::optional<Day> qso_date, bool current,
+                                       DaySpan& span) const {
+  span = DaySpan();
   if (issues_.empty()) return nullptr;
   if (current) {
     auto found = std::find_if(issues_.begin(), issues_.end(),
                               [](const IssueRoutes& issue) { return issue.Current; });
     return found == issues_.end() ? nullptr : &*found;
   }
-  if (!qso_date) return &issues_.back();
-  const IssueRoutes* in_force = &issues_.front();
-  for (const IssueRoutes& issue : issues_) {
-    if (issue.Date && *issue.Date <= *qso_date) in_force = &issue;
+  if (issues_.size() == 1) return &issues_.front();
+  if (!qso_date) {
+    span = DaySpan{0, 0, true};
+    return &issues_.back();
   }
-  return in_force;
+  // The issues are in the order of their dates, the undated ones first.
+  size_t in_force = 0;
+  for (size_t at = 0; at < issues_.size(); ++at) {
+    const IssueRoutes& issue = issues_[at];
+    if (!issue.Date) continue;
+    if (*issue.Date <= *qso_date) {
+      in_force = at;
+      span.From = *issue.Date;
+    } else {
+      span.Until = *issue.Date;
+      break;
+    }
+  }
+  span.Undated = false;
+  return &issues_[in_force];
 }
 
 std::string DestinationIn(std::string_view qsl_via) {
@@ -236,29 +257,32 @@ const CallRoutes* RouteBook::RoutesOf(std::string_view key) {
 std::string_view RouteBook::AddressOf(std::string_view call, std::optional<Day> qso_date,
                                       bool current, const IssueRoutes* card_issue) {
   if (call.empty()) return {};
-  if (card_issue && card_issue->LastAddress && card_issue->LastAddress->Call == call &&
-      card_issue->LastAddress->Current == current)
-    return card_issue->LastAddress->Address;
+  if (card_issue && card_issue->LastAddress) {
+    const IssueRoutes::KnownAddress& known = *card_issue->LastAddress;
+    if (known.Call == call && known.Current == current && known.Days.Holds(qso_date))
+      return known.Address;
+  }
   reference_key_.assign(1, '*');
   reference_key_ += call;
-  bool dated = false;
-  std::string_view address = AddressIn(reference_key_, qso_date, current, kMostFollowUps, dated);
-  if (address.empty()) address = AddressIn(call, qso_date, current, kMostFollowUps, dated);
-  if (card_issue && !dated)
-    card_issue->LastAddress = IssueRoutes::KnownAddress{std::string(call), current, address};
+  DaySpan span;
+  std::string_view address = AddressIn(reference_key_, qso_date, current, kMostFollowUps, span);
+  if (address.empty()) address = AddressIn(call, qso_date, current, kMostFollowUps, span);
+  if (card_issue)
+    card_issue->LastAddress = IssueRoutes::KnownAddress{std::string(call), current, span, address};
   return address;
 }
 
 std::string_view RouteBook::AddressIn(std::string_view key, std::optional<Day> qso_date,
-                                      bool current, int depth, bool& dated) {
+                                      bool current, int depth, DaySpan& span) {
   const CallRoutes* routes = RoutesOf(key);
   if (!routes) return {};
-  dated |= !current && !routes->OneIssue();
-  const IssueRoutes* issue = routes->InForce(qso_date, current);
+  DaySpan in_force;
+  const IssueRoutes* issue = routes->InForce(qso_date, current, in_force);
+  span.Narrow(in_force);
   if (!issue) return {};
   if (IsAddress(key, issue->Address)) return issue->Address;
   if (issue->Reference.empty() || depth == 0) return {};
-  return AddressIn(issue->Reference, qso_date, current, depth - 1, dated);
+  return AddressIn(issue->Reference, qso_date, current, depth - 1, span);
 }
 
 RouteBook::Found RouteBook::Find(std::string_view call) {

@@ -4,7 +4,9 @@
 // Which of a call's listed routes holds for a QSO on a given day, and what it says about where
 // the card goes.
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,22 @@ namespace qm::tool {
 
 // An ADIF date, "YYYYMMDD" of a day that exists; nullopt for anything else.
 std::optional<Day> ParseAdifDate(std::string_view text);
+
+// The QSO dates for which what the list says stays the same: from `From` up to but not
+// including `Until`, and, with `Undated`, a QSO without a date.
+struct DaySpan {
+  Day From = std::numeric_limits<Day>::min();
+  Day Until = std::numeric_limits<Day>::max();
+  bool Undated = true;
+
+  bool Holds(std::optional<Day> day) const { return day ? From <= *day && *day < Until : Undated; }
+  // Narrowed to what `other` holds too.
+  void Narrow(const DaySpan& other) {
+    From = std::max(From, other.From);
+    Until = std::min(Until, other.Until);
+    Undated = Undated && other.Undated;
+  }
+};
 
 // The routes of one issue of a call, and what they say.
 struct IssueRoutes {
@@ -46,12 +64,13 @@ struct IssueRoutes {
   // pirate; kNotVia when the issue has NOT-via routes alone.
   RouteMeaning Meaning = RouteMeaning::kNotVia;
 
-  // The address (RouteBook::AddressOf) last found for a card of this issue, and the call it
-  // went to, kept when it is the same whatever the QSO's date: the cards of a call mostly go
-  // to one call, which is then looked up once.
+  // The address (RouteBook::AddressOf) last found for a card of this issue, with the call it
+  // went to and the QSO dates it holds for: the cards of a call mostly go to one call, which
+  // is then looked up once for each issue of it.
   struct KnownAddress {
     std::string Call;
     bool Current = false;
+    DaySpan Days;
     std::string_view Address;
   };
   mutable std::optional<KnownAddress> LastAddress;
@@ -66,8 +85,8 @@ class CallRoutes {
   // newest issue dated on or before it, else the oldest; the newest for a QSO without a date.
   // With `current`, the current issue whatever the date; nullptr when the call has none.
   const IssueRoutes* InForce(std::optional<Day> qso_date, bool current) const;
-  // Whether InForce gives one issue whatever the date.
-  bool OneIssue() const { return issues_.size() <= 1; }
+  // The same, and in `span` the QSO dates for which it is the issue in force.
+  const IssueRoutes* InForce(std::optional<Day> qso_date, bool current, DaySpan& span) const;
 
  private:
   std::vector<IssueRoutes> issues_;
@@ -111,10 +130,10 @@ class RouteBook {
                              const IssueRoutes* card_issue = nullptr);
 
  private:
-  // The address of `key`'s issue in force, following references at most `depth` deep; `dated`
-  // set when a key of more than one issue was met, whose address may change with the date.
+  // The address of `key`'s issue in force, following references at most `depth` deep; `span`
+  // narrowed to the QSO dates for which each issue met is the one in force.
   std::string_view AddressIn(std::string_view key, std::optional<Day> qso_date, bool current,
-                             int depth, bool& dated);
+                             int depth, DaySpan& span);
 
   // The routes of a listed key, looked up the first time they are asked for.
   const CallRoutes* RoutesOf(std::string_view key);
