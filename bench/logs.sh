@@ -9,13 +9,17 @@
 # conv=fsync`, a copy that syncs what it writes as annotate -o does, and as `cat LOG >
 # /dev/null`, the floor of reading the log at all; with OLD_QMTOOL, another build's annotate and
 # cards run in the same run too, for figures before and after a change. Medians, each as a
-# multiple of the synced copy's; peak memory from /usr/bin/time.
-# Usage: bench/logs.sh [BUILD_DIRECTORY] [QSOS] [OLD_QMTOOL]   (default: build/test, 1000000;
-# the build needs the benchmarks, QM_BENCHMARKS; needs hyperfine and time)
+# multiple of the synced copy's; peak memory from /usr/bin/time. On a machine that others share,
+# ROUNDS rounds of RUNS runs of each command, one command after another in each round.
+# Usage: [ROUNDS=1] [RUNS=10] bench/logs.sh [BUILD_DIRECTORY] [QSOS] [OLD_QMTOOL]
+#   (default: build/test, 1000000; the build needs the benchmarks, QM_BENCHMARKS; needs
+#   hyperfine, time and python3)
 set -euo pipefail
 build="${1:-build/test}"
 qsos="${2:-1000000}"
 old="${3:-}"
+rounds="${ROUNDS:-1}"
+runs="${RUNS:-10}"
 qmtool="$build/tools/qmtool/qmtool"
 make_log="$build/bench/qm_make_log"
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm170-logs.XXXXXX")
@@ -52,13 +56,28 @@ bench_log() {
   local name command
   while IFS= read -r name && IFS= read -r command; do arguments+=(-n "$name" "$command"); done \
     < <(commands_of "qmtool" "$qmtool" "$log"; [ -z "$old" ] || commands_of "old" "$old" "$log")
-  hyperfine -N --style basic --warmup 2 --runs 10 --export-json "$work/logs.json" "${arguments[@]}"
+  # Rounds of every command in turn, so that a change in the machine's load falls on all of
+  # them alike; the median is of every run of every round.
+  local round
+  for ((round = 1; round <= rounds; round++)); do
+    hyperfine -N --style basic --warmup 1 --runs "$runs" --export-json "$work/round$round.json" \
+      "${arguments[@]}" > "$work/hyperfine.out"
+  done
   echo
-  sed -n 's/^ *"\(command\|median\)": "\{0,1\}\([^",]*\).*/\1 \2/p' "$work/logs.json" |
-    awk -v bytes="$bytes" '$1 == "command" {sub(/^command /, ""); command = $0}
-         $1 == "median" {if (!copy) copy = $2
-           printf "%-34s %8.3f s  %7.1f MB/s  %5.2f x the synced copy\n", command, $2,
-                  bytes / $2 / 1e6, $2 / copy}'
+  python3 - "$bytes" "$work"/round*.json <<'END'
+import json, statistics, sys
+bytes, times = int(sys.argv[1]), {}
+for path in sys.argv[2:]:
+    for result in json.load(open(path))["results"]:
+        times.setdefault(result["command"], []).extend(result["times"])
+copy = None
+for command, runs in times.items():
+    median = statistics.median(runs)
+    copy = copy or median
+    print(f"{command:<34} {median:8.3f} s  {bytes / median / 1e6:7.1f} MB/s  "
+          f"{median / copy:5.2f} x the synced copy  ({len(runs)} runs)")
+END
+  rm -f "$work"/round*.json
   echo
   for binary in "$qmtool" ${old:+"$old"}; do
     for command in "annotate -q LOG -o OUT" "cards LOG" "cards --all LOG" "cards --csv --all LOG"; do

@@ -68,15 +68,16 @@ damage() {
 }
 
 for log in tools/qmtool/logs/testdata/*.adi fuzz/corpus/adif/*; do every_command "$log"; done
-for shape in full short; do
+for shape in full short long; do
   "$make_log" "$work/calls" 1000000 1 $shape > "$work/million.adi"
   every_command "$work/million.adi"
 done
 rm -f "$work/million.adi"
 for ((seed = 1; seed <= random_logs; seed++)); do
-  shape=$([ $((seed % 2)) = 0 ] && echo short || echo full)
+  shapes=(full short long)
+  shape=${shapes[seed % 3]}
   "$make_log" "$work/calls" $((50 + seed % 300)) "$seed" "$shape" > "$work/random.adi"
-  if ((seed % 3 == 0)); then damage "$work/random.adi" "$seed"; fi
+  if ((seed / 3 % 3 == 0)); then damage "$work/random.adi" "$seed"; fi
   every_command "$work/random.adi"
 done
 echo "$compared runs compared, $differ differ"

@@ -59,11 +59,10 @@ IssueRoutes& IssueOf(std::vector<IssueRoutes>& issues, const Route& route) {
 
 std::optional<Day> ParseAdifDate(std::string_view text) {
   if (text.size() != 8) return std::nullopt;
-  std::optional<int> year = DigitsValue(text.substr(0, 4));
-  std::optional<int> month = DigitsValue(text.substr(4, 2));
-  std::optional<int> day = DigitsValue(text.substr(6, 2));
-  if (!year || !month || !day) return std::nullopt;
-  return CalendarDay(*year, *month, *day);
+  // Read as one number of eight digits: annotate reads the date of every QSO with a call.
+  std::optional<int> digits = DigitsValue(text);
+  if (!digits) return std::nullopt;
+  return CalendarDay(*digits / 10000, *digits / 100 % 100, *digits % 100);
 }
 
 CallRoutes::CallRoutes(const CallAnswer& answer) {
