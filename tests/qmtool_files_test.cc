@@ -526,6 +526,12 @@ int RunEndedMidWrite(const fs::path& directory, const std::vector<std::string>& 
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     if (chdir(directory.c_str()) != 0) _exit(126);
+    // The sanitizer's own handlers of the fault signals would end the run in their way, not
+    // the program's: in that build they are left to the program.
+    const char* sanitizer_options = getenv("ASAN_OPTIONS");
+    std::string options = sanitizer_options ? std::string(sanitizer_options) + ":" : "";
+    options += "handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
     if (signal_number != 0) {
       // Not followed, the stop below would never be reported: end instead, and fail the test.
       if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);
