@@ -14,10 +14,12 @@
 #include "common/printable_text.h"
 #include "datafile/memory_file_system.h"
 #include "datafile/text_file.h"
+#include "list/banner_entries.h"
 #include "list/builder.h"
 #include "list/check.h"
 #include "list/dump.h"
 #include "list/generator.h"
+#include "list/import_into.h"
 #include "list/list_header.h"
 #include "list/manager_list.h"
 #include "list/text_files.h"
@@ -143,6 +145,14 @@ int BuildCommand(const ListArguments& arguments) {
   }
   WriteFileAtomically(arguments.Output,
                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!arguments.Quiet) {
+    for (const std::string& note :
+         MissingBannerKeyNotes(arguments.Input, [&](const std::string& key) {
+           return std::any_of(list.Routes.begin(), list.Routes.end(),
+                              [&](const ListedRoute& route) { return route.Key == key; });
+         }))
+      std::cerr << note << "\n";
+  }
   Summary(arguments, arguments.Output + ": " + Counted(counts.Keys, "key", "keys") + ", " +
                          Counted(counts.Routes, "route", "routes") + ", " +
                          Counted(counts.TextBlocks, "text block", "text blocks") + ", " +
@@ -193,6 +203,12 @@ int CheckCommand(const ListArguments& arguments) {
   }
   for (const std::string& problem : report.Problems)
     std::cout << Located(arguments.Input, 0, problem) << "\n";
+  if (!arguments.Quiet) {
+    for (const std::string& note : MissingBannerKeyNotes(
+             arguments.Input,
+             [&](const std::string& key) { return report.KeyNames.contains(key); }))
+      std::cerr << note << "\n";
+  }
   Summary(arguments,
           arguments.Input + ": " + Counted(report.Records, "record", "records") + ", " +
               Counted(report.Keys, "key", "keys") + ", " +
@@ -223,6 +239,9 @@ void ImportOptions(CLI::App& command, ListArguments& arguments) {
                    "write the lines that can be used and list the others, instead of nothing");
   command.add_option("--header", arguments.HeaderFile,
                      "put the header lines of FILE (header N = TEXT, comments) first in the list");
+  command.add_option("--into", arguments.Into,
+                     "make the next issue of the route list LAST, one month on, with the "
+                     "reports applied");
   QuietOption(command, arguments);
 }
 
@@ -230,6 +249,8 @@ int ImportCommand(const ListArguments& arguments) {
   RefuseBadOutput(arguments);
   if (!arguments.HeaderFile.empty())
     RefuseOutputThatIsAnInput(arguments.Output, {arguments.HeaderFile});
+  if (!arguments.Into.empty()) RefuseOutputThatIsAnInput(arguments.Output, {arguments.Into});
+  RefuseOutputThatIsATextFile(arguments.Output, BannerTextFiles(BannerKeys()));
   std::optional<Month> issue_month;
   if (!arguments.IssueMonth.empty()) {
     issue_month = ParseMonth(arguments.IssueMonth);
@@ -257,6 +278,7 @@ int ImportCommand(const ListArguments& arguments) {
       return kExitFailed;
     }
   }
+  if (!arguments.Into.empty()) return ImportIntoCommand(arguments, issue_month, header);
   ListText text = ReadListFile(arguments.Input);
   ImportedList imported = ImportManagerList(text.Text, issue_month, header.Lines);
   // A line too long to be read may hold routes that nobody has seen: it is never left out as
@@ -277,6 +299,8 @@ int ImportCommand(const ListArguments& arguments) {
   for (const ListFault& fault : imported.Faults)
     std::cerr << Located(arguments.Input, fault.Line, "left out: " + fault.Message) << "\n";
   WriteFileAtomically(arguments.Output, imported.ListText);
+  TextFilesPut put =
+      PutNewTextFiles(TextDirectoryOf(arguments.Output), BannerTextFiles(BannerKeys()));
   Summary(arguments,
           PrintableText(arguments.Input) + ": " + Counted(imported.LinesRead, "line", "lines") +
               " read" + (imported.HasHeader ? " after the header" : "") + ", " +
@@ -287,7 +311,8 @@ int ImportCommand(const ListArguments& arguments) {
               " of " + Counted(imported.Calls, "call", "calls") + " written" +
               (arguments.HeaderFile.empty()
                    ? ""
-                   : " under the header of " + PrintableText(arguments.HeaderFile)));
+                   : " under the header of " + PrintableText(arguments.HeaderFile)) +
+              TextFilesPutWords(put));
   return 0;
 }
 
@@ -339,6 +364,8 @@ void GenerateOptions(CLI::App& command, ListArguments& arguments) {
 
 int GenerateCommand(const ListArguments& arguments) {
   RefuseBadOutput(arguments);
+  if (!arguments.Output.empty())
+    RefuseOutputThatIsATextFile(arguments.Output, GeneratedTextFiles());
   Emit(arguments, GenerateRouteList(arguments.Seed));
   if (arguments.Output.empty()) return 0;
   TextFilesPut put = PutNewTextFiles(TextDirectoryOf(arguments.Output), GeneratedTextFiles());
