@@ -36,7 +36,12 @@ const std::string kImported =
     "DL1AA        issue 169 via DL3CC\n"
     "K1ABC        via W2XYZ\n"
     "K1ABC        issue 164 via W3ABC\n"
-    "K1ABC        issue 158 via W4OLD\n";
+    "K1ABC        issue 158 via W4OLD\n"
+    "\n"
+    "# What qm170's banner offers: import -o writes the text files beside the list.\n"
+    "HELP         file HELP.TXT\n"
+    "KIP          file KIP.TXT\n"
+    "DOR          file DOR.TXT\n";
 
 TEST(ManagerListTest, ImportKeepsTheMonthOfEveryRouteAsItsIssue) {
   ImportedList imported = ImportManagerList(kManagers, std::nullopt);
@@ -193,7 +198,8 @@ TEST(ManagerListTest, ImportRefusesAnInputThatGivesNoListToBuild) {
   }
   // A full index has no room for the start entry, after which display would stop.
   std::string full = "3D2AA;W2XYZ;2026-12\n3D2AA;W3XYZ;2026-12\n";
-  for (int k = 0; k < IndexRecordCount - 2; ++k)
+  // The HELP, KIP and DOR entries take three records.
+  for (int k = 0; k < IndexRecordCount - 2 - 3; ++k)
     full += too_many.substr(static_cast<size_t>(k) * 20, 20);
   const Case cases[] = {
       {"empty", "", "no line gives a route"},
@@ -204,8 +210,8 @@ TEST(ManagerListTest, ImportRefusesAnInputThatGivesNoListToBuild) {
       {"header alone", "DXCALL;MANAGER;YYYY-MM\n", "no line gives a route"},
       {"UTF-16", std::string("\xFF\xFEK\0001\0", 6), "the file is UTF-16 text"},
       {"too many", too_many,
-       "the list has 20360 routes, and a data file holds 20359; line 20360 is the first that "
-       "does not fit"},
+       "the list has 20360 routes, and a data file holds 20356 beside the HELP, KIP and DOR "
+       "entries; line 20357 is the first that does not fit"},
   };
   for (const Case& c : cases) {
     ImportedList imported = ImportManagerList(c.text, std::nullopt);
@@ -278,7 +284,8 @@ std::string RoundTrip(const std::string& csv) {
   MemoryFileSystem files;
   files.Add("QM170.OVL", BuildDataFile(ParseRouteList(imported.ListText, "imported.routes")));
   ExportedList exported = ExportManagerList(DumpDataFile(files, "QM170.OVL"));
-  EXPECT_EQ(exported.NotExportable, (std::map<NotExportableReason, int>{}));
+  EXPECT_EQ(exported.NotExportable,
+            (std::map<NotExportableReason, int>{{NotExportableReason::kTextFile, 3}}));
   return exported.Text;
 }
 
