@@ -132,7 +132,10 @@ TEST(ManagerListTest, ImportReportsEachLineItCannotUseWithTheFix) {
       {"K1ABC;W2XYZ;2027-01",
        "the month 2027-01 comes after the issue month 2026-12: correct the month, or give "
        "--issue-month 2027-01"},
-      {"K1ABC;W3ABC;2012-09", "the month 2012-09 lies 171 months before the issue month 2026-12"},
+      // An earlier issue month would push the newer lines past it: the line itself is mended.
+      {"K1ABC;W3ABC;2012-09",
+       "the month 2012-09 lies 171 months before the issue month 2026-12, and the oldest issue, "
+       "0, lies 170 months before: correct the month, or leave the line out"},
       {"K1ABC;W3ABC;2026-05\nK1ABC/P;W4ABC;2026-05",
        "K1ABC can hold one route only, since K1ABC/P sorts between K1ABC and its further "
        "routes: keep one line of K1ABC"},
