@@ -57,6 +57,10 @@ SETUP = {
     ("docs/json.md", "qmtool diff --json november.routes QM170.OVL"):
     ["cp {fixtures}/november.routes {fixtures}/december.routes .",
      "qmtool build -q december.routes -o QM170.OVL"],
+    # "Make next month's issue from this month's, with the month's reports": the list of
+    # docs/route-list.md's month.
+    ("man/qmtool.1.scd", "qmtool import --into december.routes REPORTS.csv -o january.routes"):
+    ["cp {fixtures}/month.routes december.routes", "cp {fixtures}/reports.csv REPORTS.csv"],
     # "After `qmtool build LIST.routes -o QM170.OVL`, ..."
     ("docs/route-list.md", "qmtool export QM170.OVL -o BACK.csv"):
     ["qmtool build -q LIST.routes -o QM170.OVL"],
