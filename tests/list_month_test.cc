@@ -261,7 +261,8 @@ TEST_F(ListMonthTest, AYearOfMonthsKeepsEveryRouteUntilIssueZero) {
     int issue = 170 - (12 - month);
     routes += "K1ABC issue " + std::to_string(issue) + " via M" + std::to_string(month) + "ABC\n";
     dates += "date " + std::to_string(issue) + " = 01 " +
-             std::string("JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC").substr((month - 1) * 3, 3) +
+             std::string("JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC")
+                 .substr(static_cast<size_t>(month - 1) * 3, 3) +
              " 27\n";
   }
   routes += "K1ABC issue 158 via W2XYZ\nK1ABC issue 148 via W3OLD\nK6OLD issue 8 via W6OLD\n";

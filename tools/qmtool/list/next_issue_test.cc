@@ -77,6 +77,7 @@ TEST(NextIssueTest, ManagersOfTheSameMonthStandTogether) {
 TEST(NextIssueTest, AFullListLeavesOutItsOldestRoutesFirst) {
   std::string full = GenerateRouteList(1);
   std::vector<ReportedRoute> reports;
+  reports.reserve(5);
   for (int k = 0; k < 5; ++k)
     reports.push_back({"T" + std::to_string(k) + "NEW", "W2XYZ", kDecember + 1, k + 1});
   NextIssue next = Next(full, reports);
@@ -95,6 +96,7 @@ TEST(NextIssueTest, AFullListLeavesOutItsOldestRoutesFirst) {
   EXPECT_EQ(after.Routes.size(), static_cast<size_t>(IndexRecordCount));
 
   std::vector<ReportedRoute> too_many;
+  too_many.reserve(IndexRecordCount + 1);
   for (int k = 0; k <= IndexRecordCount; ++k) {
     std::string call = "K" + std::to_string(k % 10) + static_cast<char>('A' + k / 1000 % 26) +
                        static_cast<char>('A' + k / 100 % 10) + static_cast<char>('A' + k / 10 % 10);
