@@ -228,13 +228,18 @@ const char* const kImportDetails =
     "1970-01 to 2069-12, the years a data file's two-digit year gives back. A line that cannot "
     "be used is an error and nothing is written, unless --skip-bad writes the other lines. "
     "--header FILE puts the header lines of FILE (header N = TEXT, and comments) first in the "
-    "list; without it the list states no header and build gives it its default.\n";
+    "list; without it the list states no header and build gives it its default. The list ends "
+    "with the HELP, KIP and DOR entries of qm170's banner, whose text files are written beside "
+    "it unless they are there already. --into LAST makes the next issue of the route list LAST "
+    "instead: its lines as written, one month on, with each line of the manager list applied as "
+    "a report.\n";
 
 void ImportOptions(CLI::App& command, ListArguments& arguments) {
   command.add_option("LIST", arguments.Input, "the manager list, e.g. LIST.csv")->required();
   command.add_option("-o,--output", arguments.Output, "the route list to write")->required();
   command.add_option("--issue-month", arguments.IssueMonth,
-                     "the month of issue 170, YYYY-MM (default: the newest month of the list)");
+                     "the month of issue 170, YYYY-MM (default: the newest month of the list; with "
+                     "--into, the month after LAST's current issue)");
   command.add_flag("--skip-bad", arguments.SkipBad,
                    "write the lines that can be used and list the others, instead of nothing");
   command.add_option("--header", arguments.HeaderFile,
@@ -351,7 +356,8 @@ const char* const kGenerateDetails =
     "Prints a synthetic route list that fills the whole index; the same seed gives the same "
     "list. With -o it also writes the text files the list names (HELP.TXT, KIP.TXT, DOR.TXT) "
     "beside the list, so that a data file built into the same directory checks; one that is "
-    "there already is left as it is. Printed to standard output, the list names them in a "
+    "there already is left as it is, and an output that is one of them is refused. Printed to "
+    "standard output, the list names them in a "
     "comment and leaves them to you.\n";
 
 void GenerateOptions(CLI::App& command, ListArguments& arguments) {
