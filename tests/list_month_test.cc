@@ -198,15 +198,18 @@ TEST_F(ListMonthTest, IssueMonthHeaderAndRefusals) {
        {"# The club's banner.", "header 3 = Quarterly issue", "K2AAA       via W5AAA"}},
       {{"--issue-month", "2026-12", "-o", "next.routes"},
        2,
-       "--issue-month 2026-12 is not after 2026-12, the month of the current issue of "
-       "december.routes: give a later month, or leave it out for 2027-01\n",
+       "qmtool: --issue-month 2026-12 is not after 2026-12, the month of the current issue of "
+       "december.routes; give a later month, or leave it out for 2027-01\n",
        {}},
       {{"--issue-month", "2026-11", "-o", "next.routes"},
        2,
-       "--issue-month 2026-11 is not after",
+       "qmtool: --issue-month 2026-11 is not after",
        {}},
-      {{"-o", "december.routes"}, 1, "december.routes: this is the input december.routes", {}},
-      {{"-o", "help.txt"}, 1, "help.txt: this is the text file HELP.TXT", {}},
+      {{"-o", "december.routes"},
+       1,
+       "qmtool: december.routes: this is the input december.routes",
+       {}},
+      {{"-o", "help.txt"}, 1, "qmtool: help.txt: this is the text file HELP.TXT", {}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"import", "--into", "december.routes", "one.csv"};

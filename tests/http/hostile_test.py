@@ -3,15 +3,20 @@
 Usage: hostile_test.py QMTOOL DATA_FILE
 """
 
+import http.client
 import json
 import os
+import shutil
+import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
 import urllib.request
+from email.utils import parsedate_to_datetime
 
 from serve_harness import Server, exchange, responses, status_of, statuses
 
@@ -74,8 +79,17 @@ CASES = [
      with_transfer_encoding(b"chunked", b"Content-Length: 0\r\n"), [400]),
     ("unknown method", b"BREW /api/v1/list HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n",
      [405]),
-    ("absolute-form target", b"GET http://evil.example/ HTTP/1.1\r\nHost: t\r\n"
+    # As a proxy sends it: the host named is this server, whichever it is.
+    ("absolute-form target", b"GET http://evil.example/healthz HTTP/1.1\r\nHost: t\r\n"
+     b"Connection: close\r\n\r\n", [200]),
+    ("absolute-form with a query", b"GET HTTPS://t/api/v1/lookup?call=9M2TZ HTTP/1.1\r\n"
+     b"Host: t\r\nConnection: close\r\n\r\n", [200]),
+    ("absolute-form of another scheme", b"GET ftp://t/healthz HTTP/1.1\r\nHost: t\r\n"
      b"Connection: close\r\n\r\n", [400]),
+    ("HTTP/1.1 without Host", b"GET /healthz HTTP/1.1\r\n\r\n" + GET_LIST, [400]),
+    ("two Host lines", b"GET /healthz HTTP/1.1\r\nHost: t\r\nHost: u\r\n\r\n" + GET_LIST,
+     [400]),
+    ("HTTP/1.0 without Host", b"GET /healthz HTTP/1.0\r\n\r\n", [200]),
     ("garbage", b"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03garbage\r\n\r\n", [400]),
     ("no HTTP version", b"GET /\r\n\r\n", [400]),
     ("pipelined garbage", GET_LIST + GET_LIST + b"NOT HTTP AT ALL\r\n\r\n", [200, 200, 400]),
@@ -87,20 +101,61 @@ CASES = [
 HUNDRED_CALLS = "/api/v1/lookup?" + "&".join(["call=9M2TZ"] * 100)
 
 
-class HostileRequests(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = Server(QMTOOL, DATA_FILE, extra=["--max-connections", "8"])
+def lookups(server, count):
+    """Looks a call up `count` times on one connection; returns what went wrong."""
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
+    failures = []
+    try:
+        for _ in range(count):
+            connection.request("GET", "/api/v1/lookup/9M2TZ")
+            reply = connection.getresponse()
+            reply.read()
+            if reply.status != 200:
+                failures.append(reply.status)
+    except (OSError, http.client.HTTPException) as error:
+        failures.append(repr(error))
+    finally:
+        connection.close()
+    return failures
 
-    @classmethod
-    def tearDownClass(cls):
-        status = cls.server.stop()
-        assert status == 0, "qmtool serve ended with %r" % status
+
+def lookup(server, call, headers=None):
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
+    try:
+        connection.request("GET", "/api/v1/lookup/" + call, headers=headers or {})
+        reply = connection.getresponse()
+        return reply.status, {k.lower(): v for k, v in reply.getheaders()}, reply.read()
+    finally:
+        connection.close()
+
+
+def later_than_its_date(headers):
+    """Whether an answer lacks its Date, or says it was modified after it."""
+    if "date" not in headers:
+        return True
+    return ("last-modified" in headers and
+            parsedate_to_datetime(headers["last-modified"]) > parsedate_to_datetime(headers["date"]))
+
+
+class ServerTest(unittest.TestCase):
+    """Each test has a server of its own: the connections a test leaves are counted by the
+    server until it has seen them close, which on a busy machine can outlast the test."""
+
+    EXTRA = ()
+
+    def setUp(self):
+        self.server = Server(QMTOOL, DATA_FILE, extra=list(self.EXTRA))
+
+    def tearDown(self):
+        status = self.server.stop()
+        self.assertEqual(status, 0, "qmtool serve ended with %r" % status)
 
     def assertServing(self):
         with urllib.request.urlopen(self.server.url + "/healthz", timeout=5) as reply:
             self.assertEqual(json.load(reply)["status"], "ok")
 
+
+class HostileRequests(ServerTest):
     def test_each_hostile_request_gets_its_status(self):
         for name, raw, expected in CASES:
             with self.subTest(name):
@@ -108,8 +163,24 @@ class HostileRequests(unittest.TestCase):
                 self.assertEqual(statuses(reply), expected, reply[:300])
                 for status, headers, body in responses(reply):
                     self.assertEqual(headers["content-type"], "application/json; charset=utf-8")
+                    self.assertIn("date", headers)
                     self.assertEqual("error" in json.loads(body), status >= 400)
                 self.assertServing()
+
+    def test_conditions_over_several_lines_are_one_list(self):
+        # If-None-Match given on several lines is one list, as a proxy may pass it on.
+        tag = lookup(self.server, "9M2TZ")[1]["etag"]
+        for name, lines, expected in [
+                ("split If-None-Match", [("If-None-Match", '"other"'), ("If-None-Match", tag)],
+                 304),
+                ("an If-None-Match list", [("If-None-Match", '"other", ' + tag)], 304),
+                ("neither tag", [("If-None-Match", '"other"'), ("If-None-Match", '"more"')],
+                 200)]:
+            with self.subTest(name):
+                raw = b"GET /api/v1/lookup/9M2TZ HTTP/1.1\r\nHost: t\r\n" + b"".join(
+                    b"%s: %s\r\n" % (n.encode(), v.encode()) for n, v in lines) + \
+                    b"Connection: close\r\n\r\n"
+                self.assertEqual(statuses(exchange(self.server, raw)), [expected])
 
     def test_half_open_connections(self):
         # A request cut off by the client's end of writing, and a connection that sends
@@ -200,17 +271,30 @@ class HostileRequests(unittest.TestCase):
             return "the log lacks %r" % line
         return None
 
+
+class ConnectionCap(ServerTest):
+    """The one server with a low cap, so that the others' connections that the client has
+    closed and the server has not yet seen close never meet a cap."""
+
+    EXTRA = ("--max-connections", "8")
+
     def test_connections_beyond_the_cap_are_refused_and_the_rest_served(self):
+        # The server takes connections in the order they came, so the ninth is taken once the
+        # eight before it are counted.
         idle = [self.server.connect() for _ in range(8)]
         try:
-            time.sleep(0.3)
             reply = exchange(self.server, GET_LIST)
             self.assertEqual(statuses(reply), [503])
             self.assertIn(b"Retry-After: 1", reply)
+            self.assertIn("date", responses(reply)[0][1])
         finally:
             for sock in idle:
                 sock.close()
-        time.sleep(0.3)
+        # Served again once the server has seen the idle connections close: until then its
+        # own count refuses, however long a busy machine makes it take.
+        deadline = time.monotonic() + 30
+        while status_of(self.server.url + "/healthz") != 200 and time.monotonic() < deadline:
+            time.sleep(0.05)
         self.assertServing()
 
 
@@ -233,6 +317,106 @@ class AdversarialRuns(unittest.TestCase):
         if status != 0:
             return "the server ended with %r" % status
         return None
+
+    def log_pipe_full(self):
+        # The server's standard error is a pipe that nobody reads (`2>&1 | less` left alone):
+        # it fills after a few thousand lines, and every request is still answered; once the
+        # pipe is read again, the log says how many lines it lost.
+        reader, writer = os.pipe()
+        server = Server(QMTOOL, DATA_FILE, stderr=writer)
+        os.close(writer)
+        drained = []
+        drain = threading.Thread(target=lambda: drained.extend(iter(
+            lambda: os.read(reader, 65536), b"")))
+        try:
+            failures = []
+            threads = [threading.Thread(target=lambda: failures.extend(
+                lookups(server, 2500))) for _ in range(4)]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+            if failures:
+                return "with the log's pipe full: %r" % failures[:3]
+            health = status_of(server.url + "/healthz")
+            if health != 200:
+                return "/healthz from a new client with the log's pipe full: %r" % health
+            drain.start()
+            deadline = time.monotonic() + 30
+            while b"log lines could not be written" not in b"".join(drained) and \
+                    time.monotonic() < deadline:
+                status_of(server.url + "/healthz")
+                time.sleep(0.1)
+            if b"log lines could not be written" not in b"".join(drained):
+                return "no count of the lost lines once the pipe was read"
+        finally:
+            status = server.stop()
+            if drain.is_alive():
+                drain.join()
+            os.close(reader)
+        return None if status == 0 else "the server ended with %r" % status
+
+    def log_pipe_full_at_the_stop(self):
+        # SIGTERM while the log's pipe is full and its thread waits on it: the server ends.
+        reader, writer = os.pipe()
+        server = Server(QMTOOL, DATA_FILE, stderr=writer)
+        os.close(writer)
+        try:
+            failures = lookups(server, 3000)
+        finally:
+            status = server.stop()
+            os.close(reader)
+        if failures:
+            return "with the log's pipe full: %r" % failures[:3]
+        return None if status == 0 else "the server ended with %r" % status
+
+    def hang_up_at_once(self):
+        # SIGHUP just after the server says it listens, as a service manager that reloads
+        # right after the start sends it: the list is read again and the server still answers.
+        for _ in range(10):
+            server = Server(QMTOOL, DATA_FILE)
+            server.process.send_signal(signal.SIGHUP)
+            health = status_of(server.url + "/healthz")
+            status = server.stop()
+            if (health, status) != (200, 0):
+                return "after SIGHUP at once: /healthz %r, exit status %r" % (health, status)
+        return None
+
+    def hang_ups_then_a_restart_on_another_list(self):
+        # 60 SIGHUPs in a few seconds, each a version put in service again, then the server
+        # started again on another list: no answer dates itself after its Date, and a client
+        # holding the first list's Last-Modified is not told that the other list is the same.
+        work = tempfile.mkdtemp(prefix="qm170-lists-")
+        try:
+            lists = {}
+            for manager in ("W2AAA", "W2BBB"):
+                source = os.path.join(work, manager + ".routes")
+                with open(source, "w") as out:
+                    out.write("date 170 = 15 DEC 26\nK1ABC    via %s\n" % manager)
+                lists[manager] = os.path.join(work, manager + ".OVL")
+                subprocess.run([QMTOOL, "build", source, "-o", lists[manager], "-q"], check=True)
+            with Server(QMTOOL, lists["W2AAA"]) as server:
+                for hang_ups in range(1, 61):
+                    server.process.send_signal(signal.SIGHUP)
+                    deadline = time.monotonic() + 10
+                    while server.log_text().count(", read again\n") < hang_ups and \
+                            time.monotonic() < deadline:
+                        time.sleep(0.01)
+                    status, headers, _ = lookup(server, "K1ABC")
+                    if later_than_its_date(headers):
+                        return "after SIGHUPs: %r" % headers
+                held = headers
+            with Server(QMTOOL, lists["W2BBB"]) as server:
+                for condition in ({"If-Modified-Since": held["last-modified"]},
+                                  {"If-None-Match": held["etag"]}):
+                    status, headers, body = lookup(server, "K1ABC", condition)
+                    if status != 200 or b"W2BBB" not in body:
+                        return "the other list, asked with %r: %d" % (condition, status)
+                    if later_than_its_date(headers):
+                        return "after the restart: %r" % headers
+            return None
+        finally:
+            shutil.rmtree(work)
 
     def reader_output_without_reader(self):
         # `qmtool lookup ... | head -c 10` once head has gone: a failed write, said in one
@@ -258,6 +442,11 @@ class AdversarialRuns(unittest.TestCase):
 
     def test_each_adversarial_run(self):
         for name, case in [("SIGPIPE on the log", self.log_without_reader),
+                           ("the log's pipe full", self.log_pipe_full),
+                           ("the log's pipe full at the stop", self.log_pipe_full_at_the_stop),
+                           ("SIGHUP at once after the start", self.hang_up_at_once),
+                           ("60 SIGHUPs, then a restart on another list",
+                            self.hang_ups_then_a_restart_on_another_list),
                            ("SIGPIPE on a reader's standard output",
                             self.reader_output_without_reader)]:
             with self.subTest(name):

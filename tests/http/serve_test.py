@@ -3,6 +3,7 @@
 Usage: serve_test.py QMTOOL DATA_FILE
 """
 
+import email.utils
 import http.client
 import json
 import os
@@ -57,9 +58,22 @@ class OverTheWire(unittest.TestCase):
             status, _, body = get(server, "/api/v1/lookup/9M2TZ",
                                   headers={"If-None-Match": headers["etag"]})
             self.assertEqual((status, body), (304, b""))
-            status, _, _ = get(server, "/api/v1/lookup/9M2TZ",
-                               headers={"If-Modified-Since": headers["last-modified"]})
-            self.assertEqual(status, 304)
+            # A version put in service after the second the server started in is 304 to its
+            # own date; the first may share that second with another server's version.
+            while email.utils.parsedate_to_datetime(get(server, "/healthz")[1]["date"]) <= \
+                    email.utils.parsedate_to_datetime(headers["last-modified"]):
+                time.sleep(0.1)
+            server.process.send_signal(signal.SIGHUP)
+            server.log_text_with(", read again")
+            _, reread, _ = get(server, "/api/v1/lookup/9M2TZ")
+            self.assertLessEqual(email.utils.parsedate_to_datetime(reread["last-modified"]),
+                                 email.utils.parsedate_to_datetime(reread["date"]))
+            for since, expected in ((reread["last-modified"], 304),
+                                    (email.utils.formatdate(time.time() + 3600, usegmt=True),
+                                     200)):
+                status, _, _ = get(server, "/api/v1/lookup/9M2TZ",
+                                   headers={"If-Modified-Since": since})
+                self.assertEqual(status, expected, since)
 
             status, headers, body = get(server, "/api/v1/lookup/9M2TZ", "POST")
             self.assertEqual((status, headers["allow"]), (405, "GET, HEAD"))

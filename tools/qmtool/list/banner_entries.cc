@@ -2,10 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <stdexcept>
-
 #include "base/text.h"
 #include "common/list_fault.h"
+#include "common/tool_error.h"
 
 namespace qm::tool {
 namespace {
@@ -107,9 +106,10 @@ void RefuseOutputThatIsATextFile(const std::string& output, const std::vector<Ne
   for (const NewTextFile& file : files) {
     if (UpperCase(BaseName(output)) == UpperCase(file.Name) ||
         SameFile(output, TextFilePath(directory, file.Name))) {
-      throw std::runtime_error(output + ": this is the text file " + file.Name +
-                               " that is written beside the list; nothing written: name the "
-                               "list otherwise, as in LIST.routes");
+      throw ToolError(FaultKind::kOutput, output,
+                      "this is the text file " + file.Name +
+                          " that is written beside the list; nothing written",
+                      "name the list otherwise, as in LIST.routes");
     }
   }
 }

@@ -39,7 +39,7 @@ std::vector<NewTextFile> BannerTextFiles(const std::vector<std::string>& keys);
 // KIP.TXT there already, left as it is"; empty when there were none.
 std::string TextFilesPutWords(const TextFilesPut& put);
 
-// Throws std::runtime_error, before anything is written, when `output` is one of `files` in its
+// Throws ToolError, before anything is written, when `output` is one of `files` in its
 // own directory, as qm170 would find it there (in any letter case, or the same file under
 // another name): writing the list there would leave no text file, and putting that file beside
 // it would then find the list in its place.

@@ -7,6 +7,8 @@
 
 #include "base/text.h"
 #include "common/issue_date.h"
+#include "common/plural.h"
+#include "common/tool_error.h"
 #include "datafile/layout.h"
 #include "list/banner_entries.h"
 #include "list/builder.h"
@@ -256,11 +258,11 @@ class NextIssueMaker {
                      [](SlotRef a, SlotRef b) { return a->Issue < b->Issue; });
     size_t over = routes.size() - IndexRecordCount;
     if (old.size() < over) {
-      result_.Refusal.push_back(
-          {0, "the next issue holds " + std::to_string(routes.size() - old.size()) +
-                  " routes without any route of an older issue of " + last_.FileName +
-                  ", and a data file holds " + std::to_string(IndexRecordCount) + ": leave out " +
-                  std::to_string(routes.size() - old.size() - IndexRecordCount) + " reports"});
+      result_.Refusal.Add(
+          0, "the next issue holds " + std::to_string(routes.size() - old.size()) +
+                 " routes without any route of an older issue of " + last_.FileName +
+                 ", and a data file holds " + std::to_string(IndexRecordCount) + ": leave out " +
+                 std::to_string(routes.size() - old.size() - IndexRecordCount) + " reports");
       return;
     }
     for (size_t k = 0; k < over; ++k) Remove(old[k]);
@@ -270,7 +272,7 @@ class NextIssueMaker {
   // The list, built as build builds it; what keeps it from building is a refusal told where it
   // can be mended.
   void Finish() {
-    if (!result_.Refusal.empty()) return;
+    if (!result_.Refusal.Empty()) return;
     std::vector<const Slot*> lines;
     std::string text;
     for (const Slot& slot : slots_) {
@@ -281,15 +283,22 @@ class NextIssueMaker {
     try {
       BuildDataFile(ParseRouteList(text, "next"));
     } catch (const ListError& error) {
-      for (const ListFault& fault : error.Faults()) {
+      std::vector<ListFault> listed = error.Faults().Listed();
+      for (const ListFault& fault : listed) {
         const Slot* slot = fault.Line > 0 && static_cast<size_t>(fault.Line) <= lines.size()
                                ? lines[static_cast<size_t>(fault.Line - 1)]
                                : nullptr;
         std::string at = slot && slot->LastLine > 0 ? " (line " + std::to_string(slot->LastLine) +
                                                           " of " + last_.FileName + ")"
                                                     : "";
-        result_.Refusal.push_back({slot ? slot->ReportLine : 0,
-                                   "the next issue cannot be built" + at + ": " + fault.Message});
+        result_.Refusal.Add(slot ? slot->ReportLine : 0,
+                            "the next issue cannot be built" + at + ": " + fault.Message);
+      }
+      // Beyond those listed the builder kept only their count, which the report still owes.
+      if (size_t more = error.Count() - listed.size(); more > 0) {
+        result_.Refusal.Add(0, "the next issue cannot be built: " +
+                                   Counted(more, "further fault", "further faults") +
+                                   ", not listed");
       }
       return;
     }
@@ -409,7 +418,7 @@ class NextIssueMaker {
   }
 
   void Fault(const ReportedRoute& report, const std::string& message) {
-    result_.Faults.push_back({report.Line, message});
+    result_.Faults.Add(report.Line, message);
   }
 
   const RouteList& last_;
@@ -424,17 +433,19 @@ class NextIssueMaker {
 
 }  // namespace
 
-LastMonth CurrentMonthOf(const RouteList& last) {
+Month CurrentMonthOf(const RouteList& last) {
+  const std::string fix = "date it as in date 170 = 15 DEC 26";
   auto date = last.Dates.find(ServedIssue);
-  std::string fix = ": date it as in date 170 = 15 DEC 26";
-  if (date == last.Dates.end())
-    return {std::nullopt, last.FileName + " gives no date of the current issue" + fix};
+  if (date == last.Dates.end()) {
+    throw ToolError(FaultKind::kFile, last.FileName, "gives no date of the current issue", fix);
+  }
   std::optional<IssueDateParts> parts = ParseIssueDate(date->second);
   if (!parts) {
-    return {std::nullopt, last.FileName + " dates the current issue " + Quoted(date->second) +
-                              ", which names no month" + fix};
+    throw ToolError::AtLine(
+        last.FileName, last.DateLines.at(ServedIssue),
+        "the current issue is dated " + Quoted(date->second) + ", which names no month", fix);
   }
-  return {parts->Year * 12 + parts->Month - 1, {}};
+  return parts->Year * 12 + parts->Month - 1;
 }
 
 NextIssue MakeNextIssue(std::string_view last_text, const RouteList& last, Month last_month,

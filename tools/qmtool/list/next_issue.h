@@ -16,24 +16,20 @@
 
 namespace qm::tool {
 
-// The month of the current issue of `last`, from its date line; a message that says what to
-// write when the list has none or the date names no month.
-struct LastMonth {
-  std::optional<Month> Value;
-  std::string Problem;
-};
-LastMonth CurrentMonthOf(const RouteList& last);
+// The month of the current issue of `last`, from its date line. Throws ToolError, at the date
+// line when there is one, when the list has none or its date names no month.
+Month CurrentMonthOf(const RouteList& last);
 
 // What the last issue and the reports gave.
 struct NextIssue {
-  std::string ListText;            // the next issue's route list; empty on a refusal
-  std::vector<ListFault> Faults;   // reports that cannot be applied, at their lines; left out
-  std::vector<ListFault> Refusal;  // why there is no next issue, at the reports' lines or 0
-  int New = 0;                     // reports of a new manager or a new call
-  int Repeated = 0;                // reports of the manager the call has
-  int Older = 0;                   // reports older than the call's newest route
-  int FellOff = 0;                 // routes of the last issue that would fall below issue 0
-  int LeftOutToFit = 0;            // routes of the oldest issues left out so that the list fits
+  std::string ListText;  // the next issue's route list; empty on a refusal
+  ListFaults Faults;     // reports that cannot be applied, at their lines; left out
+  ListFaults Refusal;    // why there is no next issue, at the reports' lines or 0
+  int New = 0;           // reports of a new manager or a new call
+  int Repeated = 0;      // reports of the manager the call has
+  int Older = 0;         // reports older than the call's newest route
+  int FellOff = 0;       // routes of the last issue that would fall below issue 0
+  int LeftOutToFit = 0;  // routes of the oldest issues left out so that the list fits
   std::vector<std::string> BannerKeysAdded;  // HELP, KIP and DOR entries the last list lacked
 };
 

@@ -12,10 +12,15 @@ namespace {
 
 const Month kDecember = 2026 * 12 + 11;
 
+// The first fault listed, for a failed expectation to show.
+std::string FirstListed(const ListFaults& faults) {
+  return faults.Empty() ? "" : faults.Listed()[0].Message;
+}
+
 NextIssue Next(const std::string& text, const std::vector<ReportedRoute>& reports,
                Month month = kDecember + 1) {
   RouteList last = ParseRouteList(text, "last.routes");
-  EXPECT_TRUE(last.Faults.empty());
+  EXPECT_TRUE(last.Faults.Empty());
   return MakeNextIssue(text, last, kDecember, month, reports, std::nullopt);
 }
 
@@ -45,15 +50,16 @@ TEST(NextIssueTest, ReportsThatCannotStandAreFaultsAtTheirLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     NextIssue next = Next(last, {c.report});
-    EXPECT_TRUE(next.Refusal.empty()) << next.Refusal[0].Message;
+    EXPECT_TRUE(next.Refusal.Empty()) << FirstListed(next.Refusal);
     if (c.fault.empty()) {
-      EXPECT_TRUE(next.Faults.empty());
+      EXPECT_TRUE(next.Faults.Empty());
       EXPECT_EQ(next.New, 1);
       continue;
     }
-    ASSERT_EQ(next.Faults.size(), 1U);
-    EXPECT_EQ(next.Faults[0].Line, c.report.Line);
-    EXPECT_NE(next.Faults[0].Message.find(c.fault), std::string::npos) << next.Faults[0].Message;
+    ASSERT_EQ(next.Faults.Count(), 1U);
+    EXPECT_EQ(next.Faults.Listed()[0].Line, c.report.Line);
+    EXPECT_NE(FirstListed(next.Faults).find(c.fault), std::string::npos)
+        << FirstListed(next.Faults);
     EXPECT_EQ(next.New + next.Older + next.Repeated, 0);
   }
 }
@@ -81,7 +87,7 @@ TEST(NextIssueTest, AFullListLeavesOutItsOldestRoutesFirst) {
   for (int k = 0; k < 5; ++k)
     reports.push_back({"T" + std::to_string(k) + "NEW", "W2XYZ", kDecember + 1, k + 1});
   NextIssue next = Next(full, reports);
-  ASSERT_TRUE(next.Refusal.empty()) << next.Refusal[0].Message;
+  ASSERT_TRUE(next.Refusal.Empty()) << FirstListed(next.Refusal);
   EXPECT_EQ(next.New, 5);
   EXPECT_EQ(next.LeftOutToFit, 5);
   // The generated list's oldest issue, 150, is 149 now, and gave the five routes.
@@ -104,10 +110,10 @@ TEST(NextIssueTest, AFullListLeavesOutItsOldestRoutesFirst) {
   }
   NextIssue refused =
       Next("date 170 = 15 DEC 26\ndate 160 = 15 FEB 26\nK1ABC issue 160 via W2XYZ\n", too_many);
-  ASSERT_EQ(refused.Refusal.size(), 1U);
-  EXPECT_NE(refused.Refusal[0].Message.find("a data file holds 20359: leave out"),
+  ASSERT_EQ(refused.Refusal.Count(), 1U);
+  EXPECT_NE(FirstListed(refused.Refusal).find("a data file holds 20359: leave out"),
             std::string::npos)
-      << refused.Refusal[0].Message;
+      << FirstListed(refused.Refusal);
   EXPECT_EQ(refused.ListText, "");
 }
 

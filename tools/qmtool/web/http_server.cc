@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -15,6 +16,8 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "web/utc_time.h"
 
 namespace qm::tool {
 
@@ -53,6 +56,7 @@ struct HttpServer::AcceptorState {
   const ConnectionLimits Limits;
   const RequestHandler Handler;
   const RequestLogger Logger;
+  DateHeaderLine Dates;
   std::weak_ptr<AcceptorState> Self;
   std::atomic<bool> Stopping = false;
   std::atomic<size_t> Connections = 0;
@@ -88,6 +92,19 @@ std::string TransferCodings(const http::request<http::empty_body>& request) {
   return codings;
 }
 
+// The origin-form of an absolute-form target ("http://host/path?query" as a proxy sends it):
+// the host is this server's whoever it names, so only the path and query count.
+std::string_view OriginForm(std::string_view target) {
+  size_t scheme_end = target.find("://");
+  if (scheme_end == std::string_view::npos) return target;
+  std::string_view scheme = target.substr(0, scheme_end);
+  if (!beast::iequals(beast::string_view(scheme.data(), scheme.size()), "http") &&
+      !beast::iequals(beast::string_view(scheme.data(), scheme.size()), "https"))
+    return target;
+  size_t path = target.find_first_of("/?", scheme_end + 3);
+  return path == std::string_view::npos ? std::string_view() : target.substr(path);
+}
+
 bool IsOnlyChunked(std::string_view codings) {
   while (!codings.empty() && (codings.front() == ' ' || codings.front() == '\t'))
     codings.remove_prefix(1);
@@ -114,8 +131,18 @@ class Session : public std::enable_shared_from_this<Session> {
       std::lock_guard lock(state_->SessionsMutex);
       self_ = state_->Sessions.insert(state_->Sessions.end(), weak_from_this());
     }
-    Read();
-    WatchDeadline();
+    // Started on the connection's own worker: begun from the acceptor's, a read that ends at
+    // once (a client that closes) would end the session there before the deadline is set,
+    // and the timer set after would hold the session, and its place, for the whole request
+    // time. A server that stops before then ends the connection unread.
+    net::dispatch(socket_.get_executor(), [self = shared_from_this()] {
+      if (self->state_->Stopping) {
+        self->End();
+        return;
+      }
+      self->Read();
+      self->WatchDeadline();
+    });
   }
 
   // On the server's stop: a connection waiting for a request ends now, one answering a
@@ -218,15 +245,37 @@ class Session : public std::enable_shared_from_this<Session> {
       Refuse(method, target, 501, "no transfer coding but chunked is understood");
     } else if (has_transfer_encoding || parser_->content_length().value_or(0) > 0) {
       Refuse(method, target, 413, "no request takes a body");
+    } else if (request.count(http::field::host) > 1) {
+      // Which host is meant is in doubt, and a proxy in front may have decided otherwise.
+      Refuse(method, target, 400, "the request has more than one Host");
+    } else if (request.version() >= 11 && request.count(http::field::host) == 0) {
+      Refuse(method, target, 400, "an HTTP/1.1 request must have a Host");
     } else {
       Answer(request);
     }
   }
 
   void Answer(const http::request<http::empty_body>& request) {
-    WebRequest web{AsStringView(request.method_string()), AsStringView(request.target()),
-                   AsStringView(request[http::field::if_none_match]),
-                   AsStringView(request[http::field::if_modified_since])};
+    std::string_view target = AsStringView(request.target());
+    std::string_view origin_form = OriginForm(target);
+    if (origin_form.size() != target.size() && !origin_form.starts_with('/')) {
+      // "http://host" or "http://host?query": the path is "/".
+      origin_target_ = "/";
+      origin_target_ += origin_form;
+      origin_form = origin_target_;
+    }
+    // A list field given on several lines is one list; a date given twice is no date.
+    if_none_match_.clear();
+    for (auto it = request.find(http::field::if_none_match);
+         it != request.end() && it->name() == http::field::if_none_match; ++it) {
+      if (!if_none_match_.empty()) if_none_match_ += ", ";
+      if_none_match_ += AsStringView(it->value());
+    }
+    std::string_view if_modified_since = request.count(http::field::if_modified_since) == 1
+                                             ? AsStringView(request[http::field::if_modified_since])
+                                             : std::string_view();
+    WebRequest web{AsStringView(request.method_string()), origin_form, if_none_match_,
+                   if_modified_since};
     std::shared_ptr<const PreparedResponse> answer;
     try {
       answer = state_->Handler(web);
@@ -234,7 +283,7 @@ class Session : public std::enable_shared_from_this<Session> {
       answer = Prepare(ErrorResponse(500, error.what()));
     }
     Write(std::move(answer), request.version(), request.keep_alive(),
-          request.method() == http::verb::head, web.Method, web.Target);
+          request.method() == http::verb::head, web.Method, target);
   }
 
   // Answers a request that is not read any further, and closes the connection.
@@ -252,33 +301,40 @@ class Session : public std::enable_shared_from_this<Session> {
       target_.assign(target);
     }
     auto status = static_cast<http::status>(answer_->Status);
-    head_.clear();
-    head_ += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
-    head_ += std::to_string(answer_->Status);
-    head_ += ' ';
-    head_ += AsStringView(http::obsolete_reason(status));
-    head_ += "\r\n";
-    head_ += answer_->HeaderLines;
+    // The answer's own lines and body are sent from where they are kept, beside the few
+    // bytes that are this request's.
+    status_line_.clear();
+    status_line_ += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    status_line_ += std::to_string(answer_->Status);
+    status_line_ += ' ';
+    status_line_ += AsStringView(http::obsolete_reason(status));
+    status_line_ += "\r\n";
+    date_ = state_->Dates.Now();
+    last_lines_.clear();
     if (answer_->Status != 304) {
-      head_ += "Content-Length: ";
-      head_ += std::to_string(answer_->Body.size());
-      head_ += "\r\n";
+      last_lines_ += "Content-Length: ";
+      last_lines_ += std::to_string(answer_->Body.size());
+      last_lines_ += "\r\n";
     }
-    if (keep_alive_ && version == 10) head_ += "Connection: keep-alive\r\n";
-    if (!keep_alive_ && version != 10) head_ += "Connection: close\r\n";
-    head_ += "\r\n";
+    if (keep_alive_ && version == 10) last_lines_ += "Connection: keep-alive\r\n";
+    if (!keep_alive_ && version != 10) last_lines_ += "Connection: close\r\n";
+    last_lines_ += "\r\n";
+    head_bytes_ =
+        status_line_.size() + answer_->HeaderLines.size() + date_->size() + last_lines_.size();
     size_t body_bytes = head || answer_->Status == 304 ? 0 : answer_->Body.size();
     phase_ = Phase::kWriting;
     deadline_at_ = std::chrono::steady_clock::now() + state_->Limits.RequestTime;
-    std::array<net::const_buffer, 2> buffers{net::buffer(head_),
-                                             net::buffer(answer_->Body.data(), body_bytes)};
+    std::array<net::const_buffer, 5> buffers{
+        net::buffer(status_line_), net::buffer(answer_->HeaderLines), net::buffer(*date_),
+        net::buffer(last_lines_), net::buffer(answer_->Body.data(), body_bytes)};
     net::async_write(socket_, buffers,
                      beast::bind_front_handler(&Session::OnWrite, shared_from_this()));
   }
 
   void OnWrite(beast::error_code error, size_t written) {
-    Log(method_, target_, answer_->Status, written > head_.size() ? written - head_.size() : 0);
+    Log(method_, target_, answer_->Status, written > head_bytes_ ? written - head_bytes_ : 0);
     answer_.reset();
+    date_.reset();
     if (error) {
       End();
     } else if (!keep_alive_ || state_->Stopping) {
@@ -336,9 +392,16 @@ class Session : public std::enable_shared_from_this<Session> {
   bool timed_out_ = false;
   bool keep_alive_ = false;
   std::shared_ptr<const PreparedResponse> answer_;
-  std::string head_;  // the status line and headers of the answer being written
+  // What the answer being written sends beside its kept lines and body.
+  std::string status_line_;
+  std::shared_ptr<const std::string> date_;
+  std::string last_lines_;  // its length, the connection's fate, the end of the headers
+  size_t head_bytes_ = 0;
   std::string method_;
   std::string target_;
+  // The request's parts as the answer takes them, where they are not as they came.
+  std::string origin_target_;
+  std::string if_none_match_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
@@ -388,10 +451,17 @@ void HttpServer::AcceptorState::Refuse(tcp::socket& socket) {
             std::to_string(refusal.Body.size()) + "\r\n\r\n" + refusal.Body;
     return text;
   }();
+  // The Date line goes after the status line.
+  static const size_t status_bytes = answer.find("\r\n") + 2;
   static const size_t head_bytes = answer.find("\r\n\r\n") + 4;
+  std::shared_ptr<const std::string> date = Dates.Now();
   beast::error_code ignored;
   socket.non_blocking(true, ignored);
-  size_t written = socket.write_some(net::buffer(answer), ignored);
+  std::array<net::const_buffer, 3> buffers{
+      net::buffer(answer.data(), status_bytes), net::buffer(*date),
+      net::buffer(answer.data() + status_bytes, answer.size() - status_bytes)};
+  size_t written = socket.write_some(buffers, ignored);
+  if (written >= status_bytes + date->size()) written -= date->size();
   socket.shutdown(tcp::socket::shutdown_both, ignored);
   socket.close(ignored);
   if (Logger) Logger({"-", "", 503, written > head_bytes ? written - head_bytes : 0, 0});

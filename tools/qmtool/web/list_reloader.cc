@@ -23,7 +23,7 @@ ListInService::ListInService(ListPlaces places, ServiceLog log)
     std::shared_ptr<const ServedList> loaded;
     for (int tries = 0; !loaded && tries < 20; ++tries) {
       if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      loaded = ServedList::Load(places_.Installed);
+      loaded = ServedList::Load(places_.Installed, {.OtherInServiceUntil = started_});
     }
     if (!loaded) throw std::runtime_error(places_.Installed + ": changes as it is read");
     tried_ = loaded->Version();
@@ -40,8 +40,8 @@ ListInService::ListInService(ListPlaces places, ServiceLog log)
   } else {
     why = "the list at " + places_.Installed + " does not load";
   }
-  std::shared_ptr<const ServedList> sample =
-      ServedList::Load(places_.Sample, {.Source = ListSource::kSample});
+  std::shared_ptr<const ServedList> sample = ServedList::Load(
+      places_.Sample, {.Source = ListSource::kSample, .OtherInServiceUntil = started_});
   if (!sample) throw std::runtime_error(places_.Sample + ": changes as it is read");
   PutInService(std::move(sample), ", the sample: " + why);
 }
@@ -82,8 +82,8 @@ std::shared_ptr<const ServedList> ListInService::LoadInstalled(
   std::shared_ptr<const ServedList> loaded;
   try {
     loaded = ServedList::Load(
-        places_.Installed,
-        {.Source = ListSource::kInstalled, .After = current ? current->InServiceSince() : 0});
+        places_.Installed, {.Source = ListSource::kInstalled,
+                            .OtherInServiceUntil = current ? current->InServiceSince() : started_});
   } catch (const std::exception& error) {
     if (report) {
       log_(std::string(error.what()) + "; " +

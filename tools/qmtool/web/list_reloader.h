@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,9 @@ class ListInService {
 
   const ListPlaces places_;
   const ServiceLog log_;
+  // Until the first version goes into service, the latest second in which a server before
+  // this one may have put another version into service.
+  const time_t started_ = std::time(nullptr);
   mutable std::mutex mutex_;
   std::shared_ptr<const ServedList> current_;
   // What the last look at the installed list's path found, for the next one.

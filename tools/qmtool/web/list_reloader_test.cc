@@ -68,8 +68,10 @@ TEST(ListInServiceTest, ANewVersionReplacesTheListAndOneThatDoesNotLoadIsLoggedO
   EXPECT_TRUE(list.Look(start));
   EXPECT_EQ(list.Current()->Keys(), 2);
   EXPECT_NE(list.Current()->ETag(), first->ETag());
-  EXPECT_GT(list.Current()->InServiceSince(), first->InServiceSince())
-      << "a version put in service within the same second is still later";
+  EXPECT_TRUE(list.Current()->InServiceSince() > first->InServiceSince() ||
+              list.Current()->MayShareItsSecond())
+      << "a version put in service within the same second is never taken for the one before";
+  EXPECT_LE(list.Current()->InServiceSince(), std::time(nullptr)) << "never ahead of the clock";
   EXPECT_EQ(first->Keys(), 1) << "a request that holds the old version still reads it";
   EXPECT_NE(service.TakeLog().find("QM170.OVL: issue 170, 2 keys in service, a new version"),
             std::string::npos);
@@ -171,7 +173,7 @@ TEST(ListInServiceTest, AFailedVersionIsTriedAgainWhenItChangesOrAfterAWhile) {
 }
 
 // A replacement with an older modification time (a restore), or within the same second, is
-// still later in service, and its answers are told apart by ETag and Last-Modified.
+// later in service or marked as sharing its second, and its answers are told apart by ETag.
 TEST(ListInServiceTest, AnOlderOrSameSecondReplacementIsStillANewVersion) {
   Service service;
   WriteFileAtomically(service.installed, DataFile("K1ABC    via W2XYZ\n"));
@@ -187,7 +189,9 @@ TEST(ListInServiceTest, AnOlderOrSameSecondReplacementIsStillANewVersion) {
     std::filesystem::rename(temporary, service.installed);
     ASSERT_TRUE(list.Look(Clock::now())) << modified;
     EXPECT_NE(list.Current()->ETag(), before->ETag());
-    EXPECT_GT(list.Current()->InServiceSince(), before->InServiceSince());
+    EXPECT_TRUE(list.Current()->InServiceSince() > before->InServiceSince() ||
+                list.Current()->MayShareItsSecond());
+    EXPECT_LE(list.Current()->InServiceSince(), std::time(nullptr));
   }
 }
 

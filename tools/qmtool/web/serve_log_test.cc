@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <sstream>
+#include <thread>
 
 #include "support/temp_directory.h"
 
@@ -68,12 +71,73 @@ TEST(ServeLogTest, LinesThatCannotBeWrittenAreCountedAndTheCountLoggedOnceItCanB
     ASSERT_GE(pipe.writer(), 0);
     ServeLog log(pipe.writer());
     log.Line("before");
+    log.Flush();
     std::string read = pipe.Read();
     pipe.CloseReader();
     for (int i = 0; i < c.lost; ++i) log.Line("lost " + std::to_string(i));
+    log.Flush();
     pipe.OpenReader();
     log.Line("after");
+    log.Flush();
     EXPECT_EQ(read + pipe.Read(), c.expected);
+    EXPECT_EQ(log.LostLines(), static_cast<uint64_t>(c.lost));
+  }
+}
+
+// A pipe that nobody reads: the log takes every line at once, keeps what its queue holds,
+// counts the rest, and says how many once the pipe is read again; and it ends while the pipe
+// is still full.
+TEST(ServeLogTest, APipeNobodyReadsHoldsNoLineAndLosesOnlyWhatTheQueueCannotHold) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  constexpr int kLines = 4000;  // 400 KB: more than the pipe and the queue hold together
+  const std::string filler(95, 'x');
+  {
+    ServeLog log(ends[1], 4096);
+    for (int i = 0; i < kLines; ++i) log.Line("line " + filler);
+    EXPECT_GT(log.LostLines(), 0U);
+  }
+  const int capacity = fcntl(ends[1], F_GETPIPE_SZ);
+  close(ends[1]);
+  std::string text;
+  char chunk[65536];
+  ssize_t n;
+  while ((n = read(ends[0], chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
+  close(ends[0]);
+  // What the pipe took before it filled, and nothing after.
+  EXPECT_LE(text.size(), static_cast<size_t>(capacity));
+
+  ASSERT_EQ(pipe(ends), 0);
+  std::string drained;
+  {
+    ServeLog log(ends[1], 4096);
+    for (int i = 0; i < kLines; ++i) log.Line("line " + filler);
+    uint64_t lost = log.LostLines();
+    EXPECT_GT(lost, 0U);
+    // Read from here on: the lines queued, then the count, then what comes after.
+    std::thread reader([&] {
+      while ((n = read(ends[0], chunk, sizeof chunk)) > 0)
+        drained.append(chunk, static_cast<size_t>(n));
+    });
+    log.Line("after");
+    log.Flush();
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    // Each run of lost lines is counted where it was lost, and every line is either written
+    // or counted.
+    ASSERT_TRUE(drained.ends_with("\nafter\n")) << drained.substr(drained.size() - 200);
+    uint64_t counted = 0;
+    uint64_t lines = 0;
+    std::istringstream text(drained);
+    for (std::string line; std::getline(text, line);) {
+      if (line.starts_with("qmtool serve: "))
+        counted += std::stoull(line.substr(14));
+      else
+        ++lines;
+    }
+    EXPECT_EQ(counted, lost);
+    EXPECT_EQ(lines + counted, static_cast<uint64_t>(kLines) + 1);
   }
 }
 

@@ -51,9 +51,11 @@ enum class ListSource { kInstalled, kSample };
 // What a version of the list is loaded for.
 struct ServiceTerms {
   ListSource Source = ListSource::kInstalled;
-  // The version before's time in service: this one's is later, so that a client holding an
-  // answer of the version before never takes this one for the same.
-  time_t After = 0;
+  // The latest second in which another version may have gone into service: the version
+  // before's, or the server's start (a server before it may have served another version in
+  // that second). A version in service within that second cannot be told from the other by
+  // its Last-Modified.
+  time_t OtherInServiceUntil = 0;
 };
 
 // One version of the data file, read whole into memory and never changed afterwards, so that
@@ -79,8 +81,12 @@ class ServedList {
   const std::string& ETag() const { return etag_; }
   // The modification time in seconds since the epoch.
   time_t ModifiedSeconds() const { return version_.Modified.tv_sec; }
-  // When this version went into service, in seconds since the epoch: its Last-Modified.
+  // When this version went into service, in seconds since the epoch: its Last-Modified, never
+  // ahead of the clock.
   time_t InServiceSince() const { return in_service_since_; }
+  // Whether another version may have gone into service within the same second, so that a
+  // client's If-Modified-Since cannot tell which of them it holds.
+  bool MayShareItsSecond() const { return may_share_its_second_; }
   ListSource Source() const { return source_; }
   const std::string& Path() const { return path_; }
   // The text file that `key`'s route shows, or nullptr.
@@ -100,6 +106,7 @@ class ServedList {
   std::string path_;
   ListSource source_ = ListSource::kInstalled;
   time_t in_service_since_ = 0;
+  bool may_share_its_second_ = false;
   std::string etag_;
   std::map<std::string, ServedTextFile> text_files_;  // by key
   std::vector<std::string> text_keys_;

@@ -16,6 +16,17 @@ std::string UtcTime(time_t seconds, UtcTimeForm form) {
   return text;
 }
 
+std::shared_ptr<const std::string> DateHeaderLine::Now() {
+  time_t now = std::time(nullptr);
+  std::lock_guard lock(mutex_);
+  if (now != second_) {
+    second_ = now;
+    line_ = std::make_shared<const std::string>("Date: " + UtcTime(now, UtcTimeForm::kHttpDate) +
+                                                "\r\n");
+  }
+  return line_;
+}
+
 std::optional<time_t> ParseHttpDate(std::string_view text) {
   std::tm time{};
   std::string copy(text);

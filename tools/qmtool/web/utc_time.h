@@ -2,6 +2,8 @@
 #define QM170_TOOLS_QMTOOL_WEB_UTC_TIME_H_
 
 #include <ctime>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,18 @@ std::string UtcTime(time_t seconds, UtcTimeForm form);
 
 // The time an HTTP date names; nullopt for a text in any other form.
 std::optional<time_t> ParseHttpDate(std::string_view text);
+
+// The Date header line ("Date: ...\r\n") of the current second, made once a second and shared
+// by every answer sent within it.
+class DateHeaderLine {
+ public:
+  std::shared_ptr<const std::string> Now();
+
+ private:
+  std::mutex mutex_;
+  time_t second_ = -1;
+  std::shared_ptr<const std::string> line_;
+};
 
 }  // namespace qm::tool
 

@@ -309,8 +309,61 @@ TEST_F(WebApiTest, TheServerEscapesEveryTextAndAttribute) {
   EXPECT_EQ(asked.find("<B>"), std::string::npos);
   for (std::string_view escaped :
        {"<title>&lt;B&gt;&quot;X&#39;&amp; - QSL routes</title>",
-        "value=\"&lt;B&gt;&quot;X&#39;&amp;\"", "<h2>&lt;B&gt;&quot;X&#39;&amp;</h2>"})
+        "value=\"&lt;B&gt;&quot;X&#39;&amp;\"",
+        "<p class=\"error\">&quot;&lt;B&gt;&quot;X&#39;&amp;&quot; holds &quot;&lt;&quot;"})
     EXPECT_NE(asked.find(escaped), std::string::npos) << escaped << "\n" << asked;
+}
+
+// The API and the page read a call as the command line reads it: blanks at its ends dropped,
+// a route marker refused with the command line's own message, and a portable call that the list
+// lacks answered with its home call's routes and a line that says so.
+TEST_F(WebApiTest, OneReadingOfACallAsTheCommandLineReadsIt) {
+  struct Case {
+    std::string target;
+    int status;
+    std::string error;  // the body's error; "" for none
+  };
+  const std::string marker =
+      "\"K1=ABC\" holds \"=\", a route marker, which ends a key in the data file: leave it out "
+      "of the call";
+  const std::vector<Case> cases = {
+      {"/api/v1/lookup/K1%3DABC", 400, marker},     {"/api/v1/lookup?call=K1%3DABC", 400, marker},
+      {"/api/v1/managed-by/K1%3DABC", 400, marker}, {"/page/answer?call=K1%3DABC", 400, marker},
+      {"/api/v1/lookup/%209m2tz%20", 200, ""},      {"/api/v1/managed-by/%20w5qrm%20", 200, ""},
+      {"/api/v1/find?pattern=%209m*", 200, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    WebResponse response = Get(c.target);
+    EXPECT_EQ(response.Status, c.status) << response.Body;
+    json body = json::parse(response.Body);
+    if (c.error.empty()) {
+      EXPECT_FALSE(body.contains("error")) << response.Body;
+    } else {
+      EXPECT_EQ(body["error"], c.error);
+    }
+  }
+  EXPECT_EQ(json::parse(Get("/api/v1/managed-by/%20w5qrm%20").Body)["keys"].size(), 2u);
+
+  for (const char* target : {"/api/v1/lookup/9M2TZ%2FP", "/api/v1/lookup?call=dl/9m2tz"}) {
+    SCOPED_TRACE(target);
+    WebResponse portable = Get(target);
+    EXPECT_EQ(portable.Status, 200);
+    json call = json::parse(portable.Body)["calls"][0];
+    json home = json::parse(Get("/api/v1/lookup/9M2TZ").Body)["calls"][0];
+    EXPECT_EQ(call["found"], true);
+    EXPECT_EQ(call["home_call"], "9M2TZ");
+    EXPECT_EQ(call["routes"], home["routes"]);
+    EXPECT_EQ(call["follow_ups"], home["follow_ups"]);
+  }
+  WebResponse page = Get("/?call=9m2tz/p");
+  EXPECT_EQ(page.Status, 200);
+  std::string answer = AnswerHtml(page.Body);
+  EXPECT_NE(answer.find("<h2>9M2TZ/P</h2><p class=\"note\">9M2TZ/P is not in the list; the "
+                        "routes of its home call 9M2TZ:</p>"),
+            std::string::npos)
+      << answer;
+  EXPECT_NE(DomText(answer).find("via N4DXM"), std::string::npos) << DomText(answer);
 }
 
 TEST_F(WebApiTest, UriComponentsAsTheScriptEncodesThem) {
@@ -491,15 +544,19 @@ TEST_F(WebApiTest, TheOtherReadersBodies) {
     EXPECT_EQ(json::parse(Respond({"GET", target, {}, {}}, *sample).Body)["source"], "sample");
 }
 
-// The last modification is the time in service, which a restored older file or one rebuilt
-// within the same second cannot take back.
+// The last modification is the time in service, never ahead of the clock, which a restored
+// older file cannot take back; one put in service within the second of another is never 304 by
+// its date.
 TEST_F(WebApiTest, LastModifiedIsTheTimeInServiceNotTheFilesTime) {
   const std::string path = directory_.prefix() + "QM170.OVL";
   timespec long_ago[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), long_ago, 0), 0);
   std::shared_ptr<const ServedList> restored =
-      ServedList::Load(path, {.After = list_->InServiceSince()});
-  EXPECT_GT(restored->InServiceSince(), list_->InServiceSince());
+      ServedList::Load(path, {.OtherInServiceUntil = list_->InServiceSince()});
+  EXPECT_GE(restored->InServiceSince(), list_->InServiceSince());
+  EXPECT_LE(restored->InServiceSince(), std::time(nullptr));
+  EXPECT_TRUE(restored->InServiceSince() > list_->InServiceSince() ||
+              restored->MayShareItsSecond());
   WebResponse answer = Respond({"GET", "/api/v1/lookup/9M2TZ", {}, {}}, *restored);
   EXPECT_EQ(answer.Header("Last-Modified"),
             UtcTime(restored->InServiceSince(), UtcTimeForm::kHttpDate));
@@ -561,6 +618,7 @@ TEST_F(WebApiTest, ConditionalRequests) {
   const std::string tag = list_->ETag();
   const std::string modified = UtcTime(list_->InServiceSince(), UtcTimeForm::kHttpDate);
   const std::string earlier = UtcTime(list_->InServiceSince() - 1, UtcTimeForm::kHttpDate);
+  const std::string ahead = UtcTime(std::time(nullptr) + 3600, UtcTimeForm::kHttpDate);
   struct Case {
     std::string if_none_match;
     std::string if_modified_since;
@@ -573,6 +631,7 @@ TEST_F(WebApiTest, ConditionalRequests) {
                                          {"\"other\"", "", 200},
                                          {"", modified, 304},
                                          {"", earlier, 200},
+                                         {"", ahead, 200},
                                          {"", "not a date", 200},
                                          // If-None-Match decides when both are given.
                                          {"\"other\"", modified, 200}}) {
@@ -584,6 +643,14 @@ TEST_F(WebApiTest, ConditionalRequests) {
   }
   // An error is never "not modified".
   EXPECT_EQ(Get("/api/v1/lookup/NOSUCH", tag).Status, 404);
+  // A version that another may have gone into service beside within its second: its date
+  // cannot tell them apart, its ETag can.
+  std::shared_ptr<const ServedList> beside = ServedList::Load(
+      directory_.prefix() + "QM170.OVL", {.OtherInServiceUntil = std::time(nullptr) + 60});
+  ASSERT_TRUE(beside->MayShareItsSecond());
+  const std::string its_date = UtcTime(beside->InServiceSince(), UtcTimeForm::kHttpDate);
+  EXPECT_EQ(Respond({"GET", "/api/v1/lookup/9M2TZ", {}, its_date}, *beside).Status, 200);
+  EXPECT_EQ(Respond({"GET", "/api/v1/lookup/9M2TZ", beside->ETag(), {}}, *beside).Status, 304);
 }
 
 TEST_F(WebApiTest, OnlyGetAndHeadAreAnswered) {
