@@ -168,7 +168,12 @@ TEST_F(ListMonthTest, NextIssueKeepsTheHandEntriesAndAppliesEachReport) {
     ToolRun check = Run({"check", "QM170.OVL"});
     EXPECT_EQ(check.status, 0) << list << ": " << check.out;
     EXPECT_EQ(check.err, "") << list;
+    fs::rename(dir_.path() / "QM170.OVL", dir_.path() / (std::string(list) + ".OVL"));
   }
+  // Built, the two issues differ as the lists do.
+  ToolRun built_diff = Run({"diff", "december.routes.OVL", "next.routes.OVL"});
+  EXPECT_EQ(built_diff.status, 1) << built_diff.err;
+  EXPECT_EQ(built_diff.out, diff.out);
 }
 
 // What the command line and the last list decide: the month, the header, and what it refuses.
@@ -230,10 +235,21 @@ TEST_F(ListMonthTest, IssueMonthHeaderAndRefusals) {
       EXPECT_EQ(written.find("Monthly issue") == std::string::npos, c.arguments[0] == "--header");
     }
   }
-  for (const char* last : {"undated.routes", "broken.routes"}) {
+  // A last list that cannot be the last issue, each refused with what to do instead.
+  ASSERT_EQ(Run({"build", "-q", "december.routes", "-o", "december.OVL"}).status, 0);
+  const std::pair<std::string, std::string> lasts[] = {
+      {"undated.routes",
+       "undated.routes:1: the current issue is dated \"ISSUE 9\", which names no month; date it "
+       "as in date 170 = 15 DEC 26\n"},
+      {"broken.routes", "broken.routes: 2 errors, nothing written\n"},
+      {"december.OVL",
+       "qmtool: december.OVL: this is a data file, not the route list of an issue; turn it into "
+       "one with qmtool dump december.OVL -o LAST.routes, and give --into LAST.routes\n"},
+  };
+  for (const auto& [last, err] : lasts) {
     ToolRun run = Run({"import", "--into", last, "one.csv", "-o", "next.routes"});
     EXPECT_EQ(run.status, 1) << last;
-    EXPECT_NE(run.err.find(last), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.ends_with(err)) << run.err;
     EXPECT_FALSE(fs::exists(dir_.path() / "next.routes"));
   }
   EXPECT_EQ(Contents("HELP.TXT"), "text\r\n");
@@ -291,6 +307,26 @@ TEST_F(ListMonthTest, AYearOfMonthsKeepsEveryRouteUntilIssueZero) {
   EXPECT_EQ(build.status, 0) << build.err;
 }
 
+// A last issue that fills a data file makes room for the month's new routes from its oldest
+// issues, says so, and builds.
+TEST_F(ListMonthTest, AFullLastIssueGivesWayFromItsOldestIssues) {
+  fs::create_directory(dir_.path() / "full");
+  std::string full = dir_.prefix() + "full";
+  ASSERT_EQ(RunTool(QMTOOL_BINARY, {"generate", "-q", "-o", "full.routes"}, full).status, 0);
+  dir_.Write("full/month.csv", "T0NEW;W2XYZ;2027-01\nT1NEW;W2XYZ;2027-01\n");
+  ToolRun next = RunTool(
+      QMTOOL_BINARY, {"import", "--into", "full.routes", "month.csv", "-o", "next.routes"}, full);
+  ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(next.out,
+            "month.csv: 2 lines read, 2 used, 0 left out, 0 duplicates merged; next.routes: "
+            "full.routes 1 month on, 2 reports new, 0 repeated, 0 older, 0 left out; 0 old "
+            "routes fell off the end, 2 routes of the oldest issues left out to fit a data file\n");
+  ToolRun build =
+      RunTool(QMTOOL_BINARY, {"build", "next.routes", "-o", "QM170.OVL", "--text-dir", "."}, full);
+  EXPECT_EQ(build.status, 0) << build.err;
+  EXPECT_NE(build.out.find("20359 routes"), std::string::npos) << build.out;
+}
+
 // An imported list has its help: "?" is answered, and generate never takes a text file's place.
 TEST_F(ListMonthTest, ImportedListAnswersItsBannerAndGenerateKeepsTextFiles) {
   fs::create_directory(dir_.path() / "fresh");
@@ -305,6 +341,30 @@ TEST_F(ListMonthTest, ImportedListAnswersItsBannerAndGenerateKeepsTextFiles) {
   ProcessResult help =
       RunProcess(QM170_BINARY, {"?"}, "", dir_.prefix() + "fresh/", dir_.path() / "fresh");
   EXPECT_NE(help.output.find("How to use the route list"), std::string::npos) << help.output;
+
+  // So has the next issue of a list that lacked them, beside the text files it had.
+  fs::create_directory(dir_.path() / "next");
+  dir_.Write("next/last.routes", "date 170 = 15 DEC 26\nK1ABC via W2XYZ\nKIP file KIP.TXT\n");
+  dir_.Write("next/month.csv", "K1ABC;N1NEW;2027-01\n");
+  for (const char* name : {"next/KIP.TXT", "next/DOR.TXT"}) dir_.Write(name, "own\r\n");
+  ToolRun next =
+      RunTool(QMTOOL_BINARY, {"import", "--into", "last.routes", "month.csv", "-o", "next.routes"},
+              dir_.prefix() + "next");
+  ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_TRUE(
+      next.out.ends_with("; HELP.TXT written beside it; DOR.TXT there already, left as it is\n"))
+      << next.out;
+  EXPECT_EQ(Contents("next/DOR.TXT"), "own\r\n");
+  EXPECT_EQ(Contents("next/KIP.TXT"), "own\r\n");
+  ToolRun next_build =
+      RunTool(QMTOOL_BINARY, {"build", "next.routes", "-o", "QM170.OVL", "--text-dir", "."},
+              dir_.prefix() + "next");
+  ASSERT_EQ(next_build.status, 0) << next_build.err;
+  EXPECT_EQ(next_build.err, "");
+  ProcessResult next_help =
+      RunProcess(QM170_BINARY, {"?"}, "", dir_.prefix() + "next/", dir_.path() / "next");
+  EXPECT_NE(next_help.output.find("How to use the route list"), std::string::npos)
+      << next_help.output;
 
   // build and check note each banner entry a list lacks, and -q leaves the notes out.
   dir_.Write("bare.routes", "date 170 = 15 DEC 26\nK1ABC via W2XYZ\nKIP file KIP.TXT\n");

@@ -1,12 +1,15 @@
 #include "list/import_into.h"
 
+#include <exception>
 #include <string>
 
 #include "common/plural.h"
 #include "common/printable_text.h"
 #include "common/tool_error.h"
+#include "datafile/memory_file_system.h"
 #include "list/banner_entries.h"
 #include "list/builder.h"
+#include "list/dump.h"
 #include "list/next_issue.h"
 #include "list/text_files.h"
 
@@ -38,6 +41,28 @@ Month NextMonth(const std::string& last_file, Month last_month, std::optional<Mo
   return month;
 }
 
+// Builds LAST as build does; a data file given in its place is refused with the way to the
+// route list it holds, rather than with the faults of its bytes read as lines.
+void RequireSoundLast(const std::string& path, const RouteList& last, const CommandIo& io) {
+  try {
+    BuildDataFile(last);
+  } catch (const ListError&) {
+    bool data_file = false;
+    try {
+      MemoryFileSystem files;
+      files.Add(path, io.Inputs().DataFileBytes(path));
+      DumpDataFile(files, path);
+      data_file = true;
+    } catch (const std::exception&) {
+      // Not a data file that dump reads: the faults of the list stand.
+    }
+    if (!data_file) throw;
+    throw ToolError(FaultKind::kFile, path, "this is a data file, not the route list of an issue",
+                    "turn it into one with qmtool dump " + path +
+                        " -o LAST.routes, and give --into LAST.routes");
+  }
+}
+
 }  // namespace
 
 int RunImportInto(const ListArguments& arguments, CommandIo& io, std::optional<Month> issue_month,
@@ -46,7 +71,7 @@ int RunImportInto(const ListArguments& arguments, CommandIo& io, std::optional<M
   ListText last_text = io.Inputs().ListFile(arguments.Into);
   RouteList last = ParseRouteList(last_text.Text, arguments.Into);
   last.Faults.Add(last_text.Faults);
-  BuildDataFile(last);
+  RequireSoundLast(arguments.Into, last, io);
   Month last_month = CurrentMonthOf(last);
   Month month = NextMonth(arguments.Into, last_month, issue_month);
 
