@@ -90,7 +90,10 @@ void WriteSparse(const fs::path& path, const std::string& head, off_t hole,
   close(fd);
 }
 
-const std::string kList = "date 170 = 15 DEC 26\nK1ABC via W2XYZ\nK1ABD via W2XYZ\n";
+// With the entries qm170's banner names and their text files, so that no command notes them.
+const std::string kList =
+    "date 170 = 15 DEC 26\nK1ABC via W2XYZ\nK1ABD via W2XYZ\n"
+    "HELP file HELP.TXT\nKIP file KIP.TXT\nDOR file DOR.TXT\n";
 const std::string kManagerList = "K1ABC;W2XYZ;2026-12\n";
 const std::string kLog = "<CALL:5>K1ABC<QSO_DATE:8>20261220<QSL_SENT:1>R<EOR>\n";
 
@@ -101,6 +104,7 @@ class ToolFiles {
     dir_.Write("list.routes", kList);
     dir_.Write("LIST.csv", kManagerList);
     dir_.Write("log.adi", kLog);
+    for (const char* name : {"HELP.TXT", "KIP.TXT", "DOR.TXT"}) dir_.Write(name, "text\r\n");
     ToolRun build =
         RunQmtool(dir_.path(), {"build", "-q", "list.routes", "-o", "QM170.OVL"}, Output::kPipe);
     EXPECT_EQ(build.status, 0) << build.err;

@@ -137,6 +137,7 @@ class Checker {
     dated_issues_.insert(issue_.IssueNumber);
     report_.Records = static_cast<int>(records_.size());
     report_.Keys = static_cast<int>(keys_.size());
+    report_.KeyNames = keys_;
   }
 
   // The text files that entries of kind "?" name, each once, with the first key naming it.

@@ -65,7 +65,11 @@ RouteSays SaysOf(const Route& route) {
 bool SaySame(const std::vector<Route>& before, const std::vector<Route>& after) {
   if (before.size() != after.size()) return false;
   for (size_t k = 0; k < before.size(); ++k) {
-    if (SaysOf(before[k]) != SaysOf(after[k])) return false;
+    RouteSays was = SaysOf(before[k]);
+    RouteSays is = SaysOf(after[k]);
+    // A route of the current issue in both is dated as the issue is, whose change is told once.
+    if (before[k].Current && after[k].Current) was.Date = is.Date;
+    if (was != is) return false;
   }
   return true;
 }
@@ -226,7 +230,7 @@ std::string PrintListDiff(const ListDiff& diff) {
       out += "\n";
     }
   }
-  if (!diff.Keys.empty()) {
+  if (!diff.Same()) {
     out += Counted(counts[static_cast<size_t>(KeyChange::kAdded)], "key", "keys") + " added, " +
            std::to_string(counts[static_cast<size_t>(KeyChange::kRemoved)]) + " removed, " +
            std::to_string(counts[static_cast<size_t>(KeyChange::kChanged)]) + " changed\n";

@@ -84,7 +84,16 @@ TEST(ListDiffTest, TellsEachKindOfChangeOnceInIndexOrder) {
        kJanuary + "HELP file HELP.TXT\nK1ABC issue 169 via W2XYZ\nK1ABC issue 168 via BUREAU\n",
        "issue date: \"15 DEC 26\" -> \"15 JAN 27\"\n"
        "renumbered: 2 routes unchanged under other issues of the same dates: each 1 issue further "
-       "back (issue 170 of 15 DEC 26 is now 169)\n"},
+       "back (issue 170 of 15 DEC 26 is now 169)\n"
+       "0 keys added, 0 removed, 0 changed\n"},
+      // The issue's new date is told once, not as a change of every route it dates.
+      {"a month on: the routes of the current issue kept current",
+       kDecember + "K1ABC via W2XYZ\nK1ABC issue 169 via BUREAU\n",
+       kJanuary + "K1ABC via W2XYZ\nK1ABC issue 168 via BUREAU\n",
+       "issue date: \"15 DEC 26\" -> \"15 JAN 27\"\n"
+       "renumbered: 1 route unchanged under other issues of the same dates: each 1 issue further "
+       "back (issue 169 of 15 NOV 26 is now 168)\n"
+       "0 keys added, 0 removed, 0 changed\n"},
       {"a reference's text changed, with the calls whose routes name it",
        kDecember + "*W3ABC via P.O. Box 12, Sampletown\nK1ABC via *W3ABC\nK2ABC via W2XYZ\n" +
            "ZL9ABC issue 169 via *W3ABC or direct\n",
@@ -98,7 +107,8 @@ TEST(ListDiffTest, TellsEachKindOfChangeOnceInIndexOrder) {
       {"only the header changed", "header 4 = Monthly issue\n" + kDecember + "K1ABC via W2XYZ\n",
        "header 4 = Monthly issue of the club\nheader 15 = 30\n" + kDecember + "K1ABC via W2XYZ\n",
        "header 4: \"Monthly issue\" -> \"Monthly issue of the club\"\n"
-       "header 15: \"32\" -> \"30\"\n"},
+       "header 15: \"32\" -> \"30\"\n"
+       "0 keys added, 0 removed, 0 changed\n"},
       {"keys in index order, whatever the change",
        kDecember + "*W3ABC via P.O. Box 12\nK1ABC via *W3ABC\nK1ABC/P via W2XYZ\n",
        kDecember + "*W3ABC via P.O. Box 13\nK1ABC via *W3ABC\nK0ABC via W2XYZ\n",

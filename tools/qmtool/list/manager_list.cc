@@ -10,6 +10,7 @@
 #include "common/issue_date.h"
 #include "common/plural.h"
 #include "datafile/layout.h"
+#include "list/banner_entries.h"
 #include "list/builder.h"
 #include "list/csv_reader.h"
 #include "lookup/rewrite.h"
@@ -207,7 +208,7 @@ ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue
                            std::to_string(issue - line.From) + " months before the issue month " +
                            MonthText(issue) +
                            ", and the oldest issue, 0, lies 170 months before: correct the "
-                           "month, or give an earlier --issue-month");
+                           "month, or leave the line out");
     } else {
       calls[line.Call].push_back(std::move(line));
     }
@@ -238,17 +239,19 @@ ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue
   if (used.empty()) {
     result.Refusal.Add(
         0, "no line gives a route: a manager list holds lines such as K1ABC;W2XYZ;2026-12");
-  } else if (used.size() > static_cast<size_t>(IndexRecordCount)) {
+  } else if (size_t room = IndexRecordCount - kBannerKeys.size(); used.size() > room) {
     result.Refusal.Add(0, "the list has " + std::to_string(used.size()) +
-                              " routes, and a data file holds " + std::to_string(IndexRecordCount) +
-                              "; line " + std::to_string(used[IndexRecordCount]->Line) +
+                              " routes, and a data file holds " + std::to_string(room) +
+                              " beside the HELP, KIP and DOR entries; line " +
+                              std::to_string(used[room]->Line) +
                               " is the first that does not fit: split the list, or leave out " +
-                              std::to_string(used.size() - IndexRecordCount) + " routes");
+                              std::to_string(used.size() - room) + " routes");
   }
   if (!result.Refusal.Empty()) return result;
 
   std::string routes_text;
   for (const ManagerLine* route : used) {
+    result.Used.push_back({route->Call, route->Manager, route->From, route->Line});
     int route_issue = ServedIssue - (issue - route->From);
     issues[route_issue] = route->From;
     routes_text +=
@@ -263,7 +266,11 @@ ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue
   for (auto it = issues.rbegin(); it != issues.rend(); ++it)
     result.ListText +=
         "date " + std::to_string(it->first) + " = " + IssueDateText(it->second) + "\n";
-  result.ListText += "\n" + routes_text;
+  result.ListText +=
+      "\n" + routes_text +
+      "\n# What qm170's banner offers: import -o writes the text files beside the list.\n";
+  for (std::string_view key : kBannerKeys)
+    result.ListText += BannerEntryLine(std::string(key)) + "\n";
   // What the checks above cannot foresee of the builder's limits stops the import here, and not
   // only the build of what it wrote.
   // Its faults are told at the lines of the manager list that gave the routes, those of the
