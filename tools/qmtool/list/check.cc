@@ -111,6 +111,9 @@ class Checker {
     std::optional<ListEnds> ends = BuildersEndsIn(header_);
     RecordNumber last = FirstIndexRecord - 1;
     while (last < LastIndexRecord && InFile(last + 1, IndexRecordLength)) ++last;
+    // Room for every record at once: a vector grown step by step past the allocator's mapping
+    // threshold maps and faults in each larger copy anew.
+    records_.reserve(static_cast<size_t>(last - FirstIndexRecord) + 1);
     ScanIndex(
         {files_, issue_}, ScanDepth::kRoutes,
         [&](const ScannedRecord& scanned) {

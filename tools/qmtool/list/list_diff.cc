@@ -223,9 +223,8 @@ ListIssue::ListIssue(const RouteData& data)
   const bool cells_may_fail = !(issue_.Bias >= 0 && issue_.Bias <= MaxCharBias);
   records_.reserve(IndexRecordCount);
   for (RecordNumber record = FirstIndexRecord; record <= LastIndexRecord; ++record) {
-    IndexEntry entry =
-        DecodeIndexRecord(BytesAt<IndexRecordLength>(*bytes_, RecordOffset(record, IndexRecordLength)),
-                          issue_.Bias);
+    IndexEntry entry = DecodeIndexRecord(
+        BytesAt<IndexRecordLength>(*bytes_, RecordOffset(record, IndexRecordLength)), issue_.Bias);
     IndexedRecord indexed;
     indexed.Kind = *entry.EntryKind;
     switch (SourceOf(indexed.Kind)) {
@@ -303,10 +302,9 @@ bool ListIssue::SameRoutes(const KeyRecords& key, const ListIssue& other,
     if (!SameBytesAt(*bytes_, date, *other.bytes_, date, CallRecordLength)) return false;
     // The same record at the same CharBias points to a route of the same kind and length.
     const IndexedRecord& route = At(key.First + k);
-    if (route.RouteLength > 0 &&
-        !SameBytesAt(*bytes_, route.RouteOffset, *other.bytes_,
-                     other.At(other_key.First + k).RouteOffset,
-                     static_cast<size_t>(route.RouteLength))) {
+    if (route.RouteLength > 0 && !SameBytesAt(*bytes_, route.RouteOffset, *other.bytes_,
+                                              other.At(other_key.First + k).RouteOffset,
+                                              static_cast<size_t>(route.RouteLength))) {
       return false;
     }
   }
@@ -321,8 +319,8 @@ bool ListIssue::MayNameReference(RecordNumber record) const {
     case RouteSource::kInline:
       return indexed.InlineStar;
     case RouteSource::kTextBlock:
-      return DecodeTextBlock(BytesAt<TextRecordLength>(*bytes_, indexed.RouteOffset))
-                 .find('*') != std::string::npos;
+      return DecodeTextBlock(BytesAt<TextRecordLength>(*bytes_, indexed.RouteOffset)).find('*') !=
+             std::string::npos;
     case RouteSource::kCallCell:
       break;
   }
@@ -356,8 +354,7 @@ ListDiff CompareIssues(const ListIssue& before, const ListIssue& after) {
   ListDiff diff;
   for (int e = 1; e <= HeaderStringCount; ++e) {
     if (before.Header()[e] != after.Header()[e]) {
-      diff.Texts.push_back(
-          {"header " + std::to_string(e), before.Header()[e], after.Header()[e]});
+      diff.Texts.push_back({"header " + std::to_string(e), before.Header()[e], after.Header()[e]});
     }
   }
   if (before.IssueDate() != after.IssueDate())

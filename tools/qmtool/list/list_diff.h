@@ -48,8 +48,7 @@ class ListIssue {
   // Whether the two runs decode to the same routes: their records and the bytes those point
   // to (the DateCells and the text blocks or call cells of their routes) are the same in both
   // files, and the two issues read them alike.
-  bool SameRoutes(const KeyRecords& key, const ListIssue& other,
-                  const KeyRecords& other_key) const;
+  bool SameRoutes(const KeyRecords& key, const ListIssue& other, const KeyRecords& other_key) const;
   // For each of `references`, the keys whose routes name it, in index order.
   std::map<std::string, std::vector<std::string>> KeysNaming(
       const std::set<std::string>& references) const;
