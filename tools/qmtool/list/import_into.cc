@@ -69,8 +69,7 @@ int RunImportInto(const ListArguments& arguments, CommandIo& io, std::optional<M
                   const ListHeader& header) {
   // The last issue must build as it is: what comes through of it comes through as written.
   ListText last_text = io.Inputs().ListFile(arguments.Into);
-  RouteList last = ParseRouteList(last_text.Text, arguments.Into);
-  last.Faults.Add(last_text.Faults);
+  RouteList last = ParseRouteList(last_text, arguments.Into);
   RequireSoundLast(arguments.Into, last, io);
   Month last_month = CurrentMonthOf(last);
   Month month = NextMonth(arguments.Into, last_month, issue_month);

@@ -9,6 +9,7 @@
 #include "common/atomic_file.h"
 #include "common/exit_status.h"
 #include "common/input_file.h"
+#include "common/option_values.h"
 #include "common/plural.h"
 #include "common/printable_text.h"
 #include "common/tool_error.h"
@@ -45,9 +46,7 @@ void Emit(const ListArguments& arguments, CommandIo& io, const std::string& text
 }
 
 void FileOption(CLI::App& command, ListArguments& arguments) {
-  command.add_option("FILE", arguments.Input, "the data file, e.g. QM170.OVL")
-      ->required()
-      ->type_name("FILE");
+  RequiredFile(command, "FILE", arguments.Input, "the data file, e.g. QM170.OVL");
 }
 
 void OutputOption(CLI::App& command, ListArguments& arguments, const std::string& help) {
@@ -104,12 +103,8 @@ const char* const kBuildDetails =
     "otherwise writes the data file and says what it holds.\n";
 
 void BuildOptions(CLI::App& command, ListArguments& arguments) {
-  command.add_option("LIST", arguments.Input, "the route list to build from")
-      ->required()
-      ->type_name("FILE");
-  command.add_option("-o,--output", arguments.Output, "the data file to write, e.g. QM170.OVL")
-      ->required()
-      ->type_name("FILE");
+  RequiredFile(command, "LIST", arguments.Input, "the route list to build from");
+  RequiredFile(command, "-o,--output", arguments.Output, "the data file to write, e.g. QM170.OVL");
   command
       .add_option("--text-dir", arguments.TextDirectory,
                   "check that the text files the list names are in DIR, as qm170 reads them")
@@ -119,10 +114,7 @@ void BuildOptions(CLI::App& command, ListArguments& arguments) {
 
 int RunBuild(const ListArguments& arguments, CommandIo& io) {
   RefuseBadOutput(arguments);
-  ListText text = io.Inputs().ListFile(arguments.Input);
-  RouteList list = ParseRouteList(text.Text, arguments.Input);
-  list.Faults.Add(text.Faults);
-  text = {};  // the routes hold all that the build needs of it
+  RouteList list = ParseRouteList(io.Inputs().ListFile(arguments.Input), arguments.Input);
   size_t text_files = 0;
   if (!arguments.TextDirectory.empty()) {
     std::vector<std::string> paths = TextFilePaths(list, arguments.TextDirectory);
@@ -227,12 +219,8 @@ const char* const kImportDetails =
     "a report.\n";
 
 void ImportOptions(CLI::App& command, ListArguments& arguments) {
-  command.add_option("LIST", arguments.Input, "the manager list, e.g. LIST.csv")
-      ->required()
-      ->type_name("FILE");
-  command.add_option("-o,--output", arguments.Output, "the route list to write")
-      ->required()
-      ->type_name("FILE");
+  RequiredFile(command, "LIST", arguments.Input, "the manager list, e.g. LIST.csv");
+  RequiredFile(command, "-o,--output", arguments.Output, "the route list to write");
   command
       .add_option("--issue-month", arguments.IssueMonth,
                   "the month of issue 170 (default: the newest month of the list; with --into, "
@@ -316,9 +304,8 @@ const char* const kExportDetails =
 
 void ExportOptions(CLI::App& command, ListArguments& arguments) {
   FileOption(command, arguments);
-  command.add_option("-o,--output", arguments.Output, "the manager list to write, e.g. LIST.csv")
-      ->required()
-      ->type_name("FILE");
+  RequiredFile(command, "-o,--output", arguments.Output,
+               "the manager list to write, e.g. LIST.csv");
   QuietOption(command, arguments);
 }
 

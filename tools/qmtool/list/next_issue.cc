@@ -12,6 +12,7 @@
 #include "datafile/layout.h"
 #include "list/banner_entries.h"
 #include "list/builder.h"
+#include "list/route_list.h"
 #include "lookup/rewrite.h"
 #include "lookup/route.h"
 
@@ -101,12 +102,6 @@ std::string ManagerOf(const ListedRoute& listed) {
   InterpretRoute(route);
   return route.Meaning == RouteMeaning::kVia ? std::string(TrimTrailingBlanks(route.Call))
                                              : std::string();
-}
-
-std::string Padded(const std::string& key) {
-  std::string padded = key;
-  if (padded.size() < 12) padded.resize(12, ' ');
-  return padded;
 }
 
 // The next issue as it is put together: the lines, the route lines of each key in the order
@@ -262,7 +257,7 @@ class NextIssueMaker {
           0, "the next issue holds " + std::to_string(routes.size() - old.size()) +
                  " routes without any route of an older issue of " + last_.FileName +
                  ", and a data file holds " + std::to_string(IndexRecordCount) + ": leave out " +
-                 std::to_string(routes.size() - old.size() - IndexRecordCount) + " reports");
+                 Counted(routes.size() - old.size() - IndexRecordCount, "report", "reports"));
       return;
     }
     for (size_t k = 0; k < over; ++k) Remove(old[k]);
@@ -338,9 +333,8 @@ class NextIssueMaker {
   }
 
   Slot NewRoute(const ReportedRoute& report, int issue) const {
-    Slot slot{Padded(report.Call) + " " +
-              (issue == ServedIssue ? "" : "issue " + std::to_string(issue) + " ") + "via " +
-              report.Manager};
+    Slot slot{RouteLine(report.Call, issue == ServedIssue ? std::nullopt : std::optional(issue),
+                        ListedRouteKind::kVia, report.Manager)};
     slot.ReportLine = report.Line;
     slot.IsRoute = true;
     slot.Key = report.Call;
