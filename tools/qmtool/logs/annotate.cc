@@ -6,8 +6,6 @@
 namespace qm::tool {
 namespace {
 
-bool IsLayoutBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 bool IsOwnField(const AdifField& field) {
   if (field.Name.size() < kOwnFieldPrefix.size()) return false;
   return IsFieldName(field.Name.substr(0, kOwnFieldPrefix.size()), kOwnFieldPrefix);
