@@ -2,7 +2,8 @@
 # The tree's C++ held to .clang-format and .clang-tidy: fails on a file that is not formatted
 # or on any finding of clang-tidy's checks, in the sources of src/ and tools/ and the headers
 # they include. Usage: tools/lint.sh [BUILD_DIR], a configured build that holds
-# compile_commands.json (default build/test).
+# compile_commands.json (default build/test). LINT_JOBS sets how many clang-tidy runs at once
+# (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/test}
@@ -22,7 +23,7 @@ mapfile -t sources < <(git ls-files 'src/*.cc' 'tools/*.cc')
 echo "lint: $tidy over ${#sources[@]} sources and the headers of src/ and tools/ they include"
 # The header filter is anchored to this tree, so that no header of the system's is checked;
 # .clang-tidy makes every finding an error.
-run-clang-tidy-14 -clang-tidy-binary "$(command -v "$tidy")" -p "$build" -j "$(nproc)" -quiet \
+run-clang-tidy-14 -clang-tidy-binary "$(command -v "$tidy")" -p "$build" -j "${LINT_JOBS:-$(nproc)}" -quiet \
   -header-filter="^$PWD/(src|tools)/" "${sources[@]/#/$PWD/}" \
   >"$build/clang-tidy.log" 2>&1 || {
   grep -E '(warning|error):' "$build/clang-tidy.log" >&2 || cat "$build/clang-tidy.log" >&2

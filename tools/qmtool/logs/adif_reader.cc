@@ -12,6 +12,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/numbers.h"
 #include "common/printable_text.h"
 
 namespace qm::tool {
@@ -37,10 +38,7 @@ constexpr std::array<bool, 256> kNameCharacters = [] {
 
 bool IsNameCharacter(char c) { return kNameCharacters[static_cast<unsigned char>(c)]; }
 
-bool IsDigits(std::string_view text) {
-  return !text.empty() && text.size() <= kLongestLength &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+bool IsDigits(std::string_view text) { return DigitsValue(text, kLongestLength).has_value(); }
 
 bool IsTypeIndicator(std::string_view text) {
   return text.size() == 1 &&
@@ -172,8 +170,6 @@ const char* FindTagStart(const char* from, const char* end) {
 bool IsName(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), IsNameCharacter);
 }
-
-bool IsLayoutBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool IsEndOfRecordTag(std::string_view text) {
   return text.size() >= 5 && text[0] == '<' && IsFieldName(text.substr(1, 3), "EOR") &&

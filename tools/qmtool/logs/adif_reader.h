@@ -67,6 +67,9 @@ struct AdifRecord {
   const AdifField* Find(std::string_view upper_case_name) const;
 };
 
+// The blanks that lay a log out between its tags: a writer keeps them with the field before.
+inline bool IsLayoutBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 // Field names compare without letter case; `upper_case_name` is written in capitals. Inline:
 // readers of a record ask it of every field.
 inline bool IsFieldName(std::string_view name, std::string_view upper_case_name) {

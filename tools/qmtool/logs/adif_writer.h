@@ -18,9 +18,6 @@ void AppendTag(std::string& out, std::string_view name, size_t length, std::stri
 void AppendField(std::string& out, std::string_view name, std::string_view value,
                  std::string_view type = {});
 
-// The blanks and line ends that lay a record out between its fields.
-inline bool IsLayoutBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // The blanks and line ends just before the record's end tag: what separates the fields added
 // there, so that they follow the record's own layout.
 std::string_view GapBeforeEnd(const AdifRecord& record);

@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "logs/adif_reader.h"
 #include "logs/annotate.h"
 #include "support/log_generator.h"
 #include "support/test_logs.h"
 
 namespace qm::tool {
 namespace {
-
-bool IsLayoutBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The annotated log without the fields annotate adds: its APP_QM170_ fields, and a QSL_VIA the
 // input record did not have, each with the blanks that follow it.
