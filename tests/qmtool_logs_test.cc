@@ -294,6 +294,9 @@ TEST_F(QmtoolLogsTest, AMonthOfALog) {
             "nov.adi: 2 QSOs read, 0 filled, 1 already set, 0 with a QSL_VIA that is no call, 0 "
             "with no call to send via, 0 not in the list, 0 from the base call, 0 NOT-via "
             "warnings, 0 without CALL, 0 without a date, 1 updated, 1 differing from the list\n");
+  // Asked for, the differences are listed under -q too, the summary not.
+  EXPECT_EQ(Qmtool({"annotate", "nov.adi", "--differences", "-q", "--data", "december.ovl"}).errors,
+            "nov.adi: differs: K1OWN 20261121: QSL_VIA \"W9OWN\", the list: W5MGR\n");
   Run csv = Qmtool({"cards", "--csv", "dec.adi", "--data", "december.ovl"});
   EXPECT_EQ(csv.out,
             "via,call,qso_date,time_on,band,mode,rst_sent,qsl_sent_via,route,address,meaning,"
