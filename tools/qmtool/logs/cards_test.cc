@@ -314,7 +314,7 @@ TEST(CardsCommandTest, ALabelRunMarkedAndTheNextRun) {
   directory.Write("QM170.OVL", BuildDataFile(ParseRouteList(test::kLogRouteList, "list")));
   const std::string log = Qso("K1ABC", "R", "B") + Qso("C6AXX", "Q", "D") + Qso("K9ZZZ", "Y", "");
   directory.Write("log.adi", log);
-  auto run = [&](LogArguments arguments, qm::test::MemoryIo& io) {
+  auto run = [&](const LogArguments& arguments, qm::test::MemoryIo& io) {
     return qm::test::RunAsQmtool(RunCards, arguments, ExitPolicy::kFailureIsOne, io);
   };
   LogArguments arguments;
