@@ -8,6 +8,8 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           clang-format-14 clang-tidy-14
           bash-completion hyperfine time libboost-dev chromium chromium-driver python3-selenium
           wrk nginx-light
+          # the metrics' test reads them as a Prometheus server does
+          python3-prometheus-client
           # the DX cluster node that the cluster command's test runs
           perl xz-utils libmojolicious-perl libjson-perl libtimedate-perl
           libdata-structure-util-perl libmath-round-perl)

@@ -217,6 +217,65 @@ class TheListAsTheSysopInstallsIt(unittest.TestCase):
                              "mended\n")
 
 
+def health_of(port):
+    status, _, body = get(port, "/healthz")
+    return status, json.loads(body)
+
+
+class WhatASysopSees(unittest.TestCase):
+    def test_healthz_says_whether_the_newest_list_is_in_service(self):
+        with Service() as service:
+            status, health = health_of(service.port)
+            self.assertEqual((status, health["status"], health["source"]),
+                             (200, "sample", "sample"))
+            self.assertEqual(health["reason"], "there is no list at QM170.OVL yet")
+
+            build("K1ABC    via W2AAA\n", service.data_file)
+            service.wait_for(lambda: health_of(service.port)[1]["status"] == "ok")
+            self.assertEqual(health_of(service.port)[1]["source"], "installed")
+            self.assertNotIn("reason", health_of(service.port)[1])
+
+            # A newer version refused: still 200, for a load balancer keeps the server, and
+            # the reason and the version still served.
+            seen = set()
+
+            def stale():
+                status, health = health_of(service.port)
+                seen.add((status, health["status"]))
+                return health["status"] == "stale"
+
+            broken = service.data_file + ".new"
+            with open(broken, "w") as out:
+                out.write("no data file")
+            os.chmod(broken, 0o644)
+            os.rename(broken, service.data_file)
+            service.wait_for(stale)
+            self.assertLessEqual(seen, {(200, "ok"), (200, "settling"), (200, "stale")})
+            _, health = health_of(service.port)
+            self.assertTrue(health["reason"].startswith("QM170.OVL: "), health["reason"])
+            self.assertNotIn(service.top, health["reason"], "no server path in an answer")
+            self.assertEqual((health["keys"], health["source"]), (1, "installed"))
+            self.assertEqual(routes_of(service.port, "K1ABC"), ["W2AAA"])
+
+            build("K1ABC    via W2BBB\n", service.data_file)
+            service.wait_for(lambda: health_of(service.port)[1]["status"] == "ok")
+            self.assertEqual(routes_of(service.port, "K1ABC"), ["W2BBB"])
+
+    def test_a_text_file_replaced_without_a_hang_up_is_served(self):
+        with Service() as service:
+            build("HELP     file HELP.TXT\nK1ABC    via W2AAA\n", service.data_file)
+            service.wait_for(lambda: routes_of(service.port, "K1ABC") == ["W2AAA"])
+            help_path = os.path.join(service.state, "HELP.TXT")
+            for text in ("first\r\n", "second\r\n"):
+                with open(help_path + ".new", "w") as out:
+                    out.write(text)
+                os.chmod(help_path + ".new", 0o644)
+                os.rename(help_path + ".new", help_path)
+                service.wait_for(lambda: get(service.port, "/api/v1/text/HELP")[0] == 200 and
+                                 json.loads(get(service.port, "/api/v1/text/HELP")[2])["text"]
+                                 == text.replace("\r", ""))
+
+
 class ReplacedTheWrongWay(unittest.TestCase):
     def test_an_in_place_half_write_under_load_is_never_served_mixed(self):
         with Service() as service:

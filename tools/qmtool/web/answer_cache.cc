@@ -66,6 +66,7 @@ std::shared_ptr<const PreparedResponse> AnswerCache::Answer(
   uint64_t hash = std::hash<std::string_view>()(request.Target);
   Shard& shard = shards_[hash % kShards];
   std::shared_ptr<const PreparedResponse> answer = Kept(shard, request.Target, list);
+  (answer ? shard.Hits : shard.Misses).fetch_add(1, std::memory_order_relaxed);
   if (!answer) {
     answer = Prepare(build_(request, *list));
     if (answer->Status == 200) Keep(shard, hash, request.Target, list, answer);
@@ -131,6 +132,15 @@ size_t AnswerCache::Entries() {
     entries += shard.Recent.size();
   }
   return entries;
+}
+
+CacheCounts AnswerCache::Counts() const {
+  CacheCounts counts;
+  for (const Shard& shard : shards_) {
+    counts.Hits += shard.Hits.load(std::memory_order_relaxed);
+    counts.Misses += shard.Misses.load(std::memory_order_relaxed);
+  }
+  return counts;
 }
 
 size_t AnswerCache::Bytes() {

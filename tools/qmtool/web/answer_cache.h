@@ -2,6 +2,7 @@
 #define QM170_TOOLS_QMTOOL_WEB_ANSWER_CACHE_H_
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -25,6 +26,12 @@ struct AnswerCacheLimits {
   size_t MaxBytes = 16 << 20;
 };
 
+// How often an answer was found kept, and how often it had to be made.
+struct CacheCounts {
+  uint64_t Hits = 0;
+  uint64_t Misses = 0;
+};
+
 // Answers kept per version of the list: a list never changes once loaded, so the answer to a
 // GET or HEAD of a target is the same until the list is replaced, and the many clients asking
 // for the same calls are answered without a lookup. The answers least recently asked for make
@@ -44,6 +51,7 @@ class AnswerCache {
   // What is kept now, counted as the limits count it.
   size_t Entries();
   size_t Bytes();
+  CacheCounts Counts() const;
 
  private:
   // Requests spread over shards by their target, each with a lock of its own, so that the
@@ -65,6 +73,9 @@ class AnswerCache {
     bool NextSlotIsFirst = false;  // which of a target's slots it takes when both are used
     size_t Bytes = 0;
     size_t FixedBytes = 0;
+    // Counted outside the lock, with relaxed atomics: a shard's requests are its own.
+    std::atomic<uint64_t> Hits = 0;
+    std::atomic<uint64_t> Misses = 0;
   };
 
   std::shared_ptr<const PreparedResponse> Kept(Shard& shard, std::string_view target,

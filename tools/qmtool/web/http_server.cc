@@ -27,7 +27,22 @@ using tcp = net::ip::tcp;
 
 namespace {
 class Session;
-}
+
+// What the connections of one worker did, written by that worker's thread (and the acceptor's,
+// for connections refused) with relaxed atomics, on a cache line of its own, so that counting
+// never makes the threads wait for each other.
+struct alignas(64) WorkerCounts {
+  std::array<std::atomic<uint64_t>, kCountedStatuses.size() + 1> Answers{};
+  std::atomic<uint64_t> BytesSent = 0;
+
+  void Count(int status, size_t bytes) {
+    size_t slot = std::find(kCountedStatuses.begin(), kCountedStatuses.end(), status) -
+                  kCountedStatuses.begin();
+    Answers[slot].fetch_add(1, std::memory_order_relaxed);
+    BytesSent.fetch_add(bytes, std::memory_order_relaxed);
+  }
+};
+}  // namespace
 
 // The listening socket and what every connection it accepts shares with it: the workers, the
 // limits, the handler, the logger and the sessions alive.
@@ -35,6 +50,7 @@ struct HttpServer::AcceptorState {
   AcceptorState(const std::vector<net::io_context*>& workers, ConnectionLimits limits,
                 RequestHandler handler, RequestLogger logger)
       : Workers(workers),
+        Counts(workers.size()),
         Acceptor(*workers.front()),
         AcceptPause(*workers.front()),
         Limits(limits),
@@ -45,7 +61,8 @@ struct HttpServer::AcceptorState {
   void Refuse(tcp::socket& socket);
 
   const std::vector<net::io_context*> Workers;
-  size_t NextWorker = 0;  // used by the acceptor's worker alone
+  std::vector<WorkerCounts> Counts;  // one per worker
+  size_t NextWorker = 0;             // used by the acceptor's worker alone
   // Keeps the workers running while they have no connection.
   std::vector<net::executor_work_guard<net::io_context::executor_type>> Running;
   tcp::acceptor Acceptor;
@@ -115,8 +132,12 @@ bool IsOnlyChunked(std::string_view codings) {
 // One connection: requests read and answered one after another until either side ends it.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, std::shared_ptr<HttpServer::AcceptorState> state)
-      : socket_(std::move(socket)), deadline_(socket_.get_executor()), state_(std::move(state)) {
+  Session(tcp::socket socket, std::shared_ptr<HttpServer::AcceptorState> state,
+          WorkerCounts& counts)
+      : socket_(std::move(socket)),
+        deadline_(socket_.get_executor()),
+        state_(std::move(state)),
+        counts_(counts) {
     ++state_->Connections;
   }
   ~Session() {
@@ -321,6 +342,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnWrite(beast::error_code error, size_t written) {
+    counts_.Count(answer_->Status, written);
     Log(method_, target_, answer_->Status, written > head_bytes_ ? written - head_bytes_ : 0);
     answer_.reset();
     date_.reset();
@@ -374,6 +396,7 @@ class Session : public std::enable_shared_from_this<Session> {
   net::steady_timer deadline_;
   std::chrono::steady_clock::time_point deadline_at_;
   std::shared_ptr<HttpServer::AcceptorState> state_;
+  WorkerCounts& counts_;
   std::list<std::weak_ptr<Session>>::iterator self_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
@@ -403,30 +426,31 @@ bool IsOutOfResources(const beast::error_code& error) {
 }  // namespace
 
 void HttpServer::AcceptorState::Accept() {
-  net::io_context& worker = *Workers[NextWorker++ % Workers.size()];
-  Acceptor.async_accept(worker, [this](beast::error_code error, tcp::socket socket) {
-    if (Stopping || !Acceptor.is_open()) return;
-    if (IsOutOfResources(error)) {
-      // Accepting again at once would fail again at once: the connection stays in the queue
-      // until a descriptor is free.
-      Pause = std::min(std::max(Pause * 2, kFirstAcceptPause), kLongestAcceptPause);
-      AcceptPause.expires_after(Pause);
-      AcceptPause.async_wait([this](beast::error_code cancelled) {
-        if (!cancelled && !Stopping) Accept();
+  size_t index = NextWorker++ % Workers.size();
+  Acceptor.async_accept(
+      *Workers[index], [this, index](beast::error_code error, tcp::socket socket) {
+        if (Stopping || !Acceptor.is_open()) return;
+        if (IsOutOfResources(error)) {
+          // Accepting again at once would fail again at once: the connection stays in the queue
+          // until a descriptor is free.
+          Pause = std::min(std::max(Pause * 2, kFirstAcceptPause), kLongestAcceptPause);
+          AcceptPause.expires_after(Pause);
+          AcceptPause.async_wait([this](beast::error_code cancelled) {
+            if (!cancelled && !Stopping) Accept();
+          });
+          return;
+        }
+        Pause = std::chrono::milliseconds(0);
+        if (!error) {
+          if (Connections >= Limits.MaxConnections) {
+            Refuse(socket);
+          } else {
+            // Sessions hold the shared state, which outlives the acceptor's handlers.
+            std::make_shared<Session>(std::move(socket), Self.lock(), Counts[index])->Start();
+          }
+        }
+        Accept();
       });
-      return;
-    }
-    Pause = std::chrono::milliseconds(0);
-    if (!error) {
-      if (Connections >= Limits.MaxConnections) {
-        Refuse(socket);
-      } else {
-        // Sessions hold the shared state, which outlives the acceptor's handlers.
-        std::make_shared<Session>(std::move(socket), Self.lock())->Start();
-      }
-    }
-    Accept();
-  });
 }
 
 // A connection over the cap gets a short answer, written without waiting: it fits the socket's
@@ -450,6 +474,7 @@ void HttpServer::AcceptorState::Refuse(tcp::socket& socket) {
       net::buffer(answer.data(), status_bytes), net::buffer(*date),
       net::buffer(answer.data() + status_bytes, answer.size() - status_bytes)};
   size_t written = socket.write_some(buffers, ignored);
+  Counts.front().Count(503, written);
   if (written >= status_bytes + date->size()) written -= date->size();
   socket.shutdown(tcp::socket::shutdown_both, ignored);
   socket.close(ignored);
@@ -475,6 +500,17 @@ HttpServer::~HttpServer() { Stop(); }
 uint16_t HttpServer::Port() const {
   beast::error_code error;
   return state_->Acceptor.local_endpoint(error).port();
+}
+
+ServerCounts HttpServer::Counts() const {
+  ServerCounts counts;
+  for (const WorkerCounts& worker : state_->Counts) {
+    for (size_t i = 0; i < counts.Answers.size(); ++i)
+      counts.Answers[i] += worker.Answers[i].load(std::memory_order_relaxed);
+    counts.BytesSent += worker.BytesSent.load(std::memory_order_relaxed);
+  }
+  counts.ConnectionsOpen = state_->Connections.load(std::memory_order_relaxed);
+  return counts;
 }
 
 void HttpServer::Stop() {

@@ -1,6 +1,7 @@
 #ifndef QM170_TOOLS_QMTOOL_WEB_HTTP_SERVER_H_
 #define QM170_TOOLS_QMTOOL_WEB_HTTP_SERVER_H_
 
+#include <array>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
@@ -34,6 +35,18 @@ struct RequestRecord {
   int64_t Microseconds = 0;
 };
 
+// The statuses that the server counts one by one; any other is counted as "other".
+inline constexpr std::array<int, 12> kCountedStatuses = {200, 304, 400, 404, 405, 408,
+                                                         413, 414, 431, 500, 501, 503};
+
+// What the server did since it started, summed over its workers.
+struct ServerCounts {
+  // Answers by status, in the order of kCountedStatuses, then the others.
+  std::array<uint64_t, kCountedStatuses.size() + 1> Answers{};
+  uint64_t BytesSent = 0;  // status lines, headers and bodies
+  size_t ConnectionsOpen = 0;
+};
+
 using RequestHandler = std::function<std::shared_ptr<const PreparedResponse>(const WebRequest&)>;
 using RequestLogger = std::function<void(const RequestRecord&)>;
 
@@ -55,6 +68,7 @@ class HttpServer {
   HttpServer& operator=(const HttpServer&) = delete;
 
   uint16_t Port() const;
+  ServerCounts Counts() const;
   // Stops accepting; connections waiting for a request are closed, and those answering one
   // close once it is answered. The workers then run out of work.
   void Stop();

@@ -26,9 +26,12 @@ std::string DataFile(const std::string& list) {
 struct Service {
   Service() { WriteFileAtomically(sample, DataFile("S1ABC    via W2XYZ\n")); }
 
-  ListInService& Start(bool with_sample) {
-    return list.emplace(ListPlaces{installed, with_sample ? sample : ""},
-                        [this](const std::string& line) { logged.push_back(line); });
+  // Without a settle time unless given one, so that a look takes what it finds at once.
+  ListInService& Start(bool with_sample,
+                       std::chrono::milliseconds settle = std::chrono::milliseconds(0)) {
+    return list.emplace(
+        ListPlaces{installed, with_sample ? sample : ""},
+        [this](const std::string& line) { logged.push_back(line); }, settle);
   }
 
   std::string TakeLog() {
@@ -193,6 +196,69 @@ TEST(ListInServiceTest, AnOlderOrSameSecondReplacementIsStillANewVersion) {
                 list.Current()->MayShareItsSecond());
     EXPECT_LE(list.Current()->InServiceSince(), std::time(nullptr));
   }
+}
+
+// /healthz's state at each step a sysop takes: the sample, a new file settling, taken, a newer
+// version refused, a text file changed beside the list, a writer still at work.
+TEST(ListInServiceTest, HealthSaysWhetherTheNewestFilesAreInService) {
+  using std::chrono::milliseconds;
+  Service service;
+  ListInService& list = service.Start(true, ListInService::kSettleTime);
+  EXPECT_EQ(list.Health().State, ServiceState::kSample);
+  Clock::time_point now = Clock::now();
+  auto settled = [&] { return now += ListInService::kSettleTime; };
+
+  WriteFileAtomically(service.installed, DataFile("HELP     file HELP.TXT\nK1ABC    via W2XYZ\n"));
+  EXPECT_FALSE(list.Look(now));
+  EXPECT_EQ(list.Health().State, ServiceState::kSettling);
+  EXPECT_EQ(list.SettlesAt(), now + ListInService::kSettleTime);
+  EXPECT_FALSE(list.Look(now + milliseconds(500))) << "not taken within the settle time";
+  EXPECT_EQ(list.Health().State, ServiceState::kSettling);
+  EXPECT_TRUE(list.Look(settled()));
+  EXPECT_EQ(list.Health().State, ServiceState::kOk);
+  EXPECT_EQ(list.Health().Reason, "");
+  EXPECT_EQ(list.SettlesAt(), std::nullopt);
+
+  WriteFileAtomically(service.installed, "no data file");
+  EXPECT_FALSE(list.Look(now));
+  EXPECT_FALSE(list.Look(settled()));
+  ServiceHealth refused = list.Health();
+  EXPECT_EQ(refused.State, ServiceState::kStale);
+  EXPECT_EQ(refused.Reason.find("QM170.OVL: "), 0u) << refused.Reason;
+  EXPECT_EQ(refused.Reason.find(service.directory.prefix()), std::string::npos)
+      << "no server path for anyone who asks";
+  EXPECT_EQ(list.Current()->Keys(), 2) << "the version before stays in service";
+  EXPECT_EQ(list.Versions().Taken, 2u);
+  EXPECT_EQ(list.Versions().Refused, 1u);
+
+  // A text file written beside the list in service is taken without SIGHUP.
+  WriteFileAtomically(service.installed, DataFile("HELP     file HELP.TXT\nK1ABC    via W2XYZ\n"));
+  list.Look(now);
+  ASSERT_TRUE(list.Look(settled()));
+  EXPECT_FALSE(list.Current()->TextFileOf("HELP")->Available);
+  service.directory.Write("HELP.TXT", "help\r\n");
+  EXPECT_FALSE(list.Look(now));
+  EXPECT_EQ(list.Health().State, ServiceState::kSettling);
+  EXPECT_TRUE(list.Look(settled()));
+  EXPECT_TRUE(list.Current()->TextFileOf("HELP")->Available);
+  EXPECT_EQ(list.Health().State, ServiceState::kOk);
+
+  // A text file that fails the check is a newer version refused.
+  service.directory.Write("HELP.TXT", std::string(40000, 'x'));
+  list.Look(now);
+  EXPECT_FALSE(list.Look(settled()));
+  EXPECT_EQ(list.Health().State, ServiceState::kStale);
+  EXPECT_NE(list.Health().Reason.find("40000 characters"), std::string::npos);
+
+  // However long it stays the same, a file open for writing is not taken.
+  service.directory.Write("HELP.TXT", "help again\r\n");
+  list.Look(now, false, true);
+  EXPECT_FALSE(list.Look(now + std::chrono::hours(1), false, true));
+  EXPECT_EQ(list.Health().State, ServiceState::kSettling);
+  EXPECT_TRUE(list.Look(now + std::chrono::hours(1)));
+  EXPECT_EQ(nlohmann::json::parse(list.Current()->TextFileOf("HELP")->Answer)["text"],
+            "help again\n");
+  EXPECT_EQ(list.Versions().Refused, 2u);
 }
 
 // SIGHUP's look reads the version in service again, for a text file put beside it.

@@ -20,6 +20,7 @@
 #include "web/http_server.h"
 #include "web/list_reloader.h"
 #include "web/serve_log.h"
+#include "web/service_front.h"
 
 namespace qm::tool {
 namespace {
@@ -86,9 +87,10 @@ void LookOnHangUp(net::signal_set& hang_ups, ListWatch& watch) {
 
 const char* const kServeDetails =
     "Serves a web page at / and a JSON API under /api/v1/ (see docs/http.md) from the data "
-    "file, read into memory; a new version of the file, written by rename, is in service "
-    "within a second once it loads and checks whole, and one that does not leaves the old one "
-    "in service. With --sample, the sample is served until a list at the --data path loads. "
+    "file, read into memory; a new version of the file or of its text files is in service "
+    "once it stayed the same for a second and loads and checks whole, and one that does not "
+    "leaves the old one in service; /healthz says which, and /metrics what the server did. With "
+    "--sample, the sample is served until a list at the --data path loads. "
     "SIGHUP looks at the file at once and reads it again with its text files. The first line "
     "on standard output names the address; standard error says which list is in service and "
     "why, and has one line per request (method, target, status, body bytes sent, microseconds) "
@@ -141,13 +143,13 @@ int ServeCommand(const ServeArguments& arguments) {
   }
   net::io_context& io = *workers.front();
   AnswerCache answers(kCachedAnswers);
+  ServiceFront front(*list, answers, log);
   std::optional<HttpServer> server;
   try {
+    // Requests are answered only once the workers run, with the server made.
     server.emplace(
         workers, *address, ConnectionLimits{.MaxConnections = arguments.MaxConnections},
-        [&list, &answers](const WebRequest& request) {
-          return answers.Answer(request, list->Current());
-        },
+        [&front, &server](const WebRequest& request) { return front.Answer(request, *server); },
         arguments.Quiet ? RequestLogger() : RequestLogger([&log](const RequestRecord& record) {
           LogRequest(log, record);
         }));

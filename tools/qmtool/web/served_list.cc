@@ -41,8 +41,12 @@ void RequireReadAllowed(const std::string& path) {
 // for a problem that qmtool check reports; missing or too long, it is not available.
 ServedTextFile ReadTextFile(const std::string& directory, const TextFileEntry& entry,
                             std::vector<std::string>& warnings) {
-  ServedTextFile file{entry.FileName, false, "",
-                      UnavailableTextJson(entry.Key, entry.FileName, kTextNotAvailable)};
+  ServedTextFile file{entry.FileName,
+                      false,
+                      "",
+                      UnavailableTextJson(entry.Key, entry.FileName, kTextNotAvailable),
+                      directory + "/" + entry.FileName,
+                      std::nullopt};
   if (std::optional<std::string> problem = TextFileNameProblem(entry))
     throw std::runtime_error(*problem);
   const std::string shown_as = ": its route shows \"" + std::string(kTextNotAvailable) + "\"";
@@ -52,6 +56,8 @@ ServedTextFile ReadTextFile(const std::string& directory, const TextFileEntry& e
     return file;
   }
   std::string path = TextFilePath(directory, entry.FileName);
+  file.Path = path;
+  file.Version = VersionOf(path);
   RequireReadAllowed(path);
   std::optional<std::string> bytes = ReadFileOfAtMost(path, kLongestServedTextFile);
   if (!bytes) {
@@ -133,6 +139,8 @@ std::shared_ptr<const ServedList> ServedList::Load(const std::string& path, Serv
     list->text_files_[entry.Key] = std::move(file);
   }
   if (VersionOf(path) != version) return nullptr;
+  for (const auto& [key, file] : list->text_files_)
+    if (file.Version && VersionOf(file.Path) != file.Version) return nullptr;
   list->etag_ = QuotedHex(fingerprint.Value());
   list->in_service_since_ = std::time(nullptr);
   list->may_share_its_second_ = terms.OtherInServiceUntil >= list->in_service_since_;

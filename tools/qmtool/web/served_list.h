@@ -5,7 +5,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "datafile/memory_file_system.h"
 #include "lookup/lookup_state.h"
@@ -42,6 +44,8 @@ struct ServedTextFile {
   std::string Text;        // in UTF-8, lines ended by "\n", as the page shows it
   // The body of /api/v1/text/KEY, built once: the text, or that it is not available.
   std::string Answer;
+  std::string Path;                    // where it was looked for, beside the data file
+  std::optional<FileVersion> Version;  // as it was read; nullopt when it was not there
 };
 
 // Where a list in service comes from: the file that the service serves, or the sample that
@@ -91,6 +95,8 @@ class ServedList {
   const std::string& Path() const { return path_; }
   // The text file that `key`'s route shows, or nullptr.
   const ServedTextFile* TextFileOf(const std::string& key) const;
+  // Every text file that the routes show, by key, as this version read them.
+  const std::map<std::string, ServedTextFile>& TextFiles() const { return text_files_; }
   // The keys whose route shows a text file, whether that file could be read or not.
   const std::vector<std::string>& TextKeys() const { return text_keys_; }
   const std::vector<std::string>& Warnings() const { return warnings_; }
