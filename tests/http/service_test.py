@@ -315,7 +315,14 @@ class ReplacedTheWrongWay(unittest.TestCase):
                         out.write(new[:len(new) // 2])
                         out.flush()
                         os.fsync(out.fileno())
-                        time.sleep(2)  # caught half way by more than one look
+                        # Paused half way, held open, for longer than the settle time.
+                        service.wait_for(lambda: health_of(service.port)[1]["status"] ==
+                                         "settling")
+                        time.sleep(2)
+                        _, health = health_of(service.port)
+                        self.assertEqual(health["status"], "settling", "its writer is at work")
+                        self.assertIn("open for writing", health["reason"])
+                        self.assertEqual(get(service.port, target)[2], old)
                         out.write(new[len(new) // 2:])
                         out.truncate()
                     service.wait_for(lambda: get(service.port, target)[2] != old)
@@ -329,8 +336,37 @@ class ReplacedTheWrongWay(unittest.TestCase):
                 self.assertNotEqual(final, old)
                 mixed = [a for a in answers if a not in (old, final)]
                 self.assertEqual(len(mixed), 0, "answers of neither version")
-                self.assertIn("qmtool check %s lists them" % service.data_file,
-                              service.log_text(), "the half file was looked at and refused")
+                self.assertNotIn("qmtool check", service.log_text(),
+                                 "the half file is never taken, not even to be refused")
+                self.assertEqual(health_of(service.port)[1]["status"], "ok")
+            finally:
+                shutil.rmtree(work)
+
+    def test_the_newest_of_a_storm_of_renames_is_served(self):
+        with Service() as service:
+            build("K1ABC    via W2AAA\n", service.data_file)
+            service.wait_for(lambda: routes_of(service.port, "K1ABC") == ["W2AAA"])
+            work = tempfile.mkdtemp(prefix="qm170-lists-")
+            try:
+                versions = []
+                for number in range(20):
+                    built = os.path.join(work, "%d.OVL" % number)
+                    build("K1ABC    via W%dXYZ\n" % number, built)
+                    versions.append(built)
+                # Renames every 10 ms for two seconds, longer than the settle time.
+                deadline = time.monotonic() + 2
+                number = 0
+                while time.monotonic() < deadline:
+                    copy = service.data_file + ".new"
+                    shutil.copyfile(versions[number % len(versions)], copy)
+                    os.chmod(copy, 0o644)
+                    os.rename(copy, service.data_file)
+                    number += 1
+                    time.sleep(0.01)
+                newest = ["W%dXYZ" % ((number - 1) % len(versions))]
+                service.wait_for(lambda: routes_of(service.port, "K1ABC") == newest)
+                service.wait_for(lambda: health_of(service.port)[1]["status"] == "ok")
+                self.assertEqual(routes_of(service.port, "K1ABC"), newest)
             finally:
                 shutil.rmtree(work)
 

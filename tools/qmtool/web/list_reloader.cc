@@ -1,6 +1,13 @@
 #include "web/list_reloader.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -227,41 +234,55 @@ void ListInService::SetHealth(ServiceHealth health) {
 }
 
 ListWatch::ListWatch(ListInService& list, std::chrono::milliseconds interval)
-    : list_(list), interval_(interval), thread_([this] { Run(); }) {}
+    : list_(list),
+      interval_(interval),
+      writers_(TextDirectoryOf(list.WatchedPaths().front())),
+      wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  if (wake_fd_ < 0) throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
+  writers_.Follow(list_.WatchedPaths());
+  thread_ = std::thread([this] { Run(); });
+}
 
 ListWatch::~ListWatch() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_one();
+  stopping_ = true;
+  Wake();
   thread_.join();
+  close(wake_fd_);
+}
+
+void ListWatch::Wake() {
+  uint64_t one = 1;
+  // A full counter already wakes the thread.
+  [[maybe_unused]] ssize_t written = write(wake_fd_, &one, sizeof one);
 }
 
 void ListWatch::LookNow() {
-  {
-    std::lock_guard lock(mutex_);
-    look_now_ = true;
-  }
-  wake_.notify_one();
+  look_now_ = true;
+  Wake();
 }
 
 void ListWatch::Run() {
-  std::unique_lock lock(mutex_);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point next_look = Clock::now() + interval_;
   while (!stopping_) {
-    const auto now = std::chrono::steady_clock::now();
-    auto next = now + interval_;
-    // A change seen is looked at again as soon as it may have settled.
-    if (std::optional<std::chrono::steady_clock::time_point> settles = list_.SettlesAt();
-        settles && *settles > now)
-      next = std::min(next, *settles);
-    wake_.wait_until(lock, next, [this] { return stopping_ || look_now_; });
+    Clock::time_point now = Clock::now();
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(next_look - now, {}));
+    std::array<pollfd, 2> waiting{pollfd{wake_fd_, POLLIN, 0},
+                                  pollfd{writers_.Descriptor(), POLLIN, 0}};
+    poll(waiting.data(), waiting.size(), static_cast<int>(wait.count()));
     if (stopping_) break;
-    bool again = look_now_;
-    look_now_ = false;
-    lock.unlock();
-    list_.Look(std::chrono::steady_clock::now(), again);
-    lock.lock();
+    uint64_t wakes;
+    [[maybe_unused]] ssize_t read_bytes = read(wake_fd_, &wakes, sizeof wakes);
+    bool news = writers_.Take();
+    bool again = look_now_.exchange(false);
+    now = Clock::now();
+    if (!news && !again && now < next_look) continue;
+    list_.Look(now, again, writers_.Writing());
+    writers_.Follow(list_.WatchedPaths());
+    next_look = now + interval_;
+    // A change seen is looked at again as soon as it may have settled.
+    if (std::optional<Clock::time_point> settles = list_.SettlesAt(); settles && *settles > now)
+      next_look = std::min(next_look, *settles);
   }
 }
 

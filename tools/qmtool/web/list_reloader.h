@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "web/served_list.h"
+#include "web/writer_watch.h"
 
 namespace qm::tool {
 
@@ -117,8 +117,9 @@ class ListInService {
   bool absence_logged_ = false;
 };
 
-// Looks at the list every interval on a thread of its own, so that a reload never holds up a
-// request, until it is destroyed.
+// Looks at the list on a thread of its own, so that a reload never holds up a request, until it
+// is destroyed: every interval, and at once when inotify tells of a change to a file of the
+// list, which it also tells apart from a file whose writer is still at work.
 class ListWatch {
  public:
   ListWatch(ListInService& list, std::chrono::milliseconds interval);
@@ -131,13 +132,14 @@ class ListWatch {
 
  private:
   void Run();
+  void Wake();
 
   ListInService& list_;
   const std::chrono::milliseconds interval_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool look_now_ = false;
-  bool stopping_ = false;
+  WriterWatch writers_;
+  const int wake_fd_;  // an eventfd that LookNow and the destructor write to
+  std::atomic<bool> look_now_ = false;
+  std::atomic<bool> stopping_ = false;
   std::thread thread_;
 };
 
