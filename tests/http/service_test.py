@@ -261,6 +261,30 @@ class WhatASysopSees(unittest.TestCase):
             service.wait_for(lambda: health_of(service.port)[1]["status"] == "ok")
             self.assertEqual(routes_of(service.port, "K1ABC"), ["W2BBB"])
 
+    def test_a_digest_that_does_not_match_is_not_served(self):
+        with Service() as service:
+            build("K1ABC    via W2AAA\n", service.data_file)
+            service.wait_for(lambda: routes_of(service.port, "K1ABC") == ["W2AAA"])
+            digest = service.data_file + ".sha256"
+            with open(digest, "w") as out:
+                out.write("0" * 64 + "  QM170.OVL\n")
+            os.chmod(digest, 0o644)
+            service.wait_for(lambda: health_of(service.port)[1]["status"] == "stale")
+            reason = health_of(service.port)[1]["reason"]
+            self.assertIn("QM170.OVL.sha256", reason)
+            self.assertNotIn(service.top, reason)
+            self.assertEqual(routes_of(service.port, "K1ABC"), ["W2AAA"])
+            # The new version in place, published with its digest.
+            build("K1ABC    via W2BBB\n", service.data_file)
+            time.sleep(2)
+            self.assertEqual(routes_of(service.port, "K1ABC"), ["W2AAA"], "not the one published")
+            subprocess.run("sha256sum QM170.OVL > QM170.OVL.sha256.new && "
+                           "chmod 644 QM170.OVL.sha256.new && "
+                           "mv QM170.OVL.sha256.new QM170.OVL.sha256",
+                           shell=True, check=True, cwd=service.state)
+            service.wait_for(lambda: routes_of(service.port, "K1ABC") == ["W2BBB"])
+            self.assertEqual(health_of(service.port)[1]["status"], "ok")
+
     def test_a_text_file_replaced_without_a_hang_up_is_served(self):
         with Service() as service:
             build("HELP     file HELP.TXT\nK1ABC    via W2AAA\n", service.data_file)

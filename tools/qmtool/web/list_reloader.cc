@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "list/text_files.h"
+#include "web/list_digest.h"
 
 namespace qm::tool {
 namespace {
@@ -23,7 +24,7 @@ std::string Counts(const ServedList& list) {
 
 // The versions of an installed list's files as it read them, in the order of WatchedPaths().
 std::vector<std::optional<FileVersion>> VersionsAsRead(const ServedList& list) {
-  std::vector<std::optional<FileVersion>> versions{list.Version()};
+  std::vector<std::optional<FileVersion>> versions{list.Version(), list.DigestVersion()};
   for (const auto& [key, file] : list.TextFiles()) versions.push_back(file.Version);
   return versions;
 }
@@ -99,7 +100,7 @@ VersionCounts ListInService::Versions() const {
 }
 
 std::vector<std::string> ListInService::WatchedPaths() const {
-  std::vector<std::string> paths{places_.Installed};
+  std::vector<std::string> paths{places_.Installed, DigestPathOf(places_.Installed)};
   std::shared_ptr<const ServedList> current = Current();
   if (current && current->Source() == ListSource::kInstalled) {
     for (const auto& [key, file] : current->TextFiles()) paths.push_back(file.Path);

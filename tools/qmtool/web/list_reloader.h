@@ -66,8 +66,8 @@ class ListInService {
   std::shared_ptr<const ServedList> Current() const;
   ServiceHealth Health() const;
   VersionCounts Versions() const;
-  // The files whose change is a new version: the installed list, and the text files of the
-  // installed list in service.
+  // The files whose change is a new version: the installed list, the digest beside it, and the
+  // text files of the installed list in service.
   std::vector<std::string> WatchedPaths() const;
 
   // Looks at the installed list's files and puts a new version in service once they stayed the

@@ -10,6 +10,7 @@
 #include "common/atomic_file.h"
 #include "list/builder.h"
 #include "support/temp_directory.h"
+#include "web/list_digest.h"
 
 namespace qm::tool {
 namespace {
@@ -259,6 +260,59 @@ TEST(ListInServiceTest, HealthSaysWhetherTheNewestFilesAreInService) {
   EXPECT_EQ(nlohmann::json::parse(list.Current()->TextFileOf("HELP")->Answer)["text"],
             "help again\n");
   EXPECT_EQ(list.Versions().Refused, 2u);
+}
+
+// With a digest published beside it, a version is taken only when its bytes match; a digest
+// published, mended or removed is a change like the list's own.
+TEST(ListInServiceTest, APublishedDigestDecidesWhichVersionIsTaken) {
+  ASSERT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  Service service;
+  const std::string first = DataFile("K1ABC    via W2XYZ\n");
+  const std::string second = DataFile("K1ABC    via W3XYZ\n");
+  WriteFileAtomically(service.installed, first);
+  service.directory.Write("QM170.OVL.sha256", Sha256Hex(first) + "  QM170.OVL\n");
+  ListInService& list = service.Start(false);
+  const Clock::time_point start = Clock::now();
+  const std::string etag = list.Current()->ETag();
+
+  struct Case {
+    const char* name;
+    std::string list;
+    std::string digest;  // empty: no digest file
+    bool taken;
+  };
+  for (const Case& row : std::vector<Case>{
+           {"the digest of another version", second, Sha256Hex(first) + "  QM170.OVL\n", false},
+           {"half of the new version", second.substr(0, second.size() / 2),
+            Sha256Hex(second) + "  QM170.OVL\n", false},
+           {"a digest of another file", second, Sha256Hex(second) + "  OTHER.OVL\n", false},
+           {"no digest line", second, "just text\n", false},
+           {"the new version, its digest in binary mode with a path", second,
+            Sha256Hex(first) + "  OTHER.OVL\n" + Sha256Hex(second) + " */srv/QM170.OVL\n", true},
+           {"the first again, no digest", first, "", true},
+       }) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(service.directory.prefix() + "QM170.OVL.sha256");
+    WriteFileAtomically(service.installed, row.list);
+    if (!row.digest.empty()) service.directory.Write("QM170.OVL.sha256", row.digest);
+    std::string before = list.Current()->ETag();
+    EXPECT_EQ(list.Look(start), row.taken);
+    EXPECT_EQ(list.Health().State, row.taken ? ServiceState::kOk : ServiceState::kStale);
+    if (row.taken) {
+      EXPECT_NE(list.Current()->ETag(), before);
+    } else {
+      EXPECT_EQ(list.Current()->ETag(), before);
+      EXPECT_NE(list.Health().Reason.find("QM170.OVL.sha256"), std::string::npos)
+          << list.Health().Reason;
+    }
+  }
+  EXPECT_EQ(list.Current()->ETag(), etag) << "the first version again";
+  // The digest mended beside the unchanged list.
+  WriteFileAtomically(service.installed, second);
+  service.directory.Write("QM170.OVL.sha256", Sha256Hex(first) + "  QM170.OVL\n");
+  EXPECT_FALSE(list.Look(start));
+  service.directory.Write("QM170.OVL.sha256", Sha256Hex(second) + "  QM170.OVL\n");
+  EXPECT_TRUE(list.Look(start));
 }
 
 // SIGHUP's look reads the version in service again, for a text file put beside it.

@@ -20,6 +20,7 @@
 #include "list/check.h"
 #include "list/text_files.h"
 #include "readers/json_output.h"
+#include "web/list_digest.h"
 
 namespace qm::tool {
 namespace {
@@ -113,6 +114,15 @@ std::shared_ptr<const ServedList> ServedList::Load(const std::string& path, Serv
   if (!version) throw std::runtime_error(path + ": " + std::strerror(errno));
   RequireReadAllowed(path);
   std::string bytes = ReadDataFileBytes(path);
+  const std::string digest_path = DigestPathOf(path);
+  list->digest_version_ = VersionOf(digest_path);
+  if (list->digest_version_) {
+    RequireReadAllowed(digest_path);
+    constexpr size_t kLongestDigestFile = 64 << 10;
+    std::optional<std::string> digest = ReadFileOfAtMost(digest_path, kLongestDigestFile);
+    if (!digest) throw std::runtime_error(digest_path + ": longer than sha256sum writes it");
+    RequireDigestMatches(path, bytes, *digest);
+  }
   FnvDigester fingerprint;
   fingerprint.Add(bytes);
   list->version_ = *version;
@@ -138,7 +148,7 @@ std::shared_ptr<const ServedList> ServedList::Load(const std::string& path, Serv
     fingerprint.Add(file.Answer);
     list->text_files_[entry.Key] = std::move(file);
   }
-  if (VersionOf(path) != version) return nullptr;
+  if (VersionOf(path) != version || VersionOf(digest_path) != list->digest_version_) return nullptr;
   for (const auto& [key, file] : list->text_files_)
     if (file.Version && VersionOf(file.Path) != file.Version) return nullptr;
   list->etag_ = QuotedHex(fingerprint.Value());

@@ -71,6 +71,7 @@ class ServedList {
 
   // Reads the data file at `path` and the text files its routes name, from the same directory.
   // Throws std::runtime_error, with the reason and what mends it, when the file cannot be read,
+  // does not match the digest published beside it (DigestPathOf),
   // is no data file of the issue or has a problem that qmtool check reports, a text file's
   // among them; a text file that is missing or too long is left out, with its reason in
   // Warnings(). Returns nullptr when the file changed while it was read: what was read may be
@@ -81,6 +82,9 @@ class ServedList {
   const IssueState& Issue() const { return issue_; }
   int Keys() const { return keys_; }
   const FileVersion& Version() const { return version_; }
+  // The version of the digest beside the data file that this version matched; nullopt when
+  // there was none.
+  const std::optional<FileVersion>& DigestVersion() const { return digest_version_; }
   // A strong validator of this version, quoted as ETag writes it.
   const std::string& ETag() const { return etag_; }
   // The modification time in seconds since the epoch.
@@ -109,6 +113,7 @@ class ServedList {
   IssueState issue_;
   int keys_ = 0;
   FileVersion version_;
+  std::optional<FileVersion> digest_version_;
   std::string path_;
   ListSource source_ = ListSource::kInstalled;
   time_t in_service_since_ = 0;
