@@ -7,6 +7,21 @@ cd "$(dirname "$0")"
 tools/install-packages.sh
 log=build/test/Testing/Temporary/LastTest.log
 rm -f "$log"
+
+# The cluster-node test is a CTest test only where the node's source lies in the folder that the
+# build names (QM_CLUSTER_SOURCE_DIR, tests/CMakeLists.txt). QM_REQUIRE_CLUSTER_TEST=1 (CI)
+# makes its absence an error before the build starts.
+cmake --preset test >/dev/null
+cluster_missing=
+if ! ctest --test-dir build/test -N -L '^cluster$' | grep -q '^Total Tests: [1-9]'; then
+  cluster_missing="the node's source (dxspider-*.tar.xz) is not in \
+$(sed -n 's/^QM_CLUSTER_SOURCE_DIR:PATH=//p' build/test/CMakeCache.txt)"
+  if [ -n "${QM_REQUIRE_CLUSTER_TEST:-}" ]; then
+    echo "run-tests.sh: the cluster-node test cannot run: $cluster_missing" >&2
+    exit 1
+  fi
+fi
+
 status=0
 cmake --workflow --preset test || status=$?
 
@@ -16,12 +31,8 @@ if [ -f "$log" ]; then
        skipped { print "Skipped: " test ": " $0; skipped = 0 }
        /: Skipped$/ { skipped = 1 }' "$log"
 fi
-# The cluster-node test is a CTest test only where the node's source is beside the checkout.
-shopt -s nullglob
-cluster_source=(../shared/dxspider/dxspider-*.tar.xz)
-if [ ${#cluster_source[@]} -eq 0 ]; then
-  echo "run-tests.sh: the cluster-node test did not run: the node's source" \
-    "(dxspider-*.tar.xz) is not in ../shared/dxspider beside the checkout"
+if [ -n "$cluster_missing" ]; then
+  echo "run-tests.sh: the cluster-node test did not run: $cluster_missing"
 fi
 if [ "$status" -eq 0 ]; then
   echo "run-tests.sh: all tests passed"

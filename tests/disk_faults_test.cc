@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 
 #include "support/child_process.h"
 #include "support/every_kind_image.h"
 #include "support/session_harness.h"
+#include "support/taken_for_device.h"
 #include "support/temp_directory.h"
 #include "support/unix_socket.h"
 
@@ -19,10 +20,10 @@ namespace qm::test {
 namespace {
 
 RunResult RunOnDisk(const std::string& qslmap, const std::string& arguments,
-                    const std::string& input = "") {
-  DiskFileSystem files;
+                    const FileStatus& file_status = fstat) {
+  DiskFileSystem files(file_status);
   MemoryOutput output;
-  MemoryInput keyboard(input);
+  MemoryInput keyboard("");
   Console console(output, keyboard);
   int status = RunProgram(console, files, qslmap, arguments);
   return {output.text(), status};
@@ -38,13 +39,18 @@ struct Case {
   std::string subdirectory;  // appended to the directory to form QSLMAP
   const char* arguments;
   std::string ending;  // the end of the output
+  // The file of the directory that the run takes for a device of this type (0: none).
+  std::string device{};
+  mode_t device_type = 0;
 };
 
 void ExpectEndings(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     TempDirectory directory;
     c.prepare(directory);
-    RunResult run = RunOnDisk(directory.prefix() + c.subdirectory, c.arguments);
+    FileStatus status = fstat;
+    if (c.device_type != 0) status = TakenForDevice(directory.prefix() + c.device, c.device_type);
+    RunResult run = RunOnDisk(directory.prefix() + c.subdirectory, c.arguments, status);
     EXPECT_TRUE(run.output.ends_with(c.ending)) << c.name << "\n" << run.output;
     EXPECT_EQ(run.status, 1) << c.name;
   }
@@ -67,36 +73,28 @@ TEST(DiskFaultTest, FilesThatAreNoFilesEndTheProgram) {
   });
 }
 
-// Ways for a name to stand for something that is not a regular file.
+// Ways for a name to stand for something that is not a regular file. The devices are plain
+// files that the run takes for devices (all but /dev/null, the one device a test may name).
 struct SpecialFile {
   const char* kind;
   std::function<void(const std::filesystem::path&)> make;
+  mode_t taken_for = 0;
 };
 
-// A block device node of its own, or, where nodes may not be made, a link to a device of the
-// system.
-void MakeBlockDevice(const std::filesystem::path& path) {
-  if (mknod(path.c_str(), S_IFBLK | 0600, makedev(7, 0)) == 0) return;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev")) {
-    if (entry.is_block_file()) {
-      std::filesystem::create_symlink(entry.path(), path);
-      return;
-    }
-  }
-  FAIL() << "no block device to be had";
-}
-
 const std::vector<SpecialFile>& NoRegularFiles() {
+  // A file that would be read without a fault if it were not taken for a device.
+  auto readable = [](const std::filesystem::path& p) {
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(Image().data()),
+               static_cast<std::streamsize>(Image().size()));
+  };
   static const auto* files = new std::vector<SpecialFile>{
       {"directory", [](const auto& p) { std::filesystem::create_directory(p); }},
       {"FIFO without a writer", [](const auto& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
-      {"character device (zeros without end)",
-       [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); }},
-      {"character device (random bytes)",
-       [](const auto& p) { std::filesystem::create_symlink("/dev/urandom", p); }},
       {"character device (empty)",
        [](const auto& p) { std::filesystem::create_symlink("/dev/null", p); }},
-      {"block device", MakeBlockDevice},
+      {"character device", readable, S_IFCHR},
+      {"block device", readable, S_IFBLK},
       {"socket", MakeSocket},
   };
   return *files;
@@ -105,15 +103,16 @@ const std::vector<SpecialFile>& NoRegularFiles() {
 TEST(DiskFaultTest, OnlyRegularFilesAreRead) {
   std::vector<Case> cases;
   for (const SpecialFile& special : NoRegularFiles()) {
-    cases.push_back({special.kind,
-                     [&special](const TempDirectory& d) { special.make(d.path() / "QM170.OVL"); },
-                     "", "k1abc", "\r\nPath/File access error\r\n"});
+    cases.push_back(
+        {special.kind, [&special](const TempDirectory& d) { special.make(d.path() / "QM170.OVL"); },
+         "", "k1abc", "\r\nPath/File access error\r\n", "QM170.OVL", special.taken_for});
     cases.push_back({special.kind,
                      [&special](const TempDirectory& d) {
                        WriteImage(d);
                        special.make(d.path() / "QMHELP.TXT");
                      },
-                     "", "?", std::string(kTitle) + "\r\nPath/File access error\r\n"});
+                     "", "?", std::string(kTitle) + "\r\nPath/File access error\r\n", "QMHELP.TXT",
+                     special.taken_for});
   }
   ExpectEndings(cases);
 }

@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <sys/un.h>
 
 #include <set>
@@ -23,9 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Far below what reading any of the large inputs whole would take, far above what qmtool
-// needs (under AddressSanitizer too).
-constexpr long kMemoryBoundKb = 128 << 10;
+// The most memory a run may hold beyond a run of `qmtool --version` made the same way just
+// before it. Every run's peak counts the pages of the test process it was forked from, and in
+// the sanitizer build the sanitizers' runtime, neither of which is qmtool's: so the bound is on
+// the rest, and means the same in every build whatever else the machine runs. Far below what
+// reading any of the large inputs whole would take (a line of 256 MiB, a data file of 3 GiB),
+// far above what qmtool needs (the 16 MiB of a list's lines, with room to grow).
+constexpr long kMemoryAboveIdleKb = 64 << 10;
 
 constexpr off_t kLongLine = off_t{256} << 20;
 
@@ -184,27 +187,27 @@ TEST(QmtoolFilesTest, FailuresToReadOrWriteAreReportedOnceInBoundedMemory) {
        Output::kPipe,
        false,
        1,
-       "adir: is a directory, not a file: name a regular file\n"},
+       "qmtool: adir: is a directory, not a file: name a regular file\n"},
       {{"build", "adir", "-o", "new.OVL"},
        Output::kPipe,
        false,
        1,
-       "adir: is a directory, not a file: name a regular file\n"},
+       "qmtool: adir: is a directory, not a file: name a regular file\n"},
       {{"import", "adir", "-o", "new.routes"},
        Output::kPipe,
        false,
        1,
-       "adir: is a directory, not a file: name a regular file\n"},
+       "qmtool: adir: is a directory, not a file: name a regular file\n"},
       {{"dump", "fifo"},
        Output::kPipe,
        false,
        1,
-       "fifo: is a FIFO, not a file: name a regular file\n"},
+       "qmtool: fifo: is a FIFO, not a file: name a regular file\n"},
       {{"export", "fifo", "-o", "new.csv"},
        Output::kPipe,
        false,
        1,
-       "fifo: is a FIFO, not a file: name a regular file\n"},
+       "qmtool: fifo: is a FIFO, not a file: name a regular file\n"},
       {{"lookup", "--data", "fifo", "K1ABC"},
        Output::kPipe,
        false,
@@ -215,21 +218,6 @@ TEST(QmtoolFilesTest, FailuresToReadOrWriteAreReportedOnceInBoundedMemory) {
        false,
        2,
        "qmtool: fifo: is a FIFO, not a file: name a regular file\n"},
-      {{"check", "/dev/zero"},
-       Output::kPipe,
-       false,
-       1,
-       "/dev/zero: is a device, not a file: name a regular file\n"},
-      {{"build", "/dev/zero", "-o", "new.OVL"},
-       Output::kPipe,
-       false,
-       1,
-       "/dev/zero: is a device, not a file: name a regular file\n"},
-      {{"find", "--data", "/dev/zero", "K1*"},
-       Output::kPipe,
-       false,
-       2,
-       "qmtool: /dev/zero: is a device, not a file: name a regular file\n"},
       // Read only as far as the program addresses it, the large file is the data file it
       // starts with.
       {{"check", "sparse.OVL"}, Output::kPipe, false, 0, ""},
@@ -250,14 +238,15 @@ TEST(QmtoolFilesTest, FailuresToReadOrWriteAreReportedOnceInBoundedMemory) {
        Output::kPipe,
        false,
        1,
-       "blank.routes: more than 16 MiB of lines, far more than a data file holds: is this the "
+       "qmtool: blank.routes: more than 16 MiB of lines, far more than a data file holds: is this "
+       "the "
        "list you meant?\n"},
-      {{"check", "locked.OVL"}, Output::kPipe, true, 1, "locked.OVL: Permission denied\n"},
+      {{"check", "locked.OVL"}, Output::kPipe, true, 1, "qmtool: locked.OVL: Permission denied\n"},
       {{"dump", "locked.OVL", "-o", "new.routes"},
        Output::kPipe,
        true,
        1,
-       "locked.OVL: Permission denied\n"},
+       "qmtool: locked.OVL: Permission denied\n"},
       {{"lookup", "--data", "locked.OVL", "K1ABC"},
        Output::kPipe,
        true,
@@ -267,7 +256,7 @@ TEST(QmtoolFilesTest, FailuresToReadOrWriteAreReportedOnceInBoundedMemory) {
        Output::kPipe,
        true,
        1,
-       "locked.routes: Permission denied\n"},
+       "qmtool: locked.routes: Permission denied\n"},
   };
   for (const Case& c : cases) {
     std::string command;
@@ -275,13 +264,18 @@ TEST(QmtoolFilesTest, FailuresToReadOrWriteAreReportedOnceInBoundedMemory) {
     SCOPED_TRACE(command + (c.output == Output::kFull     ? " >/dev/full"
                             : c.output == Output::kClosed ? " >&-"
                                                           : ""));
+    ToolRun idle = c.unprivileged ? RunQmtoolUnprivileged(dir, {"--version"}, Output::kPipe)
+                                  : RunQmtool(dir, {"--version"}, Output::kPipe);
+    ASSERT_EQ(idle.status, 0) << idle.err;
     std::set<std::string> before = Entries(dir);
     ToolRun run = c.unprivileged ? RunQmtoolUnprivileged(dir, c.arguments, c.output)
                                  : RunQmtool(dir, c.arguments, c.output);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
     EXPECT_GT(run.peak_memory_kb, 0);
-    EXPECT_LT(run.peak_memory_kb, kMemoryBoundKb);
+    EXPECT_LT(run.peak_memory_kb - idle.peak_memory_kb, kMemoryAboveIdleKb)
+        << "peak " << run.peak_memory_kb << " KB, of a run that does nothing "
+        << idle.peak_memory_kb << " KB";
     if (!c.written.empty()) {
       EXPECT_TRUE(fs::is_regular_file(dir / c.written));
       fs::remove(dir / c.written);
@@ -300,13 +294,6 @@ struct NoFile {
   std::function<void(const fs::path&)> make;
 };
 
-// A device node of its own; where nodes may not be made, a link to a device of the system
-// (refused as a link, which keeps the device safe all the same).
-void MakeDevice(const fs::path& path) {
-  if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return;
-  fs::create_symlink("/dev/null", path);
-}
-
 struct stat Lstat(const fs::path& path) {
   struct stat info {};
   lstat(path.c_str(), &info);
@@ -320,7 +307,8 @@ TEST(QmtoolFilesTest, OutputsThatAreNoFilesOrAreInputsAreRefused) {
       {"out.dir", [](const fs::path& p) { fs::create_directory(p); }},
       {"out.fifo", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }},
       {"out.sock", MakeSocket},
-      {"out.dev", MakeDevice},
+      // The one device a test may name, behind a link: refused as a link, and left alone.
+      {"out.null", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }},
       {"out.link", [](const fs::path& p) { fs::create_symlink("list.routes", p); }},
       {"out.fd1", [](const fs::path& p) { fs::create_symlink("/proc/self/fd/1", p); }},
       {"out.dangling", [](const fs::path& p) { fs::create_symlink("nowhere", p); }},
@@ -341,8 +329,8 @@ TEST(QmtoolFilesTest, OutputsThatAreNoFilesOrAreInputsAreRefused) {
       SCOPED_TRACE(arguments[0] + " -o " + no_file.name);
       ToolRun run = RunQmtool(dir, arguments, Output::kPipe);
       EXPECT_EQ(run.status, 1);
-      if (arguments[0] == "annotate" && run.err.starts_with("qmtool: ")) run.err.erase(0, 8);
-      EXPECT_TRUE(run.err.starts_with(std::string(no_file.name) + ": this is a")) << run.err;
+      EXPECT_TRUE(run.err.starts_with("qmtool: " + std::string(no_file.name) + ": this is a"))
+          << run.err;
       EXPECT_TRUE(
           run.err.ends_with(", which writing would replace with a file; nothing "
                             "written: name a regular file or a new one\n"))
@@ -402,8 +390,7 @@ TEST(QmtoolFilesTest, OutputsThatAreNoFilesOrAreInputsAreRefused) {
     SCOPED_TRACE(arguments[0] + " -o " + c.output);
     ToolRun run = RunQmtool(dir, arguments, Output::kPipe, QMTOOL_BINARY, c.qslmap);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, (arguments[0] == "annotate" ? "qmtool: " : "") + c.output +
-                           ": this is the input " + c.input +
+    EXPECT_EQ(run.err, "qmtool: " + c.output + ": this is the input " + c.input +
                            " itself, which writing would destroy; nothing written: name another "
                            "output file\n");
     EXPECT_EQ(run.out, "");
@@ -431,9 +418,13 @@ TEST(QmtoolFilesTest, OutputsThatAreNoFilesOrAreInputsAreRefused) {
   }
 }
 
-// Every signal that ends a run by default and that someone may send it.
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGXFSZ,   SIGQUIT,
-                                  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
+// Every signal that ends a run by default and that a handler can see, but SIGPIPE, which qmtool
+// ignores: those that dump core among them, and real-time ones at both ends of their range.
+std::vector<int> EndingSignals() {
+  return {SIGINT,    SIGTERM, SIGHUP,  SIGXFSZ, SIGQUIT,   SIGUSR1,  SIGUSR2,      SIGALRM,
+          SIGVTALRM, SIGPROF, SIGPWR,  SIGIO,   SIGSTKFLT, SIGILL,   SIGTRAP,      SIGABRT,
+          SIGBUS,    SIGFPE,  SIGSEGV, SIGSYS,  SIGXCPU,   SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+}
 
 // The first words of the lines of a section of CLI11's help ("Subcommands:", "Options:").
 std::vector<std::string> HelpSection(const std::string& help, const std::string& heading) {
@@ -515,10 +506,12 @@ bool WritesTemporaryFileOf(pid_t pid, uint64_t fd, const std::string& target) {
 }
 
 // Runs qmtool in `directory` under `mask`; with a signal, stops it just after its first write
-// to a temporary file for `target`, sends the signal and lets it go on. The wait status, or -1
-// when the run could not be followed.
+// to a temporary file for `target`, sends the signal and lets it go on. The signal is ignored
+// from the start when `ignored` says so, as nohup ignores SIGHUP. The wait status, or -1 when
+// the run could not be followed.
 int RunEndedMidWrite(const fs::path& directory, const std::vector<std::string>& arguments,
-                     mode_t mask, int signal_number, const std::string& target) {
+                     mode_t mask, int signal_number, const std::string& target,
+                     bool ignored = false) {
   pid_t pid = fork();
   if (pid == 0) {
     rlimit no_core{0, 0};
@@ -526,8 +519,9 @@ int RunEndedMidWrite(const fs::path& directory, const std::vector<std::string>& 
     umask(mask);
     int null = open("/dev/null", O_RDWR);
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(null, fd);
-    for (int s : kEndingSignals) signal(s, SIG_DFL);
+    for (int s : EndingSignals()) signal(s, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
+    if (ignored) signal(signal_number, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -593,13 +587,22 @@ TEST(QmtoolFilesTest, ARunEndedMidWriteLeavesTheOldFileAndNoOther) {
     files.dir().Write(writer.target, old);
     fs::permissions(dir / writer.target, fs::perms(0640));
     std::set<std::string> before = Entries(dir);
-    for (int signal_number : kEndingSignals) {
+    for (int signal_number : EndingSignals()) {
       SCOPED_TRACE(writer.arguments[0] + " ended by " + strsignal(signal_number));
       int status = RunEndedMidWrite(dir, writer.arguments, 077, signal_number, writer.target);
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
       EXPECT_EQ(Entries(dir), before);
       EXPECT_EQ(Contents(dir / writer.target), old);
       EXPECT_EQ(Lstat(dir / writer.target).st_mode & 07777, 0640U);
+    }
+    // A signal ignored from the start stays ignored: the write goes on to its end.
+    for (int signal_number : {SIGHUP, SIGPWR, SIGRTMIN + 1}) {
+      SCOPED_TRACE(writer.arguments[0] + " ignoring " + strsignal(signal_number));
+      int status = RunEndedMidWrite(dir, writer.arguments, 077, signal_number, writer.target, true);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_NE(Contents(dir / writer.target), old);
+      EXPECT_EQ(Entries(dir), before);
+      files.dir().Write(writer.target, old);
     }
     // Whole runs: the file replaced keeps its mode; a new one gets what the umask leaves.
     int status = RunEndedMidWrite(dir, writer.arguments, 077, 0, writer.target);

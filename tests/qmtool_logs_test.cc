@@ -1,16 +1,21 @@
 // qmtool annotate and cards as a user runs them: the data file found through QSLMAP, the log
 // on standard output or in a file, the summary and the errors on standard error.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
+#include "common/byte_sink.h"
 #include "common/input_file.h"
 #include "list/builder.h"
+#include "support/log_generator.h"
 #include "support/process_harness.h"
+#include "support/read_whole_file.h"
 #include "support/temp_directory.h"
 #include "support/test_logs.h"
+#include "support/unix_socket.h"
 
 namespace qm::test {
 namespace {
@@ -33,7 +38,16 @@ class QmtoolLogsTest : public ::testing::Test {
   }
   Run Qmtool(const std::vector<std::string>& arguments, const std::optional<std::string>& qslmap,
              const std::string& working_directory) {
-    ChildProgram child(QMTOOL_BINARY, arguments, working_directory, qslmap);
+    return RunProgram(QMTOOL_BINARY, arguments, qslmap, working_directory);
+  }
+  // A command line run by bash in the directory, with qmtool as $0.
+  Run Shell(const std::string& command) {
+    return RunProgram("/bin/bash", {"-c", command, QMTOOL_BINARY}, directory_.prefix(),
+                      directory_.path().string());
+  }
+  Run RunProgram(const std::string& binary, const std::vector<std::string>& arguments,
+                 const std::optional<std::string>& qslmap, const std::string& working_directory) {
+    ChildProgram child(binary, arguments, working_directory, qslmap);
     child.CloseStdin();
     std::optional<int> status = child.Wait();
     Run run{child.stdout_text(), child.stderr_text(), -1};
@@ -90,7 +104,7 @@ TEST_F(QmtoolLogsTest, AnnotateToStandardOutputAndToAFile) {
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.out, annotated);
   EXPECT_EQ(bad.errors,
-            "qmtool: bad.adi: record 2, byte 65: the value of NAME takes in the record's end: its "
+            "bad.adi: record 2, byte 65: the value of NAME takes in the record's end: its "
             "length is 10, and a field follows the <EOR> at byte 77 within it; --lenient repairs "
             "it\n");
   Run lenient = Qmtool({"annotate", "--lenient", "-q", "bad.adi"});
@@ -231,6 +245,10 @@ TEST_F(QmtoolLogsTest, AnEmptyListSaysWhy) {
        "via,call,qso_date,time_on,band,mode,rst_sent,qsl_sent_via,route,address,meaning,"
        "qsl_via_text\r\nW2XYZ,K1ABC,20261220,,,,,,W2XYZ,,via,\r\n",
        ""},
+      // -q hides the note, as every note.
+      {{"cards", "-q", "log.adi"},
+       "Total: 0 cards in 0 groups, 0 direct, 0 bureau and other\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[1]);
@@ -256,11 +274,11 @@ TEST_F(QmtoolLogsTest, AMissingDataFileSaysWhereItWasLookedFor) {
     std::string errors;
   };
   const std::string unset =
-      "qmtool: QM170.OVL: No such file or directory: QSLMAP is not set, so the data file was "
+      "qmtool: QM170.OVL: No such file or directory; QSLMAP is not set, so the data file was "
       "looked for in the current directory; name it with --data FILE, or set QSLMAP to the "
       "directory that holds it\n";
   const std::string set = "qmtool: " + nowhere +
-                          "QM170.OVL: No such file or directory: the data file was looked for as "
+                          "QM170.OVL: No such file or directory; the data file was looked for as "
                           "$QSLMAP (" +
                           nowhere + ") followed by QM170.OVL; name it with --data FILE\n";
   const std::vector<Case> cases = {
@@ -325,8 +343,8 @@ TEST_F(QmtoolLogsTest, LogsAsRealProgramsWriteThem) {
        {},
        1,
        "",
-       "qmtool: two_headers.adi: record 2, byte 144: a second header: an <EOH> after the first "
-       "header or a record; --lenient repairs it\nqmtool: nothing written\n"},
+       "two_headers.adi: record 2, byte 144: a second header: an <EOH> after the first header or "
+       "a record; --lenient repairs it; nothing written\n"},
       {"two_headers.adi",
        {"--lenient"},
        0,
@@ -336,9 +354,9 @@ TEST_F(QmtoolLogsTest, LogsAsRealProgramsWriteThem) {
        {},
        1,
        "",
-       "qmtool: swallowed_end.adi: record 1, byte 46: the value of NAME takes in the record's "
-       "end: its length is 10, and a field follows the <EOR> at byte 58 within it; --lenient "
-       "repairs it\nqmtool: nothing written\n"},
+       "swallowed_end.adi: record 1, byte 46: the value of NAME takes in the record's end: its "
+       "length is 10, and a field follows the <EOR> at byte 58 within it; --lenient repairs it; "
+       "nothing written\n"},
       {"swallowed_end.adi",
        {"--lenient"},
        0,
@@ -376,9 +394,11 @@ TEST_F(QmtoolLogsTest, LogsAsRealProgramsWriteThem) {
 
 // No log sizes memory by what it declares or by one record, and no damage floods standard
 // error: each run ends with bounded output and a bounded peak of memory (well above what the
-// commands need, far below what these logs took before the bounds).
+// commands need, far below what these logs took before the bounds). The bound is on the peak
+// beyond that of a run of `qmtool --version` just before: every run's peak counts the pages of
+// the test process it was forked from and, in the sanitizer build, the sanitizers' runtime.
 TEST_F(QmtoolLogsTest, BoundsOnValuesRecordsAndRepairs) {
-  constexpr long kMostMemoryKb = 128L * 1024;
+  constexpr long kMostMemoryAboveIdleKb = 64L * 1024;
   std::string short_qsos;
   for (int i = 0; i < 36000; ++i) short_qsos += "<CALL:5>K1ABC<EOR>\n";
   WriteBig("billion.adi", short_qsos + "<CALL:999999999>", 1000000, 'x', "");
@@ -395,25 +415,24 @@ TEST_F(QmtoolLogsTest, BoundsOnValuesRecordsAndRepairs) {
   const std::vector<Case> cases = {
       {{"annotate", "-q", "billion.adi", "-o", "out.adi"},
        1,
-       {"qmtool: billion.adi: record 36001, byte 684000: the value of CALL runs past the end of "
-        "the file: its length is 999999999, 1000000 bytes are left; --lenient repairs it",
-        "qmtool: nothing written"}},
+       {"billion.adi: record 36001, byte 684000: the value of CALL runs past the end of the file: "
+        "its length is 999999999, 1000000 bytes are left; --lenient repairs it; nothing "
+        "written"}},
       {{"cards", "billion.adi"},
        1,
-       {"qmtool: billion.adi: record 36001, byte 684000: the value of CALL runs past the end"}},
+       {"billion.adi: record 36001, byte 684000: the value of CALL runs past the end"}},
       {{"annotate", "-q", "record.adi", "-o", "out.adi"},
        1,
-       {"qmtool: record.adi: record 1, byte 0: the record is longer than 16777216 bytes, the most "
-        "a record may be; --lenient cannot repair it",
-        "qmtool: nothing written"}},
+       {"record.adi: record 1, byte 0: the record is longer than 16777216 bytes, the most a "
+        "record may be; --lenient cannot repair it; nothing written"}},
       {{"cards", "--lenient", "record.adi"},
        1,
-       {"qmtool: record.adi: record 1, byte 0: the record is longer than 16777216 bytes, the most "
-        "a record may be; --lenient cannot repair it"}},
+       {"record.adi: record 1, byte 0: the record is longer than 16777216 bytes, the most a "
+        "record may be; --lenient cannot repair it"}},
       {{"annotate", "-q", "--lenient", "nuls.adi"},
        1,
        {"nuls.adi: header, byte 0: repaired: a NUL byte, kept as it is (",
-        "qmtool: nuls.adi: header, byte 0: the record is longer than 16777216 bytes"}},
+        "nuls.adi: header, byte 0: the record is longer than 16777216 bytes"}},
       {{"annotate", "-q", "--lenient", "damaged.adi", "-o", "out.adi"},
        0,
        {"damaged.adi: record 1, byte 13: repaired: the value of NAME runs past the next tag",
@@ -442,6 +461,9 @@ TEST_F(QmtoolLogsTest, BoundsOnValuesRecordsAndRepairs) {
     std::string command;
     for (const std::string& argument : c.arguments) command += " " + argument;
     SCOPED_TRACE(command);
+    ChildProgram idle(QMTOOL_BINARY, {"--version"}, directory_.path().string(), std::nullopt);
+    idle.CloseStdin();
+    ASSERT_EQ(idle.Wait(), std::optional<int>(0));
     ChildProgram child(QMTOOL_BINARY, c.arguments, directory_.path().string(), directory_.prefix());
     child.CloseStdin();
     std::optional<int> status = child.Wait();
@@ -452,8 +474,106 @@ TEST_F(QmtoolLogsTest, BoundsOnValuesRecordsAndRepairs) {
     EXPECT_EQ(lines.size(), c.errors.size()) << child.stderr_text().substr(0, 2000);
     for (size_t i = 0; i < std::min(lines.size(), c.errors.size()); ++i)
       EXPECT_TRUE(lines[i].starts_with(c.errors[i])) << lines[i];
-    EXPECT_LT(child.peak_memory_kb(), kMostMemoryKb);
+    EXPECT_LT(child.peak_memory_kb() - idle.peak_memory_kb(), kMostMemoryAboveIdleKb)
+        << "peak " << child.peak_memory_kb() << " KB, of a run that does nothing "
+        << idle.peak_memory_kb() << " KB";
   }
+}
+
+// A log is read as a stream: from standard input for "-", from a pipe a shell names as a file,
+// from a FIFO, which is never waited on (with no writer it reads as empty, and that is told);
+// what is no file nor pipe is refused at once. Every run must end by itself, within the
+// harness's patience, and the log comes out as it does from the file.
+TEST_F(QmtoolLogsTest, ALogIsReadAsAStream) {
+  tool::StringSink log;
+  // Some megabytes: more than a pipe holds and than one read of the log takes.
+  tool::GenerateLog(7, 20000, {"K1ABC", "OLD1AB", "9M2TZ", "5R8ZZ", "C6AXX", "W2XYZ/P", "T0PIR"},
+                    log);
+  directory_.Write("log.adi", log.text());
+  ASSERT_EQ(mkfifo((directory_.path() / "fifo.adi").c_str(), 0600), 0);
+  std::filesystem::create_directory(directory_.path() / "logs");
+  MakeSocket(directory_.path() / "socket.adi");
+  ASSERT_EQ(Shell("gzip -c log.adi >log.gz").status, 0);
+  const Run file_annotated = Qmtool({"annotate", "log.adi"});
+  const Run file_cards = Qmtool({"cards", "--all", "log.adi"});
+  ASSERT_EQ(file_annotated.status, 0);
+  ASSERT_GT(file_annotated.out.size(), log.text().size());
+  // What follows the log's name, which the messages give as the command line does.
+  auto after_name = [](const std::string& errors) {
+    return errors.substr(std::min(errors.find(": "), errors.size()));
+  };
+  struct Streamed {
+    std::string command;
+    const Run& as_from_the_file;
+  };
+  const std::vector<Streamed> streamed = {
+      {"zcat log.gz | \"$0\" annotate -", file_annotated},
+      {"\"$0\" annotate <(zcat log.gz)", file_annotated},
+      {"zcat log.gz | \"$0\" cards --all -", file_cards},
+      {"\"$0\" cards --all <(zcat log.gz)", file_cards},
+  };
+  for (const Streamed& c : streamed) {
+    SCOPED_TRACE(c.command);
+    Run run = Shell(c.command);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(run.out == c.as_from_the_file.out);
+    EXPECT_EQ(after_name(run.errors), after_name(c.as_from_the_file.errors));
+  }
+
+  const std::string empty = "fifo.adi: the log held nothing: no program had it open for writing\n";
+  const std::string refusal =
+      ", not a file: name a regular file, a pipe or FIFO, or - for standard input\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string errors;
+  };
+  const std::vector<Case> cases = {
+      {{"annotate", "-q", "fifo.adi"}, 0, "", empty},
+      {{"annotate", "-q", "fifo.adi", "-o", "out.adi"}, 0, "", empty},
+      {{"cards", "fifo.adi"},
+       0,
+       "Total: 0 cards in 0 groups, 0 direct, 0 bureau and other\n",
+       empty + "fifo.adi: no QSO has QSL_SENT R or Q (requested or queued); --all lists every card "
+               "not sent (QSL_SENT not Y)\n"},
+      {{"annotate", "logs"}, 1, "", "qmtool: logs: is a directory" + refusal},
+      {{"cards", "logs"}, 1, "", "qmtool: logs: is a directory" + refusal},
+      {{"cards", "/dev/null"}, 1, "", "qmtool: /dev/null: is a device" + refusal},
+      {{"annotate", "socket.adi"}, 1, "", "qmtool: socket.adi: is a socket" + refusal},
+  };
+  for (const Case& c : cases) {
+    std::string command;
+    for (const std::string& argument : c.arguments) command += " " + argument;
+    SCOPED_TRACE(command);
+    std::filesystem::remove(directory_.path() / "out.adi");
+    Run run = Qmtool(c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.errors, c.errors);
+    if (c.arguments.back() == "out.adi") {
+      std::error_code missing;
+      EXPECT_EQ(std::filesystem::file_size(directory_.path() / "out.adi", missing), 0u);
+      EXPECT_FALSE(missing);
+    }
+  }
+}
+
+// A log of hundreds of megabytes through a pipe is read a piece at a time: the reading keeps
+// to far less memory than the log.
+TEST_F(QmtoolLogsTest, ALogFromAPipeIsReadInBoundedMemory) {
+  constexpr long kMostMemoryKb = 64L * 1024;
+  ChildProgram child(QMTOOL_BINARY, {"cards", "-"}, directory_.path().string(),
+                     directory_.prefix());
+  std::string qsos;
+  for (int i = 0; i < 20000; ++i) qsos += "<CALL:5>K1ABC<QSO_DATE:8>20261220<BAND:3>20M<EOR>\n";
+  for (int i = 0; i < 256; ++i) child.Write(qsos);  // 256 MB
+  child.CloseStdin();
+  std::optional<int> status = child.Wait();
+  ASSERT_TRUE(status && WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << child.stderr_text();
+  EXPECT_EQ(child.stdout_text(), "Total: 0 cards in 0 groups, 0 direct, 0 bureau and other\n");
+  EXPECT_LT(child.peak_memory_kb(), kMostMemoryKb);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // finds it, one JSON document on standard output, the exit status, and the same answers as
 // qm170's own one-shot runs.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
@@ -129,6 +130,112 @@ TEST_F(QmtoolReadersTest, LookupAgreesWithQm170) {
       at += text.size();
     }
   }
+}
+
+// lookup on a pipe answers each call as it reads it: it holds one answer at a time, however many
+// calls come, and a program that writes a call and waits gets its answer before it writes the
+// next. The peak is the child's own, from wait4. Under AddressSanitizer, whose shadow memory and
+// quarantine make any absolute bound meaningless, the run compares two runs instead: ten times
+// the calls may not take more memory than the bound (holding every answer took 55 MB for 10^5
+// calls, and JSON 254 MB).
+TEST_F(QmtoolReadersTest, LookupOnAPipeHoldsOneAnswerAtATime) {
+  constexpr long kBoundKb = 32 << 10;
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kFewCalls = 10000;
+  constexpr int kCalls = 10 * kFewCalls;
+  // The quarantine would hold every answer freed, up to its own size.
+  const std::string shell = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0\" ";
+#else
+  constexpr int kFewCalls = 0;
+  constexpr int kCalls = 1000000;
+  const std::string shell;
+#endif
+  auto peak_kb = [&](bool json, int calls) {
+    std::vector<std::string> arguments = {"-c", shell + "exec \"$0\" \"$@\" >/dev/null",
+                                          QMTOOL_BINARY, "lookup"};
+    if (json) arguments.push_back("--json");
+    ChildProgram child("/bin/sh", arguments, data_.path().string(), data_.prefix());
+    std::string lines;
+    for (int i = 0; i < 1000; ++i) lines += "k2h\n";
+    for (int i = 0; i < calls / 1000; ++i) child.Write(lines);
+    child.CloseStdin();
+    std::optional<int> status = child.Wait();
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << child.stderr_text();
+    return child.peak_memory_kb();
+  };
+  for (bool json : {false, true}) {
+    SCOPED_TRACE(json ? "--json" : "plain");
+    long peak = peak_kb(json, kCalls);
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak - (kFewCalls > 0 ? peak_kb(json, kFewCalls) : 0), kBoundKb);
+  }
+}
+
+TEST_F(QmtoolReadersTest, LookupAnswersACallBeforeTheNextComes) {
+  struct Case {
+    bool json;
+    std::string answer;  // how the output ends once the first call is answered
+  };
+  const std::vector<Case> cases = {
+      {false, "K2H  170  01 DEC 26  current  first  home     Home Call\n"},
+      {true, "      \"reference_call\": null\n    }"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json ? "--json" : "plain");
+    std::vector<std::string> arguments = {"lookup"};
+    if (c.json) arguments.push_back("--json");
+    ChildProgram child(QMTOOL_BINARY, arguments, data_.path().string(), data_.prefix());
+    child.Write("k2h\n");
+    EXPECT_TRUE(child.AwaitOutputEnding(c.answer)) << child.stdout_text();
+    child.Write("k3p\n");
+    child.CloseStdin();
+    std::optional<int> status = child.Wait();
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << child.stderr_text();
+    if (c.json) {
+      nlohmann::json document = nlohmann::json::parse(child.stdout_text(), nullptr, false);
+      ASSERT_FALSE(document.is_discarded()) << child.stdout_text();
+      EXPECT_EQ(document["calls"].size(), 2u);
+    }
+  }
+}
+
+// A call of standard input that cannot be a key is refused where it stands: its line named on
+// standard error (and in JSON an element with its error), the calls after it still answered,
+// and the run ends with status 2.
+TEST_F(QmtoolReadersTest, ARefusedCallOfStandardInputLeavesTheRestAnswered) {
+  const std::string input = "k2h\nK1=ABC\n\nk3p\n";
+  const std::string error =
+      "qmtool: standard input, line 2: \"K1=ABC\" holds \"=\", a route marker, which ends a key "
+      "in the data file: leave it out of the call\n";
+  ChildProgram plain(QMTOOL_BINARY, {"lookup"}, data_.path().string(), data_.prefix());
+  plain.Write(input);
+  plain.CloseStdin();
+  std::optional<int> status = plain.Wait();
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 2);
+  EXPECT_EQ(plain.stderr_text(), error);
+  EXPECT_EQ(plain.stdout_text(),
+            "K2H  170  01 DEC 26  current  first  home     Home Call\n\n"
+            "K3P  170  01 DEC 26  current  first  text     a Pirate named Zorb.  Sorry about "
+            "that!\n");
+
+  ChildProgram json(QMTOOL_BINARY, {"lookup", "--json"}, data_.path().string(), data_.prefix());
+  json.Write(input);
+  json.CloseStdin();
+  status = json.Wait();
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 2);
+  EXPECT_EQ(json.stderr_text(), error);
+  nlohmann::json document = nlohmann::json::parse(json.stdout_text(), nullptr, false);
+  ASSERT_FALSE(document.is_discarded()) << json.stdout_text();
+  const nlohmann::json& calls = document["calls"];
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0]["call"], "K2H");
+  EXPECT_EQ(calls[0]["found"], true);
+  EXPECT_EQ(calls[1]["call"], "K1=ABC");
+  EXPECT_EQ(calls[1]["found"], false);
+  EXPECT_EQ(calls[1]["line"], 2);
+  EXPECT_EQ(calls[1]["error"], error.substr(32, error.size() - 33));
+  EXPECT_EQ(calls[2]["call"], "K3P");
+  EXPECT_FALSE(calls[2].contains("error"));
 }
 
 }  // namespace

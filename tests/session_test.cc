@@ -6,6 +6,7 @@
 #include "list/builder.h"
 #include "list/route_list.h"
 #include "support/every_kind_image.h"
+#include "support/read_whole_file.h"
 #include "support/session_harness.h"
 
 namespace qm::test {

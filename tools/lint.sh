@@ -20,9 +20,10 @@ echo "lint: $format over ${#files[@]} files"
 }
 mapfile -t sources < <(git ls-files 'src/*.cc' 'tools/*.cc')
 echo "lint: $tidy over ${#sources[@]} sources and the headers of src/ and tools/ they include"
-# The header filter is anchored to this tree, so that no header of the system's is checked.
+# The header filter is anchored to this tree, so that no header of the system's is checked;
+# .clang-tidy makes every finding an error.
 run-clang-tidy-14 -clang-tidy-binary "$(command -v "$tidy")" -p "$build" -j "$(nproc)" -quiet \
-  -header-filter="^$PWD/(src|tools)/" -warnings-as-errors='*' "${sources[@]/#/$PWD/}" \
+  -header-filter="^$PWD/(src|tools)/" "${sources[@]/#/$PWD/}" \
   >"$build/clang-tidy.log" 2>&1 || {
   grep -E '(warning|error):' "$build/clang-tidy.log" >&2 || cat "$build/clang-tidy.log" >&2
   echo "lint: clang-tidy found the problems above" >&2

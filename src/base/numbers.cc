@@ -54,4 +54,14 @@ double NumericValue(std::string_view text) {
   return std::strtod(number.c_str(), nullptr);
 }
 
+std::optional<int> DigitsValue(std::string_view text, size_t most_digits) {
+  if (text.empty() || text.size() > most_digits) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
 }  // namespace qm

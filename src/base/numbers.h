@@ -3,6 +3,8 @@
 
 // Rounding and the numeric value of a text.
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace qm {
@@ -14,6 +16,10 @@ double RoundHalfEven(double value);
 // a decimal point and an exponent (E or D) are read up to the first character that cannot
 // continue the number. A text without a number gives 0.
 double NumericValue(std::string_view text);
+
+// The value of a text of decimal digits alone, at most `most_digits` of them (so that it fits);
+// nullopt for an empty text, a longer one, or one with any other character.
+std::optional<int> DigitsValue(std::string_view text, size_t most_digits = 9);
 
 }  // namespace qm
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace qm {
 namespace {
 
@@ -24,6 +26,22 @@ TEST(NumericValueTest, ReadsLikeTheListExpects) {
       {"-", 0},         {"3.2.1", 3.2}, {"1E+2x", 100}, {"170", 170},     {"  ", 0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(NumericValue(c.text), c.value) << c.text;
+}
+
+TEST(DigitsValueTest, DigitsAloneWithinTheirCount) {
+  struct Case {
+    const char* text;
+    size_t most;
+    std::optional<int> value;
+  } cases[] = {
+      {"2026", 4, 2026},     {"07", 2, 7},
+      {"0", 1, 0},           {"", 4, std::nullopt},
+      {"12345", 4, {}},      {"12a4", 4, {}},
+      {" 12", 4, {}},        {"-1", 4, {}},
+      {"+1", 4, {}},         {"999999999", 9, 999999999},
+      {"1234567890", 9, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DigitsValue(c.text, c.most), c.value) << c.text;
 }
 
 }  // namespace

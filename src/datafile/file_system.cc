@@ -91,11 +91,11 @@ const char* MessageForErrno(int error) {
 // else that exists (a directory, FIFO, device or socket) is "Path/File access error".
 // O_NONBLOCK keeps the open of a FIFO or device from waiting; it changes nothing for the reads
 // of a regular file.
-std::unique_ptr<ReadableFile> OpenRegularFile(const std::string& path) {
+std::unique_ptr<ReadableFile> OpenRegularFile(const std::string& path, const FileStatus& status) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return nullptr;
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (status(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
     throw FatalError(kPathFileAccessError);
   }
@@ -123,14 +123,14 @@ std::string FindOtherCase(const std::string& path) {
 }
 
 std::unique_ptr<ReadableFile> DiskFileSystem::Open(const std::string& path, MissingFile missing) {
-  if (auto file = OpenRegularFile(path)) return file;
+  if (auto file = OpenRegularFile(path, status_)) return file;
   int error = errno;
   if (error != ENOENT || !IsDirectory(DirectoryPart(path)))
     throw FatalError(MessageForErrno(error));
   if (missing == MissingFile::kReadsAsEmpty) return std::make_unique<EmptyFile>();
   std::string other_case = FindOtherCase(path);
   if (other_case.empty()) throw FatalError(kFileNotFound);
-  if (auto file = OpenRegularFile(other_case)) return file;
+  if (auto file = OpenRegularFile(other_case, status_)) return file;
   throw FatalError(errno == ENOENT ? kFileNotFound : MessageForErrno(errno));
 }
 

@@ -4,9 +4,13 @@
 // The FileSystem seam: files read from the disk or, for qmtool and the tests, from memory
 // (datafile/memory_file_system.h).
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace qm {
 
@@ -34,11 +38,19 @@ class FileSystem {
   virtual std::unique_ptr<ReadableFile> Open(const std::string& path, MissingFile missing) = 0;
 };
 
+// Learns the type and size of an open file as fstat(2) does. Tests stand in for it to have a
+// plain file taken for a device, so that no test needs a device of its own.
+using FileStatus = std::function<int(int fd, struct stat* info)>;
+
 // The real file system. A text file whose exact name is missing is looked for in its directory
 // ignoring letter case, since the lists come from a system whose names ignore case.
 class DiskFileSystem : public FileSystem {
  public:
+  explicit DiskFileSystem(FileStatus status = fstat) : status_(std::move(status)) {}
   std::unique_ptr<ReadableFile> Open(const std::string& path, MissingFile missing) override;
+
+ private:
+  FileStatus status_;
 };
 
 // The path of another entry of `path`'s directory whose name equals its last part ignoring

@@ -38,7 +38,8 @@ TEST(FollowUpReferenceTest, CutsTheReferenceAtABlankOrDashO) {
 // What every form of route means, as every reader takes it.
 TEST(InterpretRouteTest, EachFormOfRouteSaysWhatItMeans) {
   using enum RouteMeaning;
-  struct Case {
+  // The members in the order of the table's columns, not packed: the table is read by eye.
+  struct Case {  // NOLINT(clang-analyzer-optin.performance.Padding)
     RouteKind kind;
     const char* key;
     const char* stored;

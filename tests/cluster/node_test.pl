@@ -238,7 +238,7 @@ subtest 'arguments that are not callsigns are refused and never run' => sub {
     }
   }
   for my $case (['sh/qsl/full', ['SH/QSL/NOPAGE', 'K1ABC/P'], []],
-    ['sh/qsl', ['lookup', '--json', 'K1ABC/P', 'K1ABC'],
+    ['sh/qsl', ['lookup', '--json', 'K1ABC/P'],
       ['sh/qsl: the lookup failed: its answer could not be read']]) {
     my ($command, $arguments, $answer) = @$case;
     is_deeply([answer("$command k1abc/p")], $answer, "$command: a call runs the stand-in");

@@ -137,20 +137,25 @@ def later_than_its_date(headers):
             parsedate_to_datetime(headers["last-modified"]) > parsedate_to_datetime(headers["date"]))
 
 
-class HostileRequests(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = Server(QMTOOL, DATA_FILE, extra=["--max-connections", "8"])
+class ServerTest(unittest.TestCase):
+    """Each test has a server of its own: the connections a test leaves are counted by the
+    server until it has seen them close, which on a busy machine can outlast the test."""
 
-    @classmethod
-    def tearDownClass(cls):
-        status = cls.server.stop()
-        assert status == 0, "qmtool serve ended with %r" % status
+    EXTRA = ()
+
+    def setUp(self):
+        self.server = Server(QMTOOL, DATA_FILE, extra=list(self.EXTRA))
+
+    def tearDown(self):
+        status = self.server.stop()
+        self.assertEqual(status, 0, "qmtool serve ended with %r" % status)
 
     def assertServing(self):
         with urllib.request.urlopen(self.server.url + "/healthz", timeout=5) as reply:
             self.assertEqual(json.load(reply)["status"], "ok")
 
+
+class HostileRequests(ServerTest):
     def test_each_hostile_request_gets_its_status(self):
         for name, raw, expected in CASES:
             with self.subTest(name):
@@ -266,10 +271,18 @@ class HostileRequests(unittest.TestCase):
             return "the log lacks %r" % line
         return None
 
+
+class ConnectionCap(ServerTest):
+    """The one server with a low cap, so that the others' connections that the client has
+    closed and the server has not yet seen close never meet a cap."""
+
+    EXTRA = ("--max-connections", "8")
+
     def test_connections_beyond_the_cap_are_refused_and_the_rest_served(self):
+        # The server takes connections in the order they came, so the ninth is taken once the
+        # eight before it are counted.
         idle = [self.server.connect() for _ in range(8)]
         try:
-            time.sleep(0.3)
             reply = exchange(self.server, GET_LIST)
             self.assertEqual(statuses(reply), [503])
             self.assertIn(b"Retry-After: 1", reply)
@@ -277,7 +290,11 @@ class HostileRequests(unittest.TestCase):
         finally:
             for sock in idle:
                 sock.close()
-        time.sleep(0.3)
+        # Served again once the server has seen the idle connections close: until then its
+        # own count refuses, however long a busy machine makes it take.
+        deadline = time.monotonic() + 30
+        while status_of(self.server.url + "/healthz") != 200 and time.monotonic() < deadline:
+            time.sleep(0.05)
         self.assertServing()
 
 

@@ -154,6 +154,12 @@ class BehindAProxy(unittest.TestCase):
                 servers[0].replace_data_file(lists["W2BBB"])
                 time.sleep(1)
                 servers[1].replace_data_file(lists["W2BBB"])
+                # From when both servers answer with the new list, as a busy machine may take
+                # longer for it than an idle one; what is tested is the proxy's cache after it.
+                deadline = time.monotonic() + 30
+                while (any(manager_of(server.port) != "W2BBB" for server in servers) and
+                       time.monotonic() < deadline):
+                    time.sleep(0.05)
                 second = time.monotonic()
                 time.sleep(3)
             finally:

@@ -82,16 +82,6 @@ my $wrapped = sub {
 	return @lines;
 };
 
-# The call a card reaches for a call with "/": its longest part, the first of equal ones.
-my $home_call_of = sub {
-	my ($call) = @_;
-	my $longest = '';
-	for my $part (split m{/}, $call) {
-		$longest = $part if length $part > length $longest;
-	}
-	return $longest;
-};
-
 # Runs a program with its arguments until the command's deadline; returns its exit status and
 # output, or an error text.
 my $run = sub {
@@ -234,7 +224,7 @@ my $route_says = sub {
 	my $text = $route->{text} // '';
 	my $says = $kind eq 'via' ? "$key via $text"
 		: $kind eq 'not-via' ? "$key NOT via $text"
-		: $kind eq 'home' ? ($key =~ m{/} ? "$key home call " . $home_call_of->($key) : "$key home call")
+		: $kind eq 'home' ? ($key =~ m{/} && defined $route->{call} ? "$key home call $route->{call}" : "$key home call")
 		: $kind eq 'file' ? "$key: text file $text, shown by sh/qsl/full $key"
 		: "$key: $text";
 	return $says if $route->{current};
@@ -271,16 +261,13 @@ my $call_lines = sub {
 	return @lines;
 };
 
-# The routes of every call from one run of qmtool lookup, a call's base call asked along.
+# The routes of every call from one run of qmtool lookup, which answers a call with "/" that
+# the list lacks by its home call's routes.
 my $cluster_answer = sub {
 	my ($deadline, @asked) = @_;
 	my @args;
 	for my $item (grep { defined $_->{call} } @asked) {
-		my $call = $item->{call};
-		$item->{index} = push(@args, $call) - 1;
-		next if $call =~ /\A\*/ || $call !~ m{/};
-		my $base = $home_call_of->($call);
-		$item->{base_index} = push(@args, $base) - 1 if length $base;
+		$item->{index} = push(@args, $item->{call}) - 1;
 	}
 	my $result = $run->($qmtool, $deadline, 'lookup', '--json', @args);
 	return ("$name: $result->{error}", grep { defined } map { $_->{refused} } @asked)
@@ -303,16 +290,17 @@ my $cluster_answer = sub {
 			next;
 		}
 		my $answer = $answers->[$item->{index}];
-		if ($answer->{found}) {
+		unless ($answer->{found}) {
+			push @lines, "$item->{call}: not found";
+			next;
+		}
+		my $home = $answer->{home_call};
+		unless (defined $home) {
 			push @lines, $call_lines->($answer);
 			next;
 		}
-		my $base = defined $item->{base_index} ? $answers->[$item->{base_index}] : undef;
-		if ($base && $base->{found}) {
-			push @lines, "$item->{call}: not listed; its base call $base->{call} is:", $call_lines->($base);
-		} else {
-			push @lines, "$item->{call}: not found";
-		}
+		push @lines, "$item->{call}: not listed; its base call $home is:",
+			$call_lines->({%$answer, call => $home});
 	}
 	return map { $to_node->($_) } @lines;
 };

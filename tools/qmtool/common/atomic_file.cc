@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "common/input_file.h"
+#include "common/write_all.h"
 
 namespace qm::tool {
 namespace {
@@ -20,10 +21,24 @@ namespace {
   throw std::runtime_error(path + ": " + std::strerror(error));
 }
 
-// Every signal whose default action ends the run and that a user, a shell, a timer or a limit
-// may send; SIGPIPE is not among them, since it is ignored for the whole run.
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGXFSZ,   SIGQUIT,
-                                  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
+// Every signal whose default action ends the run, whoever sends it: a user, a shell, a timer,
+// a limit or the program's own fault. Not SIGKILL and SIGSTOP, which no handler sees, nor
+// SIGPIPE, which is ignored for the whole run. The real-time signals from SIGRTMIN to SIGRTMAX
+// end a run too; those below SIGRTMIN are the C library's own.
+constexpr int kFixedEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT,
+                                       SIGBUS,  SIGFPE,    SIGUSR1, SIGSEGV, SIGUSR2,   SIGALRM,
+                                       SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+                                       SIGIO,   SIGPWR,    SIGSYS};
+
+sigset_t EndingSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal_number : kFixedEndingSignals) sigaddset(&signals, signal_number);
+  // SIGRTMIN and SIGRTMAX are the C library's calls, not constants.
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+    sigaddset(&signals, signal_number);
+  return signals;
+}
 
 // The temporary file being written, for the signal handler: a handler can reach nothing but
 // static storage. Written only while the ending signals are blocked, so the handler never
@@ -32,22 +47,37 @@ char pending_path[PATH_MAX];
 volatile sig_atomic_t path_is_pending = 0;
 
 // Removes the temporary file and ends the run as the signal would have, with async-signal-safe
-// calls alone.
+// calls alone: the signal is raised again under its default action, so that one that dumps
+// core still does. Unblocking it alone delivers it at once, before any other ending signal
+// that came meanwhile, so the run ends with the status of the first.
 extern "C" void RemovePendingFileAndEnd(int signal_number) {
   if (path_is_pending) unlink(pending_path);
-  signal(signal_number, SIG_DFL);
+  path_is_pending = 0;
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
   raise(signal_number);
+  sigset_t this_one;
+  sigemptyset(&this_one);
+  sigaddset(&this_one, signal_number);
+  sigprocmask(SIG_UNBLOCK, &this_one, nullptr);
 }
 
-// Signals that are ignored stay ignored (a run under nohup keeps going on SIGHUP).
+// Only signals left to their default action are caught: one that is ignored stays ignored (a
+// run under nohup keeps going on SIGHUP), and one that has a handler is that handler's.
 void CatchEndingSignals() {
-  for (int signal_number : kEndingSignals) {
+  sigset_t ending = EndingSignals();
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (sigismember(&ending, signal_number) != 1) continue;
     struct sigaction old {};
-    if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    if (sigaction(signal_number, nullptr, &old) != 0) continue;
+    if ((old.sa_flags & SA_SIGINFO) != 0 ||
+        (old.sa_handler != SIG_DFL && old.sa_handler != RemovePendingFileAndEnd))
+      continue;
     struct sigaction action {};
     action.sa_handler = RemovePendingFileAndEnd;
-    sigemptyset(&action.sa_mask);
-    for (int other : kEndingSignals) sigaddset(&action.sa_mask, other);
+    action.sa_mask = ending;
     sigaction(signal_number, &action, nullptr);
   }
 }
@@ -56,9 +86,7 @@ void CatchEndingSignals() {
 class EndingSignalsHeld {
  public:
   EndingSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal_number : kEndingSignals) sigaddset(&held, signal_number);
+    sigset_t held = EndingSignals();
     sigprocmask(SIG_BLOCK, &held, &before_);
   }
   ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
@@ -104,19 +132,6 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 void SyncDirectory(const std::string& path) {
   std::string directory = DirectoryOf(path);
   int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -158,7 +173,7 @@ AtomicFileWriter::~AtomicFileWriter() {
 }
 
 void AtomicFileWriter::Write(std::string_view bytes) {
-  if (!WriteAll(fd_, bytes)) Abandon(errno);
+  if (int error = WriteAll(fd_, bytes); error != 0) Abandon(error);
   // The disk starts on what is written while the rest is made, so that Commit's fsync waits
   // for little; a fault here is the fsync's to report.
   (void)sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);

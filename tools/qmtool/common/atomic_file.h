@@ -12,8 +12,10 @@ namespace qm::tool {
 // Writes `bytes` to a temporary file beside `path` and renames it over `path`, so a failure
 // leaves any old file whole; file and directory are synced before it returns. The new file
 // gets the mode of the file it replaces, or else the mode the umask gives a new file. The
-// temporary file is removed when the write fails and when a signal ends the run during it
-// (SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF).
+// temporary file is removed when the write fails and when a signal ends the run during it:
+// any signal whose default action ends the process, the real-time ones and those that dump
+// core included (the core is still made), but SIGKILL and SIGSTOP, which cannot be caught, and
+// SIGPIPE, which qmtool ignores. A signal ignored when the write begins stays ignored.
 // Throws std::runtime_error naming the path and the reason, before anything is written when
 // `path` is something other than a regular file.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);

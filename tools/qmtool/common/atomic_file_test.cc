@@ -8,6 +8,7 @@
 
 #include "common/input_file.h"
 #include "support/child_process.h"
+#include "support/read_whole_file.h"
 
 namespace qm::tool {
 namespace {

@@ -26,11 +26,6 @@ inline uint64_t FnvDigest(std::string_view bytes) {
   return digester.Value();
 }
 
-template <typename Bytes>
-uint64_t FnvDigestOf(const Bytes& bytes) {
-  return FnvDigest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
 }  // namespace qm::tool
 
 #endif  // QM170_TOOLS_QMTOOL_COMMON_FNV_DIGEST_H_

@@ -1,40 +1,75 @@
 #include "common/input_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 
+#include "common/tool_error.h"
 #include "datafile/layout.h"
 
 namespace qm::tool {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, const std::string& reason) {
-  throw std::runtime_error(path + ": " + reason);
+  throw ToolError(FaultKind::kFile, path, reason);
 }
 
-// A regular file open for reading. O_NONBLOCK keeps the open of a FIFO or device from
-// waiting; the file type is checked on the descriptor itself, so nothing can be swapped in
-// between.
+// What an input that is no file of its kind is told: "is a directory, not a file: ...".
+[[noreturn]] void RefuseKind(const std::string& path, mode_t mode, const char* wanted) {
+  Fail(path, std::string("is ") + FileKindName(mode) + ", not a file: name " + wanted);
+}
+
+constexpr const char* kRegularFile = "a regular file";
+constexpr const char* kStreamInput = "a regular file, a pipe or FIFO, or - for standard input";
+
+// Opens `path` for reading and tells what it is, in `info`. O_NONBLOCK keeps the open of a
+// FIFO or device from waiting; the file type is checked on the descriptor itself, so nothing
+// can be swapped in between. A socket, which no open(2) opens, is refused as a kind too.
+int OpenWithoutWaiting(const std::string& path, struct stat& info, const char* wanted,
+                       const FileStatus& status = fstat) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    int error = errno;
+    if (error == ENXIO && stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode))
+      RefuseKind(path, info.st_mode, wanted);
+    Fail(path, std::strerror(error));
+  }
+  if (status(fd, &info) != 0) {
+    int error = errno;
+    close(fd);
+    Fail(path, std::strerror(error));
+  }
+  return fd;
+}
+
+// Up to `length` bytes from `fd`; 0 at its end. A descriptor left non-blocking by whoever
+// shares it is waited on.
+size_t ReadSome(const std::string& path, int fd, char* buffer, size_t length) {
+  for (;;) {
+    ssize_t n = read(fd, buffer, length);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd ready = {fd, POLLIN, 0};
+      poll(&ready, 1, -1);
+      continue;
+    }
+    if (errno != EINTR) Fail(path, std::string("cannot be read: ") + std::strerror(errno));
+  }
+}
+
+// A regular file open for reading.
 class Input {
  public:
-  explicit Input(const std::string& path) : path_(path) {
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd_ < 0) Fail(path, std::strerror(errno));
+  explicit Input(const std::string& path, const FileStatus& status = fstat) : path_(path) {
     struct stat info;
-    if (fstat(fd_, &info) != 0) {
-      int error = errno;
-      close(fd_);
-      Fail(path, std::strerror(error));
-    }
+    fd_ = OpenWithoutWaiting(path, info, kRegularFile, status);
     if (!S_ISREG(info.st_mode)) {
       close(fd_);
-      Fail(path,
-           std::string("is ") + FileKindName(info.st_mode) + ", not a file: name a regular file");
+      RefuseKind(path, info.st_mode, kRegularFile);
     }
     size_ = info.st_size;
   }
@@ -44,13 +79,7 @@ class Input {
   Input& operator=(const Input&) = delete;
 
   // Up to `length` bytes; 0 at the end of the file.
-  size_t Read(char* buffer, size_t length) {
-    for (;;) {
-      ssize_t n = read(fd_, buffer, length);
-      if (n >= 0) return static_cast<size_t>(n);
-      if (errno != EINTR) Fail(path_, std::string("cannot be read: ") + std::strerror(errno));
-    }
-  }
+  size_t Read(char* buffer, size_t length) { return ReadSome(path_, fd_, buffer, length); }
 
  private:
   std::string path_;
@@ -91,11 +120,11 @@ class BoundedLines {
  private:
   void EndLine() {
     if (line_length_ > LongestListLine) {
-      list_.Faults.push_back(
-          {line_number_, "this line is " + std::to_string(line_length_) +
-                             " bytes long, and a line of a list holds at most " +
-                             std::to_string(LongestListLine) +
-                             ": is this the list you meant? Break the line or remove it"});
+      list_.Faults.Add(line_number_, "this line is " + std::to_string(line_length_) +
+                                         " bytes long, and a line of a list holds at most " +
+                                         std::to_string(LongestListLine) +
+                                         ": is this the list you meant? Break the line or "
+                                         "remove it");
     } else {
       Keep(line_.data(), line_.size());
     }
@@ -135,8 +164,8 @@ const char* FileKindName(mode_t mode) {
   return "something other than a file";
 }
 
-std::string ReadDataFileBytes(const std::string& path) {
-  Input input(path);
+std::string ReadDataFileBytes(const std::string& path, const FileStatus& status) {
+  Input input(path, status);
   std::string bytes(static_cast<size_t>(AddressableEnd), '\0');
   size_t done = 0;
   while (done < bytes.size()) {
@@ -148,26 +177,12 @@ std::string ReadDataFileBytes(const std::string& path) {
   return bytes;
 }
 
-ListText ReadListFile(const std::string& path) {
-  Input input(path);
+ListText ReadListFile(const std::string& path, const FileStatus& status) {
+  Input input(path, status);
   BoundedLines lines(path);
   std::string chunk(kChunk, '\0');
   while (size_t n = input.Read(chunk.data(), chunk.size())) lines.Add(chunk.data(), n);
   return lines.Finish();
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  Input input(path);
-  std::string bytes;
-  std::string chunk(kChunk, '\0');
-  while (size_t n = input.Read(chunk.data(), chunk.size())) {
-    if (bytes.size() + n > LongestListText) {
-      Fail(path, "longer than " + std::to_string(LongestListText >> 20) +
-                     " MiB, more than qmtool reads of such a file");
-    }
-    bytes.append(chunk.data(), n);
-  }
-  return bytes;
 }
 
 std::optional<std::string> ReadFileOfAtMost(const std::string& path, size_t most) {
@@ -185,5 +200,62 @@ std::optional<std::string> ReadFileOfAtMost(const std::string& path, size_t most
 }
 
 void RequireReadableFile(const std::string& path) { Input input(path); }
+
+InputStream::InputStream(const std::string& name) : name_(name) {
+  struct stat info;
+  if (name == "-") {
+    fd_ = STDIN_FILENO;
+    owned_ = false;
+    if (fstat(fd_, &info) != 0) Fail(name, std::strerror(errno));
+    // Whatever standard input is, the user chose it; only a directory cannot be read.
+    if (S_ISDIR(info.st_mode)) RefuseKind(name, info.st_mode, kStreamInput);
+    stream_ = !S_ISREG(info.st_mode);
+    return;
+  }
+  fd_ = OpenWithoutWaiting(name, info, kStreamInput);
+  if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+    close(fd_);
+    RefuseKind(name, info.st_mode, kStreamInput);
+  }
+  stream_ = S_ISFIFO(info.st_mode);
+  if (!stream_) {
+    posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  } else {
+    // Read while the open is still non-blocking, a FIFO tells whether a program has it open
+    // for writing: with none it ends at once, with one it has a byte or would wait.
+    char first;
+    ssize_t n;
+    do {
+      n = read(fd_, &first, 1);
+    } while (n < 0 && errno == EINTR);
+    if (n == 1) held_ = static_cast<unsigned char>(first);
+    no_writer_ = ended_ = n == 0;
+  }
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+}
+
+InputStream::~InputStream() {
+  if (owned_) close(fd_);
+}
+
+size_t InputStream::Read(char* buffer, size_t size) {
+  if (ended_ || size == 0) return 0;
+  size_t n = 0;
+  if (held_ >= 0) {
+    *buffer = static_cast<char>(held_);
+    held_ = -1;
+    n = 1;
+  } else {
+    n = ReadSome(name_, fd_, buffer, size);
+  }
+  ended_ = n == 0;
+  bytes_ += n;
+  return n;
+}
+
+std::string InputStream::NothingReadBecause() const {
+  if (!stream_ || !ended_ || bytes_ > 0) return "";
+  return no_writer_ ? "no program had it open for writing" : "it ended before its first byte";
+}
 
 }  // namespace qm::tool

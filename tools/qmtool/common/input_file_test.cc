@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "support/taken_for_device.h"
 #include "support/temp_directory.h"
 
 namespace qm::tool {
@@ -28,7 +34,7 @@ TEST(InputFileTest, ALineOverTheBoundIsAFaultAtItsLineAndTheOthersAreKept) {
     ListText text = ReadListFile((dir.path() / "list").string());
     EXPECT_EQ(text.Text, c.kept);
     std::vector<int> lines;
-    for (const ListFault& fault : text.Faults) lines.push_back(fault.Line);
+    for (const ListFault& fault : text.Faults.Listed()) lines.push_back(fault.Line);
     EXPECT_EQ(lines, c.fault_lines) << c.kept;
   }
 }
@@ -46,12 +52,38 @@ TEST(InputFileTest, OnlyRegularFilesOfBoundedLengthAreRead) {
   dir.Write("huge", std::string(LongestListText + 1, '\n'));
   for (const std::string& path : {(dir.path() / "huge").string(), dir.path().string(),
                                   std::string("/dev/null"), (dir.path() / "missing").string()}) {
-    EXPECT_THROW(ReadWholeFile(path), std::runtime_error) << path;
     EXPECT_THROW(ReadListFile(path), std::runtime_error) << path;
   }
-  EXPECT_THROW(ReadDataFileBytes("/dev/zero"), std::runtime_error);
   EXPECT_THROW(RequireReadableFile(dir.path().string()), std::runtime_error);
   EXPECT_NO_THROW(RequireReadableFile((dir.path() / "huge").string()));
+}
+
+// A device is refused when it is opened, before a byte of it is read: the file here would read
+// well as either kind of input, were it not taken for a device.
+TEST(InputFileTest, DevicesAreRefusedAsTheyAreOpened) {
+  test::TempDirectory dir;
+  const std::string list = "date 170 = 15 DEC 26\nK1ABC via W2XYZ\n";
+  dir.Write("input", list);
+  const std::string path = (dir.path() / "input").string();
+  ASSERT_EQ(ReadListFile(path).Text, list);
+  ASSERT_EQ(ReadDataFileBytes(path), list);
+  using Reader = std::function<void(const FileStatus&)>;
+  const std::vector<std::pair<const char*, Reader>> readers = {
+      {"list", [&](const FileStatus& status) { ReadListFile(path, status); }},
+      {"data file", [&](const FileStatus& status) { ReadDataFileBytes(path, status); }},
+  };
+  for (mode_t type : {S_IFCHR, S_IFBLK}) {
+    for (const auto& [name, read] : readers) {
+      SCOPED_TRACE(std::string(name) + (type == S_IFCHR ? ", character device" : ", block device"));
+      std::string message = "read";
+      try {
+        read(test::TakenForDevice(path, type));
+      } catch (const std::runtime_error& error) {
+        message = error.what();
+      }
+      EXPECT_EQ(message, path + ": is a device, not a file: name a regular file");
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/numbers.h"
 #include "base/text.h"
 
 namespace qm::tool {
@@ -16,29 +17,6 @@ constexpr std::array<std::string_view, 12> kMonthNames = {"JAN", "FEB", "MAR", "
 constexpr size_t kMostDayDigits = 4;
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-std::optional<int> Digits(std::string_view text, size_t most) {
-  if (text.empty() || text.size() > most) return std::nullopt;
-  int number = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + (c - '0');
-  }
-  return number;
-}
-
-// The words of a text between blanks.
-std::vector<std::string_view> Words(std::string_view text) {
-  std::vector<std::string_view> words;
-  while (true) {
-    text = TrimLeadingBlanks(text);
-    if (text.empty()) return words;
-    size_t blank = text.find(' ');
-    words.push_back(text.substr(0, blank));
-    if (blank == std::string_view::npos) return words;
-    text.remove_prefix(blank);
-  }
-}
 
 }  // namespace
 
@@ -58,7 +36,7 @@ std::optional<IssueDateParts> ParseIssueDate(std::string_view text) {
   std::string_view year_word = words.back();
   std::string month_name = UpperCase(words[words.size() - 2]);
   auto month = std::find(kMonthNames.begin(), kMonthNames.end(), month_name);
-  std::optional<int> year = Digits(year_word, 4);
+  std::optional<int> year = DigitsValue(year_word, 4);
   if (month == kMonthNames.end() || !year || (year_word.size() != 2 && year_word.size() != 4))
     return std::nullopt;
   IssueDateParts parts;
@@ -70,7 +48,7 @@ std::optional<IssueDateParts> ParseIssueDate(std::string_view text) {
   }
   parts.Month = static_cast<int>(month - kMonthNames.begin()) + 1;
   if (words.size() == 3) {
-    if (std::optional<int> day = Digits(words.front(), kMostDayDigits);
+    if (std::optional<int> day = DigitsValue(words.front(), kMostDayDigits);
         day && CalendarDay(parts.Year, parts.Month, *day)) {
       parts.Day = *day;
     }

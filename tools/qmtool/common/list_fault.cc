@@ -2,16 +2,11 @@
 
 #include <algorithm>
 
+#include "common/plural.h"
 #include "common/printable_text.h"
 
 namespace qm::tool {
 namespace {
-
-std::vector<ListFault> InLineOrder(std::vector<ListFault> faults) {
-  std::stable_sort(faults.begin(), faults.end(),
-                   [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
-  return faults;
-}
 
 std::string Joined(const std::string& file, const std::vector<ListFault>& faults) {
   std::string text;
@@ -22,7 +17,56 @@ std::string Joined(const std::string& file, const std::vector<ListFault>& faults
   return text;
 }
 
+void WriteListed(const std::string& file, const ListFaults& faults, std::string_view before,
+                 std::string_view one_more, std::string_view more, std::ostream& out) {
+  std::vector<ListFault> listed = faults.Listed();
+  for (const ListFault& fault : listed)
+    out << Located(file, fault.Line, std::string(before) + fault.Message) << "\n";
+  if (size_t rest = faults.Count() - listed.size(); rest > 0)
+    out << Located(file, 0, Counted(rest, one_more, more) + ", not listed") << "\n";
+}
+
 }  // namespace
+
+void ListFaults::Add(int line, std::string message) {
+  size_t order = count_++;
+  if (!Lists(line)) return;
+  kept_.push_back({line, order, std::move(message)});
+  if (kept_.size() >= 2 * kMostListed) KeepFirst();
+}
+
+void ListFaults::Add(const ListFaults& faults) {
+  std::vector<ListFault> listed = faults.Listed();
+  for (ListFault& fault : listed) Add(fault.Line, std::move(fault.Message));
+  count_ += faults.Count() - listed.size();
+}
+
+// Sorting a bounded number of faults now and then keeps the cost of each fault constant.
+void ListFaults::KeepFirst() {
+  std::sort(kept_.begin(), kept_.end(), [](const Found& a, const Found& b) {
+    return a.Line != b.Line ? a.Line < b.Line : a.Order < b.Order;
+  });
+  if (kept_.size() <= kMostListed) return;
+  kept_.resize(kMostListed);
+  // A later fault at the last line kept comes after it, and so after the first kMostListed.
+  listed_below_ = kept_.back().Line;
+  dropped_ = true;
+}
+
+std::vector<ListFault> ListFaults::Listed() const {
+  ListFaults sorted = *this;
+  sorted.KeepFirst();
+  std::vector<ListFault> listed;
+  listed.reserve(sorted.kept_.size());
+  for (Found& found : sorted.kept_) listed.push_back({found.Line, std::move(found.Message)});
+  return listed;
+}
+
+ListFaults ListFaults::Prefixed(std::string_view before) const {
+  ListFaults prefixed = *this;
+  for (Found& found : prefixed.kept_) found.Message.insert(0, before);
+  return prefixed;
+}
 
 std::string Located(const std::string& file, int line, const std::string& message) {
   if (line == 0) return PrintableText(file) + ": " + PrintableText(message);
@@ -32,11 +76,35 @@ std::string Located(const std::string& file, int line, const std::string& messag
 std::string Quoted(const std::string& text) { return "\"" + PrintableText(text) + "\""; }
 
 ListError::ListError(const std::string& file, int line, const std::string& message)
-    : ListError(file, {ListFault{line, message}}) {}
+    : ListError(file, [&] {
+        ListFaults faults;
+        faults.Add(line, message);
+        return faults;
+      }()) {}
 
-ListError::ListError(const std::string& file, std::vector<ListFault> faults)
-    : std::runtime_error(Joined(file, InLineOrder(faults))),
-      file_(file),
-      faults_(InLineOrder(std::move(faults))) {}
+ListError::ListError(const std::string& file, const ListFaults& faults)
+    : std::runtime_error(Joined(file, faults.Listed())), file_(file), faults_(faults) {}
+
+ListError ListError::ClosedBy(std::string speaker, std::string outcome) const {
+  ListError closed = *this;
+  closed.speaker_ = std::move(speaker);
+  closed.outcome_ = std::move(outcome);
+  return closed;
+}
+
+ListError ListError::NothingWritten(const std::string& hint) const {
+  return ClosedBy(file_, ", nothing written" + hint);
+}
+
+void ReportListError(const ListError& error, std::ostream& out) {
+  WriteListed(error.File(), error.Faults(), "", "more error", "more errors", out);
+  std::string count = Counted(error.Count(), "error", "errors") + error.Outcome();
+  out << (error.Speaker().empty() ? PrintableText(count) : Located(error.Speaker(), 0, count))
+      << "\n";
+}
+
+void ReportLeftOut(const std::string& file, const ListFaults& faults, std::ostream& out) {
+  WriteListed(file, faults, "left out: ", "more line left out", "more lines left out", out);
+}
 
 }  // namespace qm::tool

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <string_view>
+
+#include "common/write_all.h"
 
 namespace qm::tool {
 namespace {
@@ -42,18 +45,7 @@ int DescriptorOutput::sync() { return Drain() ? 0 : -1; }
 // Writes what the buffer holds. After an error nothing more is written: the output is already
 // incomplete.
 bool DescriptorOutput::Drain() {
-  const char* data = pbase();
-  size_t left = static_cast<size_t>(pptr() - pbase());
-  while (left > 0 && error_ == 0) {
-    ssize_t n = write(fd_, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error_ = errno;
-      break;
-    }
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
+  if (error_ == 0) error_ = WriteAll(fd_, std::string_view(pbase(), pptr() - pbase()));
   setp(buffer_, buffer_ + sizeof buffer_);
   return error_ == 0;
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/write_all.h"
+
 namespace qm::tool {
 namespace {
 
@@ -46,20 +48,10 @@ void StreamedOutput::WriteOut(std::string_view bytes) {
   // What follows a failed write is not written either: the output is incomplete, which the
   // first failure reported.
   if (failed_) return;
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t written = write(STDOUT_FILENO, data, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) {
-      int error = errno;
-      failed_ = true;
-      buffer_.clear();
-      throw std::runtime_error(std::string("cannot write standard output: ") +
-                               std::strerror(error));
-    }
-    data += written;
-    left -= static_cast<size_t>(written);
+  if (int error = WriteAll(STDOUT_FILENO, bytes); error != 0) {
+    failed_ = true;
+    buffer_.clear();
+    throw std::runtime_error(std::string("cannot write standard output: ") + std::strerror(error));
   }
 }
 

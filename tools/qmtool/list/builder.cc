@@ -32,15 +32,20 @@ class Builder {
     checks_.CheckKeys(groups);
     checks_.CheckAdjacency(groups);
     checks_.CheckReferences(groups);
+    // Entries past the first that does not fit the index are counted, not kept: the list is
+    // refused, and its checks need no more.
     std::vector<IndexEntry> entries;
+    size_t entry_count = 0;
     for (const auto& group : groups) {
       checks_.CheckDuplicates(group);
       for (size_t k = 0; k < group.size(); ++k) {
-        entries.push_back(Place(group[k]->Key + (k == 0 ? "" : ":"), *group[k]));
+        IndexEntry entry = Place(group[k]->Key + (k == 0 ? "" : ":"), *group[k]);
+        AssignBlockOrCell(entry);
+        if (++entry_count <= static_cast<size_t>(IndexRecordCount) + 1)
+          entries.push_back(std::move(entry));
       }
     }
-    AssignBlocksAndCells(entries);
-    checks_.CheckIndexRoom(groups, entries);
+    checks_.CheckIndexRoom(groups, entries, entry_count);
     // Keys and texts with faults cannot be encoded.
     checks_.ThrowIfFailed();
     if (counts != nullptr) {
@@ -93,27 +98,24 @@ class Builder {
     return checks_.CheckPlacement(route, placed) ? placed : entry;
   }
 
-  // Numbers the text blocks and call cells in index order; equal texts share one.
-  void AssignBlocksAndCells(std::vector<IndexEntry>& entries) {
-    std::map<std::string, int> blocks;
-    std::map<std::string, int> cells;
-    for (IndexEntry& entry : entries) {
-      if (entry.Marker == '=') continue;
-      if (entry.Marker == '>') {
-        auto [it, added] = blocks.emplace(entry.Text, static_cast<int>(blocks.size()) + 1);
-        entry.BlockRef = it->second;
-        if (added) {
-          block_texts_.push_back(entry.Text);
-          checks_.CheckTextBlockNumber(entry);
-        }
-      } else {
-        auto [it, added] =
-            cells.emplace(entry.Text, kFirstCallCell + static_cast<int>(cells.size()));
-        entry.BlockRef = it->second;
-        if (added) {
-          cell_texts_.push_back(entry.Text);
-          checks_.CheckCallCellNumber(entry);
-        }
+  // Numbers the text blocks and call cells in index order, the entries given one by one; equal
+  // texts share one.
+  void AssignBlockOrCell(IndexEntry& entry) {
+    if (entry.Marker == '=') return;
+    if (entry.Marker == '>') {
+      auto [it, added] = blocks_.emplace(entry.Text, static_cast<int>(blocks_.size()) + 1);
+      entry.BlockRef = it->second;
+      if (added) {
+        block_texts_.push_back(entry.Text);
+        checks_.CheckTextBlockNumber(entry);
+      }
+    } else {
+      auto [it, added] =
+          cells_.emplace(entry.Text, kFirstCallCell + static_cast<int>(cells_.size()));
+      entry.BlockRef = it->second;
+      if (added) {
+        cell_texts_.push_back(entry.Text);
+        checks_.CheckCallCellNumber(entry);
       }
     }
   }
@@ -164,6 +166,8 @@ class Builder {
   const RouteList& list_;
   ListValidation checks_;
   HeaderFacts header_;
+  std::map<std::string, int> blocks_;
+  std::map<std::string, int> cells_;
   std::vector<std::string> block_texts_;
   std::vector<std::string> cell_texts_;
 };

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/list_ends.h"
+#include "list/list_padding.h"
 #include "list/route_list.h"
 
 namespace qm::tool {

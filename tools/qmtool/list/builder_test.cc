@@ -4,7 +4,6 @@
 
 #include <sstream>
 
-#include "common/fnv_digest.h"
 #include "datafile/memory_file_system.h"
 #include "datafile/record_view.h"
 #include "datafile/six_bit.h"
@@ -13,6 +12,7 @@
 #include "lookup/index_scan.h"
 #include "lookup/route_walk.h"
 #include "support/check_problems.h"
+#include "support/fnv_digest_of.h"
 #include "support/route_markers.h"
 
 namespace qm::tool {

@@ -2,43 +2,45 @@
 
 #include <algorithm>
 #include <optional>
-#include <utility>
 
 namespace qm::tool {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// The lines of `text` with their numbers; any of CR LF, LF and CR ends one.
-std::vector<std::pair<int, std::string_view>> Lines(std::string_view text) {
-  std::vector<std::pair<int, std::string_view>> lines;
+// Calls `each` with the number and text of every line of `text`; any of CR LF, LF and CR ends
+// one.
+template <typename Each>
+void ForEachLine(std::string_view text, Each each) {
   int number = 0;
   while (!text.empty()) {
     size_t end = std::min(text.find_first_of("\r\n"), text.size());
-    lines.emplace_back(++number, text.substr(0, end));
+    if (!each(++number, text.substr(0, end))) return;
     size_t next = end;
     if (next < text.size()) next += text.substr(next, 2) == "\r\n" ? 2 : 1;
     text.remove_prefix(next);
   }
-  return lines;
 }
 
 bool IsBlank(char c, char separator) { return c == ' ' || (c == '\t' && separator != '\t'); }
 
 // The separator the file uses outside quoted fields.
-char SeparatorOf(const std::vector<std::pair<int, std::string_view>>& lines) {
+char SeparatorOf(std::string_view text) {
+  bool semicolon = false;
   bool comma = false;
   bool tab = false;
-  for (const auto& [number, line] : lines) {
+  ForEachLine(text, [&](int, std::string_view line) {
     bool quoted = false;
     for (char c : line) {
       if (c == '"') quoted = !quoted;
       if (quoted) continue;
-      if (c == ';') return ';';
+      semicolon = semicolon || c == ';';
       comma = comma || c == ',';
       tab = tab || c == '\t';
     }
-  }
+    return !semicolon;
+  });
+  if (semicolon) return ';';
   if (comma) return ',';
   return tab ? '\t' : ';';
 }
@@ -100,26 +102,27 @@ std::optional<std::string> SplitLine(std::string_view line, char separator, CsvR
 
 }  // namespace
 
-CsvTable ReadCsv(std::string_view text) {
+CsvTable ReadCsv(std::string_view text, const std::function<void(const CsvRow&)>& each_row) {
   CsvTable table;
   if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
-    table.Refusal.push_back({0,
-                             "the file is UTF-16 text: save it as UTF-8 (or ASCII) and "
-                             "import it again"});
+    table.Refusal.Add(0,
+                      "the file is UTF-16 text: save it as UTF-8 (or ASCII) and import it again");
     return table;
   }
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  std::vector<std::pair<int, std::string_view>> lines = Lines(text);
-  table.Separator = SeparatorOf(lines);
-  for (const auto& [number, line] : lines) {
-    if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
-    CsvRow row{number, {}};
+  table.Separator = SeparatorOf(text);
+  CsvRow row;
+  ForEachLine(text, [&](int number, std::string_view line) {
+    if (line.find_first_not_of(" \t") == std::string_view::npos) return true;
+    row.Line = number;
+    row.Fields.clear();
     if (std::optional<std::string> fault = SplitLine(line, table.Separator, row)) {
-      table.Faults.push_back({number, *fault});
+      table.Faults.Add(number, std::move(*fault));
     } else {
-      table.Rows.push_back(std::move(row));
+      each_row(row);
     }
-  }
+    return true;
+  });
   return table;
 }
 

@@ -1,6 +1,7 @@
 #ifndef QM170_TOOLS_QMTOOL_LIST_CSV_READER_H_
 #define QM170_TOOLS_QMTOOL_LIST_CSV_READER_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,15 +20,17 @@ struct CsvRow {
   std::vector<std::string> Fields;  // blanks around each field dropped, quotes removed
 };
 
+// What reading the whole text found besides its rows.
 struct CsvTable {
   char Separator = ';';
-  std::vector<CsvRow> Rows;        // every line that is not blank
-  std::vector<ListFault> Faults;   // lines that cannot be split into fields
-  std::vector<ListFault> Refusal;  // why the file as a whole cannot be read; then no rows
+  ListFaults Faults;   // lines that cannot be split into fields
+  ListFaults Refusal;  // why the file as a whole cannot be read; then no rows
 };
 
-// The separator is ";", or "," or a tab when the file holds no ";" and uses that one.
-CsvTable ReadCsv(std::string_view text);
+// Hands each line that is not blank to `each_row`, in order, one at a time, so that memory does
+// not grow with the text. The separator is ";", or "," or a tab when the file holds no ";" and
+// uses that one.
+CsvTable ReadCsv(std::string_view text, const std::function<void(const CsvRow&)>& each_row);
 
 }  // namespace qm::tool
 

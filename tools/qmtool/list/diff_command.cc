@@ -1,12 +1,7 @@
 #include "list/diff_command.h"
 
-#include <algorithm>
-#include <iostream>
-
 #include "common/data_file.h"
-#include "common/input_file.h"
-#include "common/plural.h"
-#include "datafile/codec_error.h"
+#include "common/exit_status.h"
 #include "datafile/memory_file_system.h"
 #include "list/builder.h"
 #include "list/list_diff.h"
@@ -18,10 +13,9 @@ namespace {
 // makes of a route list.
 class ComparedFile {
  public:
-  // Throws std::runtime_error, or ListError for a route list that does not build, naming the
-  // file.
-  explicit ComparedFile(const std::string& path) {
-    std::string bytes = ReadDataFileBytes(path);
+  // Throws ToolError, or ListError for a route list that does not build, naming the file.
+  ComparedFile(const InputOpener& inputs, const std::string& path) {
+    std::string bytes = inputs.DataFileBytes(path);
     files_.Add(path, bytes);
     try {
       issue_ = LoadServedIssue(files_, path);
@@ -30,9 +24,9 @@ class ComparedFile {
       // No text holds a NUL; a file with one can only be meant as a data file, and is a bad one.
       if (bytes.find('\0') != std::string::npos) throw;
     }
-    ListText text = ReadListFile(path);
+    ListText text = inputs.ListFile(path);
     RouteList list = ParseRouteList(text.Text, path);
-    for (ListFault& fault : text.Faults) list.Faults.push_back(std::move(fault));
+    list.Faults.Add(text.Faults);
     std::vector<uint8_t> built = BuildDataFile(list);
     files_.Add(path, std::move(built));
     issue_ = LoadServedIssue(files_, path);
@@ -45,14 +39,9 @@ class ComparedFile {
   IssueState issue_;
 };
 
-ListIssue ReadIssue(const std::string& path) {
-  ComparedFile file(path);
-  try {
-    return file.Read();
-  } catch (const CodecError& error) {
-    throw std::runtime_error(path + ": " + error.what() +
-                             ", where qm170 would end a lookup: qmtool check tells more");
-  }
+ListIssue ReadIssue(const InputOpener& inputs, const std::string& path) {
+  ComparedFile file(inputs, path);
+  return ReadingDataFile(path, [&] { return file.Read(); });
 }
 
 }  // namespace
@@ -63,42 +52,39 @@ const char* const kDiffDetails =
     "removed, and each key whose own routes changed with its routes before and after, in index "
     "order; under a changed reference (*CALL), the keys whose routes name it. Routes are "
     "compared by what they say and the date of their issue, not by issue number: the monthly "
-    "renumbering is no change, and is reported once as such. See docs/json.md.\n\nExit status: "
+    "renumbering is no change, and is reported once as such. See json.md in " QMTOOL_DOC_DIR
+    ".\n\nExit status: "
     "0 the same, 1 they differ, 2 a file cannot be read.\n";
 
 void DiffOptions(CLI::App& command, DiffArguments& arguments) {
   command.add_option("OLD", arguments.Before, "the older issue: a data file or a route list")
-      ->required();
+      ->required()
+      ->type_name("FILE");
   command.add_option("NEW", arguments.After, "the newer issue: a data file or a route list")
-      ->required();
+      ->required()
+      ->type_name("FILE");
   CLI::Option* csv = command.add_flag(
       "--csv", arguments.Csv,
       "one CSV line per route of a changed key: change,key,side,issue,date,current,kind,"
       "meaning,call,text");
-  command.add_flag("--json", arguments.Json, "one JSON document (docs/json.md)")->excludes(csv);
+  command
+      .add_flag("--json", arguments.Json, "one JSON document (see json.md in " QMTOOL_DOC_DIR ")")
+      ->excludes(csv);
 }
 
-int RunDiff(const DiffArguments& arguments, std::ostream& out, std::ostream& errors) {
+int RunDiff(const DiffArguments& arguments, CommandIo& io) {
   ListDiff diff;
   try {
-    ListIssue before = ReadIssue(arguments.Before);
-    ListIssue after = ReadIssue(arguments.After);
+    ListIssue before = ReadIssue(io.Inputs(), arguments.Before);
+    ListIssue after = ReadIssue(io.Inputs(), arguments.After);
     diff = CompareIssues(before, after);
   } catch (const ListError& error) {
-    errors << error.what() << "\nqmtool: " << Counted(error.Count(), "error", "errors")
-           << " in a route list; nothing compared\n";
-    return kDiffTrouble;
-  } catch (const std::exception& error) {
-    errors << "qmtool: " << error.what() << "\n";
-    return kDiffTrouble;
+    throw error.ClosedBy("qmtool", " in a route list; nothing compared");
   }
-  out << (arguments.Json  ? ListDiffJson(diff)
-          : arguments.Csv ? ListDiffCsv(diff)
-                          : PrintListDiff(diff));
-  out.flush();
+  io.Out() << (arguments.Json  ? ListDiffJson(diff)
+               : arguments.Csv ? ListDiffCsv(diff)
+                               : PrintListDiff(diff));
   return diff.Same() ? 0 : kDiffDiffers;
 }
-
-int DiffCommand(const DiffArguments& arguments) { return RunDiff(arguments, std::cout, std::cerr); }
 
 }  // namespace qm::tool

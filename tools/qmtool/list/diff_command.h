@@ -8,8 +8,9 @@
 // when they differ, 2 when a file cannot be read or the command line is wrong.
 
 #include <CLI/CLI.hpp>
-#include <ostream>
 #include <string>
+
+#include "common/command_io.h"
 
 namespace qm::tool {
 
@@ -20,18 +21,14 @@ struct DiffArguments {
   bool Json = false;
 };
 
-inline constexpr int kDiffDiffers = 1;
-inline constexpr int kDiffTrouble = 2;
-
 extern const char* const kDiffDetails;
 
 void DiffOptions(CLI::App& command, DiffArguments& arguments);
 
-// The difference to `out`, messages to `errors`; returns the exit status.
-int RunDiff(const DiffArguments& arguments, std::ostream& out, std::ostream& errors);
-
-// The same on standard output and standard error.
-int DiffCommand(const DiffArguments& arguments);
+// The difference to standard output; returns the exit status of the answer (0 or 1) and
+// throws ToolError, or ListError for a route list that does not build, when a file cannot be
+// read.
+int RunDiff(const DiffArguments& arguments, CommandIo& io);
 
 }  // namespace qm::tool
 

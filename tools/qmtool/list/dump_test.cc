@@ -12,6 +12,7 @@
 #include "list/builder.h"
 #include "list/check.h"
 #include "support/check_problems.h"
+#include "support/read_whole_file.h"
 #include "support/route_markers.h"
 
 namespace qm::tool {

@@ -5,11 +5,11 @@
 #include <set>
 
 #include "datafile/memory_file_system.h"
-#include "common/fnv_digest.h"
 #include "list/builder.h"
 #include "list/check.h"
 #include "list/dump.h"
 #include "support/check_problems.h"
+#include "support/fnv_digest_of.h"
 
 namespace qm::tool {
 namespace {

@@ -1,7 +1,6 @@
 #include "list/list_commands.h"
 
 #include <algorithm>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "common/input_file.h"
 #include "common/plural.h"
 #include "common/printable_text.h"
+#include "common/tool_error.h"
 #include "datafile/memory_file_system.h"
 #include "datafile/text_file.h"
 #include "list/builder.h"
@@ -25,31 +25,37 @@
 namespace qm::tool {
 namespace {
 
-std::string ErrorCount(size_t count) { return Counted(count, "error", "errors"); }
-
 // The file's bytes through the same file system interface the program reads with; a file that
 // is not there is an error here, not an empty data file.
-MemoryFileSystem FilesWith(const std::string& path) {
+MemoryFileSystem FilesWith(const CommandIo& io, const std::string& path) {
   MemoryFileSystem files;
-  files.Add(path, ReadDataFileBytes(path));
+  files.Add(path, io.Inputs().DataFileBytes(path));
   return files;
 }
 
+// Writes `text` to the file at `path`, and names it as written.
+void WriteOutput(CommandIo& io, const std::string& path, std::string_view text) {
+  WriteFileAtomically(path, text);
+  io.Wrote(path);
+}
+
 // Writes `text` to the output file, or to standard output when none is named.
-void Emit(const ListArguments& arguments, const std::string& text) {
+void Emit(const ListArguments& arguments, CommandIo& io, const std::string& text) {
   if (arguments.Output.empty()) {
-    std::cout << text;
+    io.Out() << text;
   } else {
-    WriteFileAtomically(arguments.Output, text);
+    WriteOutput(io, arguments.Output, text);
   }
 }
 
 void FileOption(CLI::App& command, ListArguments& arguments) {
-  command.add_option("FILE", arguments.Input, "the data file, e.g. QM170.OVL")->required();
+  command.add_option("FILE", arguments.Input, "the data file, e.g. QM170.OVL")
+      ->required()
+      ->type_name("FILE");
 }
 
 void OutputOption(CLI::App& command, ListArguments& arguments, const std::string& help) {
-  command.add_option("-o,--output", arguments.Output, help);
+  command.add_option("-o,--output", arguments.Output, help)->type_name("FILE");
 }
 
 // Refuses, before anything is read or written, an output that is no file or is the input file
@@ -61,8 +67,8 @@ void RefuseBadOutput(const ListArguments& arguments) {
 }
 
 // The one line a command prints when it is done, unless told to be quiet.
-void Summary(const ListArguments& arguments, const std::string& line) {
-  if (!arguments.Quiet) std::cout << line << "\n";
+void Summary(const ListArguments& arguments, CommandIo& io, const std::string& line) {
+  if (!arguments.Quiet) io.Out() << line << "\n";
 }
 
 void QuietOption(CLI::App& command, ListArguments& arguments) {
@@ -70,15 +76,15 @@ void QuietOption(CLI::App& command, ListArguments& arguments) {
 }
 
 // The faults of the text files that the list's file routes name, at the lines of those routes.
-std::vector<ListFault> TextFileFaults(const RouteList& list, const std::string& directory) {
-  std::vector<ListFault> faults;
+ListFaults TextFileFaults(const RouteList& list, const std::string& directory) {
+  ListFaults faults;
   for (const ListedRoute& route : list.Routes) {
     if (route.Kind != ListedRouteKind::kTextFile) continue;
     TextFileEntry entry{route.Key, std::string(TrimTrailingBlanks(route.Text))};
     // The builder refuses a name that is not plain; the disk is never asked about it.
     if (TextFileNameProblem(entry)) continue;
     if (std::optional<std::string> problem = TextFileProblem(directory, entry))
-      faults.push_back({route.Line, *problem});
+      faults.Add(route.Line, *problem);
   }
   return faults;
 }
@@ -110,48 +116,46 @@ const char* const kBuildDetails =
     "otherwise writes the data file and says what it holds.\n";
 
 void BuildOptions(CLI::App& command, ListArguments& arguments) {
-  command.add_option("LIST", arguments.Input, "the route list to build from")->required();
+  command.add_option("LIST", arguments.Input, "the route list to build from")
+      ->required()
+      ->type_name("FILE");
   command.add_option("-o,--output", arguments.Output, "the data file to write, e.g. QM170.OVL")
-      ->required();
-  command.add_option("--text-dir", arguments.TextDirectory,
-                     "check that the text files the list names are in DIR, as qm170 reads them");
+      ->required()
+      ->type_name("FILE");
+  command
+      .add_option("--text-dir", arguments.TextDirectory,
+                  "check that the text files the list names are in DIR, as qm170 reads them")
+      ->type_name("DIR");
   QuietOption(command, arguments);
 }
 
-int BuildCommand(const ListArguments& arguments) {
+int RunBuild(const ListArguments& arguments, CommandIo& io) {
   RefuseBadOutput(arguments);
-  ListText text = ReadListFile(arguments.Input);
+  ListText text = io.Inputs().ListFile(arguments.Input);
   RouteList list = ParseRouteList(text.Text, arguments.Input);
-  for (ListFault& fault : text.Faults) list.Faults.push_back(std::move(fault));
+  list.Faults.Add(text.Faults);
+  text = {};  // the routes hold all that the build needs of it
   size_t text_files = 0;
   if (!arguments.TextDirectory.empty()) {
     std::vector<std::string> paths = TextFilePaths(list, arguments.TextDirectory);
     RefuseOutputThatIsAnInput(arguments.Output, paths);
     text_files = paths.size();
-    for (ListFault& fault : TextFileFaults(list, arguments.TextDirectory))
-      list.Faults.push_back(std::move(fault));
+    list.Faults.Add(TextFileFaults(list, arguments.TextDirectory));
   }
-  std::vector<uint8_t> bytes;
   BuildCounts counts;
-  try {
-    bytes = BuildDataFile(list, &counts);
-  } catch (const ListError& error) {
-    std::cerr << error.what() << "\n"
-              << Located(arguments.Input, 0, ErrorCount(error.Count()) + ", nothing written")
-              << "\n";
-    return kExitFailed;
-  }
-  WriteFileAtomically(arguments.Output,
-                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  Summary(arguments, arguments.Output + ": " + Counted(counts.Keys, "key", "keys") + ", " +
-                         Counted(counts.Routes, "route", "routes") + ", " +
-                         Counted(counts.TextBlocks, "text block", "text blocks") + ", " +
-                         Counted(counts.CallCells, "call cell", "call cells") + ", " +
-                         Counted(bytes.size(), "byte", "bytes") + " written; " +
-                         (arguments.TextDirectory.empty()
-                              ? "text files not checked (--text-dir DIR checks them)"
-                              : Counted(text_files, "text file", "text files") + " checked in " +
-                                    arguments.TextDirectory));
+  std::vector<uint8_t> bytes = BuildDataFile(list, &counts);
+  WriteOutput(io, arguments.Output,
+              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  Summary(
+      arguments, io,
+      arguments.Output + ": " + Counted(counts.Keys, "key", "keys") + ", " +
+          Counted(counts.Routes, "route", "routes") + ", " +
+          Counted(counts.TextBlocks, "text block", "text blocks") + ", " +
+          Counted(counts.CallCells, "call cell", "call cells") + ", " +
+          Counted(bytes.size(), "byte", "bytes") + " written; " +
+          (arguments.TextDirectory.empty() ? "text files not checked (--text-dir DIR checks them)"
+                                           : Counted(text_files, "text file", "text files") +
+                                                 " checked in " + arguments.TextDirectory));
   return 0;
 }
 
@@ -164,10 +168,10 @@ void DumpOptions(CLI::App& command, ListArguments& arguments) {
   OutputOption(command, arguments, "the route list to write (default: stdout)");
 }
 
-int DumpCommand(const ListArguments& arguments) {
+int RunDump(const ListArguments& arguments, CommandIo& io) {
   RefuseBadOutput(arguments);
-  MemoryFileSystem files = FilesWith(arguments.Input);
-  Emit(arguments, PrintRouteList(DumpDataFile(files, arguments.Input)));
+  MemoryFileSystem files = FilesWith(io, arguments.Input);
+  Emit(arguments, io, PrintRouteList(DumpDataFile(files, arguments.Input)));
   return 0;
 }
 
@@ -177,13 +181,15 @@ const char* const kCheckDetails =
 
 void CheckOptions(CLI::App& command, ListArguments& arguments) {
   FileOption(command, arguments);
-  command.add_option("--text-dir", arguments.TextDirectory,
-                     "look for the text files in DIR (default: beside the data file)");
+  command
+      .add_option("--text-dir", arguments.TextDirectory,
+                  "look for the text files in DIR (default: beside the data file)")
+      ->type_name("DIR");
   QuietOption(command, arguments);
 }
 
-int CheckCommand(const ListArguments& arguments) {
-  MemoryFileSystem files = FilesWith(arguments.Input);
+int RunCheck(const ListArguments& arguments, CommandIo& io) {
+  MemoryFileSystem files = FilesWith(io, arguments.Input);
   CheckReport report = CheckDataFileAndCount(files, arguments.Input);
   std::string directory =
       arguments.TextDirectory.empty() ? TextDirectoryOf(arguments.Input) : arguments.TextDirectory;
@@ -192,8 +198,8 @@ int CheckCommand(const ListArguments& arguments) {
       report.Problems.push_back(*problem);
   }
   for (const std::string& problem : report.Problems)
-    std::cout << Located(arguments.Input, 0, problem) << "\n";
-  Summary(arguments,
+    io.Out() << Located(arguments.Input, 0, problem) << "\n";
+  Summary(arguments, io,
           arguments.Input + ": " + Counted(report.Records, "record", "records") + ", " +
               Counted(report.Keys, "key", "keys") + ", " +
               Counted(report.TextFiles.size(), "text file", "text files") + ", " +
@@ -215,18 +221,26 @@ const char* const kImportDetails =
     "list; without it the list states no header and build gives it its default.\n";
 
 void ImportOptions(CLI::App& command, ListArguments& arguments) {
-  command.add_option("LIST", arguments.Input, "the manager list, e.g. LIST.csv")->required();
-  command.add_option("-o,--output", arguments.Output, "the route list to write")->required();
-  command.add_option("--issue-month", arguments.IssueMonth,
-                     "the month of issue 170, YYYY-MM (default: the newest month of the list)");
+  command.add_option("LIST", arguments.Input, "the manager list, e.g. LIST.csv")
+      ->required()
+      ->type_name("FILE");
+  command.add_option("-o,--output", arguments.Output, "the route list to write")
+      ->required()
+      ->type_name("FILE");
+  command
+      .add_option("--issue-month", arguments.IssueMonth,
+                  "the month of issue 170 (default: the newest month of the list)")
+      ->type_name("YYYY-MM");
   command.add_flag("--skip-bad", arguments.SkipBad,
                    "write the lines that can be used and list the others, instead of nothing");
-  command.add_option("--header", arguments.HeaderFile,
-                     "put the header lines of FILE (header N = TEXT, comments) first in the list");
+  command
+      .add_option("--header", arguments.HeaderFile,
+                  "put the header lines of FILE (header N = TEXT, comments) first in the list")
+      ->type_name("FILE");
   QuietOption(command, arguments);
 }
 
-int ImportCommand(const ListArguments& arguments) {
+int RunImport(const ListArguments& arguments, CommandIo& io) {
   RefuseBadOutput(arguments);
   if (!arguments.HeaderFile.empty())
     RefuseOutputThatIsAnInput(arguments.Output, {arguments.HeaderFile});
@@ -234,50 +248,35 @@ int ImportCommand(const ListArguments& arguments) {
   if (!arguments.IssueMonth.empty()) {
     issue_month = ParseMonth(arguments.IssueMonth);
     if (!issue_month || !InListYears(*issue_month)) {
-      std::cerr << "--issue-month " << PrintableText(arguments.IssueMonth)
-                << " is not a month from " << FirstListYear << "-01 to " << LastListYear
-                << "-12: write it as YYYY-MM, as in 2026-12\n";
-      return kExitUsage;
+      throw ToolError(FaultKind::kUsage, "",
+                      "--issue-month " + arguments.IssueMonth + " is not a month from " +
+                          std::to_string(FirstListYear) + "-01 to " + std::to_string(LastListYear) +
+                          "-12",
+                      "write it as YYYY-MM, as in 2026-12");
     }
   }
   ListHeader header;
   if (!arguments.HeaderFile.empty()) {
-    ListText header_text = ReadListFile(arguments.HeaderFile);
+    ListText header_text = io.Inputs().ListFile(arguments.HeaderFile);
     header = ReadListHeader(header_text.Text, arguments.HeaderFile);
-    header.Faults.insert(header.Faults.begin(), header_text.Faults.begin(),
-                         header_text.Faults.end());
-    if (!header.Faults.empty()) {
-      std::stable_sort(header.Faults.begin(), header.Faults.end(),
-                       [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
-      for (const ListFault& fault : header.Faults)
-        std::cerr << Located(arguments.HeaderFile, fault.Line, fault.Message) << "\n";
-      std::cerr << Located(arguments.HeaderFile, 0,
-                           ErrorCount(header.Faults.size()) + ", nothing written")
-                << "\n";
-      return kExitFailed;
-    }
+    header_text.Faults.Add(header.Faults);
+    if (!header_text.Faults.Empty()) throw ListError(arguments.HeaderFile, header_text.Faults);
   }
-  ListText text = ReadListFile(arguments.Input);
+  ListText text = io.Inputs().ListFile(arguments.Input);
   ImportedList imported = ImportManagerList(text.Text, issue_month, header.Lines);
   // A line too long to be read may hold routes that nobody has seen: it is never left out as
   // a line that was read.
-  bool skippable = text.Faults.empty() && imported.Refusal.empty();
-  if (!skippable || (!imported.Faults.empty() && !arguments.SkipBad)) {
-    std::vector<ListFault> errors = text.Faults;
-    errors.insert(errors.end(), imported.Faults.begin(), imported.Faults.end());
-    errors.insert(errors.end(), imported.Refusal.begin(), imported.Refusal.end());
-    std::stable_sort(errors.begin(), errors.end(),
-                     [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
-    for (const ListFault& fault : errors)
-      std::cerr << Located(arguments.Input, fault.Line, fault.Message) << "\n";
-    std::cerr << Located(arguments.Input, 0, ErrorCount(errors.size()) + ", nothing written")
-              << (skippable ? "; --skip-bad writes the other lines" : "") << "\n";
-    return kExitFailed;
+  bool skippable = text.Faults.Empty() && imported.Refusal.Empty();
+  if (!skippable || (!imported.Faults.Empty() && !arguments.SkipBad)) {
+    ListFaults errors = text.Faults;
+    errors.Add(imported.Faults);
+    errors.Add(imported.Refusal);
+    throw ListError(arguments.Input, errors)
+        .NothingWritten(skippable ? "; --skip-bad writes the other lines" : "");
   }
-  for (const ListFault& fault : imported.Faults)
-    std::cerr << Located(arguments.Input, fault.Line, "left out: " + fault.Message) << "\n";
-  WriteFileAtomically(arguments.Output, imported.ListText);
-  Summary(arguments,
+  ReportLeftOut(arguments.Input, imported.Faults, io.Errors());
+  WriteOutput(io, arguments.Output, imported.ListText);
+  Summary(arguments, io,
           PrintableText(arguments.Input) + ": " + Counted(imported.LinesRead, "line", "lines") +
               " read" + (imported.HasHeader ? " after the header" : "") + ", " +
               std::to_string(imported.LinesUsed) + " used, " +
@@ -300,16 +299,17 @@ const char* const kExportDetails =
 void ExportOptions(CLI::App& command, ListArguments& arguments) {
   FileOption(command, arguments);
   command.add_option("-o,--output", arguments.Output, "the manager list to write, e.g. LIST.csv")
-      ->required();
+      ->required()
+      ->type_name("FILE");
   QuietOption(command, arguments);
 }
 
-int ExportCommand(const ListArguments& arguments) {
+int RunExport(const ListArguments& arguments, CommandIo& io) {
   RefuseBadOutput(arguments);
-  MemoryFileSystem files = FilesWith(arguments.Input);
+  MemoryFileSystem files = FilesWith(io, arguments.Input);
   // The routes as dump reads them, so that both follow the program's own reading of the file.
   ExportedList exported = ExportManagerList(DumpDataFile(files, arguments.Input));
-  WriteFileAtomically(arguments.Output, exported.Text);
+  WriteOutput(io, arguments.Output, exported.Text);
   std::string line =
       arguments.Output + ": " + Counted(exported.Written, "route", "routes") + " written";
   int left = 0;
@@ -318,7 +318,7 @@ int ExportCommand(const ListArguments& arguments) {
     left += count;
     reasons += (reasons.empty() ? ": " : ", ") + NotExportableWords(reason, count);
   }
-  Summary(arguments, line + "; " + std::to_string(left) + " not exportable" + reasons);
+  Summary(arguments, io, line + "; " + std::to_string(left) + " not exportable" + reasons);
   return 0;
 }
 
@@ -331,15 +331,16 @@ const char* const kGenerateDetails =
 
 void GenerateOptions(CLI::App& command, ListArguments& arguments) {
   command.add_option("--seed", arguments.Seed, "the seed; the same seed gives the same list")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->type_name("N");
   OutputOption(command, arguments,
                "the route list to write, with its text files beside it (default: stdout)");
   QuietOption(command, arguments);
 }
 
-int GenerateCommand(const ListArguments& arguments) {
+int RunGenerate(const ListArguments& arguments, CommandIo& io) {
   RefuseBadOutput(arguments);
-  Emit(arguments, GenerateRouteList(arguments.Seed));
+  Emit(arguments, io, GenerateRouteList(arguments.Seed));
   if (arguments.Output.empty()) return 0;
   TextFilesPut put = PutNewTextFiles(TextDirectoryOf(arguments.Output), GeneratedTextFiles());
   std::string line = arguments.Output + " written";
@@ -348,7 +349,7 @@ int GenerateCommand(const ListArguments& arguments) {
     line += "; " + NamesJoined(put.LeftAsTheyAre) + " there already, left as " +
             (put.LeftAsTheyAre.size() == 1 ? "it is" : "they are");
   }
-  Summary(arguments, line);
+  Summary(arguments, io, line);
   return 0;
 }
 

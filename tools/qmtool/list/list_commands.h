@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/command_io.h"
+
 namespace qm::tool {
 
 // What the maintainer's commands take from the command line.
@@ -24,31 +26,31 @@ struct ListArguments {
   uint32_t Seed = 1;
 };
 
-// Each command's own help, its options and the command itself, run on the process's standard
-// output and error.
+// Each command's own help, its options and the command itself, run on `io`: each returns its
+// exit status and throws ToolError, or ListError for the faults of a list, when it fails.
 extern const char* const kBuildDetails;
 void BuildOptions(CLI::App& command, ListArguments& arguments);
-int BuildCommand(const ListArguments& arguments);
+int RunBuild(const ListArguments& arguments, CommandIo& io);
 
 extern const char* const kDumpDetails;
 void DumpOptions(CLI::App& command, ListArguments& arguments);
-int DumpCommand(const ListArguments& arguments);
+int RunDump(const ListArguments& arguments, CommandIo& io);
 
 extern const char* const kCheckDetails;
 void CheckOptions(CLI::App& command, ListArguments& arguments);
-int CheckCommand(const ListArguments& arguments);
+int RunCheck(const ListArguments& arguments, CommandIo& io);
 
 extern const char* const kImportDetails;
 void ImportOptions(CLI::App& command, ListArguments& arguments);
-int ImportCommand(const ListArguments& arguments);
+int RunImport(const ListArguments& arguments, CommandIo& io);
 
 extern const char* const kExportDetails;
 void ExportOptions(CLI::App& command, ListArguments& arguments);
-int ExportCommand(const ListArguments& arguments);
+int RunExport(const ListArguments& arguments, CommandIo& io);
 
 extern const char* const kGenerateDetails;
 void GenerateOptions(CLI::App& command, ListArguments& arguments);
-int GenerateCommand(const ListArguments& arguments);
+int RunGenerate(const ListArguments& arguments, CommandIo& io);
 
 }  // namespace qm::tool
 

@@ -1,7 +1,5 @@
 #include "list/list_header.h"
 
-#include <algorithm>
-
 #include "list/list_validation.h"
 
 namespace qm::tool {
@@ -12,18 +10,17 @@ ListHeader ReadListHeader(std::string_view text, const std::string& file_name) {
   header.Faults = list.Faults;
   const std::string only = "a header file holds header lines (header N = TEXT) and comments only";
   for (const ListedRoute& route : list.Routes) {
-    header.Faults.push_back({route.Line, only + ", and this is a route of " + Quoted(route.Key) +
-                                             ": routes come from the manager list; remove it"});
+    header.Faults.Add(route.Line, only + ", and this is a route of " + Quoted(route.Key) +
+                                      ": routes come from the manager list; remove it");
   }
   for (const auto& [issue, line] : list.DateLines) {
-    header.Faults.push_back({line, only + ", and this is the date of issue " +
-                                       std::to_string(issue) +
-                                       ": the dates come from the months of the manager "
-                                       "list; remove it"});
+    header.Faults.Add(line, only + ", and this is the date of issue " + std::to_string(issue) +
+                                ": the dates come from the months of the manager list; remove "
+                                "it");
   }
-  for (ListFault& fault : ListHeaderFaults(list)) header.Faults.push_back(std::move(fault));
-  std::stable_sort(header.Faults.begin(), header.Faults.end(),
-                   [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
+  header.Faults.Add(ListHeaderFaults(list));
+  // A header with faults goes nowhere, and may be millions of bad lines.
+  if (!header.Faults.Empty()) return header;
 
   // The lines go into the list as they are, so that the maintainer's comments stay and every
   // line keeps its number; a byte order mark belongs to the file, not to its first line.

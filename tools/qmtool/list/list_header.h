@@ -3,7 +3,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "list/route_list.h"
 
@@ -13,8 +12,8 @@ namespace qm::tool {
 // header lines (header N = TEXT, as dump writes them and build reads them), comments and blank
 // lines, and nothing else.
 struct ListHeader {
-  std::string Lines;              // as written, each ending in LF, to stand first in a list
-  std::vector<ListFault> Faults;  // at the lines of the file; 0: the header as a whole
+  std::string Lines;  // as written, each ending in LF, to stand first in a list; empty with faults
+  ListFaults Faults;  // at the lines of the file; 0: the header as a whole
 };
 
 // Reads the header lines of `text`; a route or date line is a fault, and so is every header

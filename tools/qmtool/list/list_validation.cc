@@ -8,10 +8,10 @@
 
 #include "base/numbers.h"
 #include "base/text.h"
-#include "common/list_ends.h"
 #include "datafile/codec_error.h"
 #include "datafile/header.h"
 #include "datafile/layout.h"
+#include "list/list_padding.h"
 #include "list/text_files.h"
 #include "lookup/lookup_state.h"
 #include "lookup/rewrite.h"
@@ -56,11 +56,9 @@ bool FitsCallCell(std::string_view text, int bias) {
   return text.size() <= CallCellLength && InAlphabet(text, bias);
 }
 
-std::vector<ListFault> ListHeaderFaults(const RouteList& list) {
-  std::vector<ListFault> faults;
-  auto fault = [&faults](int line, const std::string& message) {
-    faults.push_back({line, message});
-  };
+ListFaults ListHeaderFaults(const RouteList& list) {
+  ListFaults faults;
+  auto fault = [&faults](int line, std::string message) { faults.Add(line, std::move(message)); };
   const HeaderStrings& header = list.Header;
   for (int e = 1; e <= HeaderStringCount; ++e) {
     for (char c : header[e]) {
@@ -97,7 +95,7 @@ std::vector<ListFault> ListHeaderFaults(const RouteList& list) {
               Quoted(header[HeaderCharBias]) + ": write header 15 = 32");
   }
   // What is left for the encoder to find is the length of the whole.
-  if (!faults.empty()) return faults;
+  if (!faults.Empty()) return faults;
   try {
     EncodeHeaderBlocks(header);
   } catch (const CodecError& error) {
@@ -108,7 +106,7 @@ std::vector<ListFault> ListHeaderFaults(const RouteList& list) {
 
 HeaderFacts ListValidation::CheckHeader() {
   const HeaderStrings& header = list_.Header;
-  for (ListFault& fault : ListHeaderFaults(list_)) faults_.push_back(std::move(fault));
+  faults_.Add(ListHeaderFaults(list_));
   const std::string served = std::to_string(ServedIssue);
   header_.CurrentIssue = CurrentIssueOf(header).value_or(0);
   // The dates of a refused issue would only repeat the fault.
@@ -307,10 +305,9 @@ void ListValidation::CheckCallCellNumber(const IndexEntry& entry) {
   }
 }
 
-void ListValidation::CheckIndexRoom(const KeyGroups& groups,
-                                    const std::vector<IndexEntry>& entries) {
-  auto count = static_cast<RecordNumber>(entries.size());
-  if (count > IndexRecordCount) {
+void ListValidation::CheckIndexRoom(const KeyGroups& groups, const std::vector<IndexEntry>& entries,
+                                    size_t count) {
+  if (count > static_cast<size_t>(IndexRecordCount)) {
     Fault(entries[IndexRecordCount].Source->Line,
           "the list makes " + std::to_string(count) + " index records, the file holds " +
               std::to_string(IndexRecordCount) +
@@ -318,7 +315,7 @@ void ListValidation::CheckIndexRoom(const KeyGroups& groups,
               std::to_string(count - IndexRecordCount) + " routes");
     return;
   }
-  RecordNumber room = IndexRecordCount - count;
+  RecordNumber room = IndexRecordCount - static_cast<RecordNumber>(count);
   bool has_end = room >= 3;
   if (room == 0 && groups.front().size() > 1) {
     Fault(groups.front()[1]->Line, groups.front().front()->Key +
@@ -340,7 +337,7 @@ void ListValidation::CheckIndexRoom(const KeyGroups& groups,
 }
 
 void ListValidation::ThrowIfFailed() const {
-  if (!faults_.empty()) throw ListError(list_.FileName, faults_);
+  if (!faults_.Empty()) throw ListError(list_.FileName, faults_);
 }
 
 }  // namespace qm::tool

@@ -46,7 +46,7 @@ struct HeaderFacts {
 // The faults of the list's header strings, at the lines that give them (0: the header as a
 // whole): what the file cannot hold and what qm170 would refuse. build reports them among the
 // others; import checks a header file with them.
-std::vector<ListFault> ListHeaderFaults(const RouteList& list);
+ListFaults ListHeaderFaults(const RouteList& list);
 
 class ListValidation {
  public:
@@ -68,18 +68,20 @@ class ListValidation {
   bool CheckPlacement(const ListedRoute& route, const IndexEntry& entry);
   void CheckTextBlockNumber(const IndexEntry& entry);
   void CheckCallCellNumber(const IndexEntry& entry);
-  // The entries and the list's ends within the index.
-  void CheckIndexRoom(const KeyGroups& groups, const std::vector<IndexEntry>& entries);
+  // The entries and the list's ends within the index: `count` entries, of which `entries` holds
+  // the first, every one while they fit and one more when they do not.
+  void CheckIndexRoom(const KeyGroups& groups, const std::vector<IndexEntry>& entries,
+                      size_t count);
 
   // Throws the ListError naming every fault found so far.
   void ThrowIfFailed() const;
 
  private:
-  void Fault(int line, const std::string& message) { faults_.push_back({line, message}); }
+  void Fault(int line, std::string message) { faults_.Add(line, std::move(message)); }
   void CheckKey(const std::string& key, const ListedRoute& route);
 
   const RouteList& list_;
-  std::vector<ListFault> faults_;
+  ListFaults faults_;
   HeaderFacts header_;
   std::set<int> undated_issues_;
 };

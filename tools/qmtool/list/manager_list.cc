@@ -4,6 +4,7 @@
 #include <array>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "base/text.h"
 #include "common/issue_date.h"
@@ -135,34 +136,30 @@ std::string IssueDateText(Month month) {
 ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue_month,
                                std::string_view header_lines) {
   ImportedList result;
-  auto fault = [&result](int line, const std::string& message) {
-    result.Faults.push_back({line, message});
+  auto fault = [&result](int line, std::string message) {
+    result.Faults.Add(line, std::move(message));
   };
-  CsvTable table = ReadCsv(text);
-  result.Refusal = table.Refusal;
-  result.Faults = table.Faults;
-  if (!result.Refusal.empty()) return result;
-  std::vector<CsvRow>& rows = table.Rows;
   std::array<size_t, 3> columns = {0, 1, 2};  // where the call, the manager and the month stand
-  if (!rows.empty() && IsHeader(rows.front())) {
-    result.HasHeader = true;
-    if (std::optional<std::string> problem = ColumnsOfHeader(rows.front(), columns))
-      fault(rows.front().Line, *problem);
-    rows.erase(rows.begin());
-  }
-  result.LinesRead = static_cast<int>(rows.size() + table.Faults.size());
+  bool first_row = true;
 
   // Every line that can be read; exact repeats count once.
   const std::string callsign_rule =
       " is not a callsign (3 to 11 letters, digits and \"/\", with a letter and a digit)";
   std::vector<ManagerLine> lines;
   std::set<std::tuple<std::string, std::string, Month>> seen;
-  for (const CsvRow& row : rows) {
+  CsvTable table = ReadCsv(text, [&](const CsvRow& row) {
+    if (std::exchange(first_row, false) && IsHeader(row)) {
+      result.HasHeader = true;
+      if (std::optional<std::string> problem = ColumnsOfHeader(row, columns))
+        fault(row.Line, *problem);
+      return;
+    }
+    ++result.LinesRead;
     const std::vector<std::string>& fields = row.Fields;
     if (fields.size() != 3) {
       fault(row.Line, "a line holds three fields, DXCALL;MANAGER;YYYY-MM, and this one has " +
                           std::to_string(fields.size()) + ": write it as K1ABC;W2XYZ;2026-12");
-      continue;
+      return;
     }
     const std::string& call = fields[columns[0]];
     const std::string& manager = fields[columns[1]];
@@ -188,7 +185,11 @@ ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue
     } else {
       lines.push_back(std::move(entry));
     }
-  }
+  });
+  result.Refusal = table.Refusal;
+  if (!result.Refusal.Empty()) return result;
+  result.Faults.Add(table.Faults);
+  result.LinesRead += static_cast<int>(table.Faults.Count());
 
   Month issue = issue_month.value_or(0);
   if (!issue_month) {
@@ -230,24 +231,21 @@ ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue
       used.push_back(&route);
     }
   }
-  std::stable_sort(result.Faults.begin(), result.Faults.end(),
-                   [](const ListFault& a, const ListFault& b) { return a.Line < b.Line; });
   result.Calls = static_cast<int>(calls.size());
   result.Routes = static_cast<int>(used.size());
   result.LinesUsed = result.Routes;
-  result.LinesLeftOut = static_cast<int>(result.Faults.size());
+  result.LinesLeftOut = static_cast<int>(result.Faults.Count());
   if (used.empty()) {
-    result.Refusal.push_back(
-        {0, "no line gives a route: a manager list holds lines such as K1ABC;W2XYZ;2026-12"});
+    result.Refusal.Add(
+        0, "no line gives a route: a manager list holds lines such as K1ABC;W2XYZ;2026-12");
   } else if (used.size() > static_cast<size_t>(IndexRecordCount)) {
-    result.Refusal.push_back(
-        {0, "the list has " + std::to_string(used.size()) + " routes, and a data file holds " +
-                std::to_string(IndexRecordCount) + "; line " +
-                std::to_string(used[IndexRecordCount]->Line) +
-                " is the first that does not fit: split the list, or leave out " +
-                std::to_string(used.size() - IndexRecordCount) + " routes"});
+    result.Refusal.Add(0, "the list has " + std::to_string(used.size()) +
+                              " routes, and a data file holds " + std::to_string(IndexRecordCount) +
+                              "; line " + std::to_string(used[IndexRecordCount]->Line) +
+                              " is the first that does not fit: split the list, or leave out " +
+                              std::to_string(used.size() - IndexRecordCount) + " routes");
   }
-  if (!result.Refusal.empty()) return result;
+  if (!result.Refusal.Empty()) return result;
 
   std::string routes_text;
   for (const ManagerLine* route : used) {
@@ -268,20 +266,16 @@ ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue
   result.ListText += "\n" + routes_text;
   // What the checks above cannot foresee of the builder's limits stops the import here, and not
   // only the build of what it wrote.
-  // Its faults are told at the lines of the manager list that gave the routes.
-  const std::string name = "imported";
+  // Its faults are told at the lines of the manager list that gave the routes, those of the
+  // header and the dates at none.
+  RouteList list = ParseRouteList(result.ListText, "imported");
+  list.HeaderLines = {};
+  for (size_t k = 0; k < list.Routes.size(); ++k)
+    list.Routes[k].Line = k < used.size() ? used[k]->Line : 0;
   try {
-    BuildDataFile(ParseRouteList(result.ListText, name));
+    BuildDataFile(list);
   } catch (const ListError& error) {
-    int first_route_line =
-        static_cast<int>(std::count(header_lines.begin(), header_lines.end(), '\n') +
-                         (header_lines.empty() ? 0 : 1) + issues.size() + 3);
-    for (const ListFault& fault : error.Faults()) {
-      int line = 0;
-      size_t index = static_cast<size_t>(fault.Line - first_route_line);
-      if (fault.Line >= first_route_line && index < used.size()) line = used[index]->Line;
-      result.Refusal.push_back({line, "the route list cannot be built: " + fault.Message});
-    }
+    result.Refusal.Add(error.Faults().Prefixed("the route list cannot be built: "));
     result.ListText.clear();
   }
   return result;

@@ -34,11 +34,11 @@ bool InListYears(Month month);
 
 // A manager list turned into a route list.
 struct ImportedList {
-  std::string ListText;            // the route list, ready to build
-  std::vector<ListFault> Faults;   // lines that cannot be used, and why; left out of ListText
-  std::vector<ListFault> Refusal;  // why the input gives no list to build; ListText is empty
-  bool HasHeader = false;          // the first line names the columns
-  int LinesRead = 0;               // lines that are neither blank nor the header
+  std::string ListText;    // the route list, ready to build
+  ListFaults Faults;       // lines that cannot be used, and why; left out of ListText
+  ListFaults Refusal;      // why the input gives no list to build; ListText is empty
+  bool HasHeader = false;  // the first line names the columns
+  int LinesRead = 0;       // lines that are neither blank nor the header
   int LinesUsed = 0;
   int LinesLeftOut = 0;
   int DuplicatesMerged = 0;  // lines that repeat an earlier line exactly

@@ -46,9 +46,9 @@ TEST(ManagerListTest, ImportKeepsTheMonthOfEveryRouteAsItsIssue) {
   EXPECT_EQ(imported.LinesLeftOut, 1);
   EXPECT_EQ(imported.DuplicatesMerged, 1);
   EXPECT_EQ(imported.Calls, 3);
-  EXPECT_EQ(imported.Refusal.size(), 0U);
-  ASSERT_EQ(imported.Faults.size(), 1U);
-  EXPECT_EQ(imported.Faults[0].Line, 9);
+  EXPECT_EQ(imported.Refusal.Count(), 0U);
+  ASSERT_EQ(imported.Faults.Count(), 1U);
+  EXPECT_EQ(imported.Faults.Listed()[0].Line, 9);
   EXPECT_NO_THROW(BuildDataFile(ParseRouteList(imported.ListText, "imported.routes")));
 
   // A later issue month moves every month one issue further back.
@@ -78,11 +78,11 @@ TEST(ManagerListTest, ImportReadsTheFormsListsComeIn) {
   EXPECT_TRUE(imported.HasHeader);
   EXPECT_EQ(imported.LinesRead, 5);
   EXPECT_EQ(imported.Routes, 4);
-  ASSERT_EQ(imported.Faults.size(), 1U);
-  EXPECT_EQ(imported.Faults[0].Line, 7);
-  EXPECT_NE(imported.Faults[0].Message.find("the manager \"DL2\"BB\" is not a callsign"),
+  ASSERT_EQ(imported.Faults.Count(), 1U);
+  EXPECT_EQ(imported.Faults.Listed()[0].Line, 7);
+  EXPECT_NE(imported.Faults.Listed()[0].Message.find("the manager \"DL2\"BB\" is not a callsign"),
             std::string::npos)
-      << imported.Faults[0].Message;
+      << imported.Faults.Listed()[0].Message;
   EXPECT_NE(imported.ListText.find("K1ABC        via W2XYZ\nK1ABC        issue 164 via W3ABC\n"),
             std::string::npos)
       << imported.ListText;
@@ -96,13 +96,13 @@ TEST(ManagerListTest, ImportReadsTheFormsListsComeIn) {
                               separator + "W2XYZ" + separator + "2026-12\nK1ABC" + separator +
                               "W3ABC" + separator + "2026-06" + separator + "\n",
                           std::nullopt);
-    EXPECT_EQ(other.Faults.size(), 0U) << separator;
+    EXPECT_EQ(other.Faults.Count(), 0U) << separator;
     EXPECT_EQ(other.Routes, 2) << separator;
   }
   ImportedList mixed =
       ImportManagerList("K1ABC,W2XYZ,2026-12\nK1ABD;W2XYZ;2026-12\n", std::nullopt);
-  ASSERT_EQ(mixed.Faults.size(), 1U);
-  EXPECT_EQ(mixed.Faults[0].Line, 1);
+  ASSERT_EQ(mixed.Faults.Count(), 1U);
+  EXPECT_EQ(mixed.Faults.Listed()[0].Line, 1);
 }
 
 TEST(ManagerListTest, ImportReportsEachLineItCannotUseWithTheFix) {
@@ -135,10 +135,10 @@ TEST(ManagerListTest, ImportReportsEachLineItCannotUseWithTheFix) {
   for (const Case& c : cases) {
     ImportedList imported =
         ImportManagerList("K1ABC;W2XYZ;2026-12\n" + c.line + "\n", ParseMonth("2026-12"));
-    ASSERT_EQ(imported.Faults.size(), 1U) << c.line;
-    EXPECT_EQ(imported.Faults[0].Line, 2) << c.line;
-    EXPECT_NE(imported.Faults[0].Message.find(c.message), std::string::npos)
-        << imported.Faults[0].Message;
+    ASSERT_EQ(imported.Faults.Count(), 1U) << c.line;
+    EXPECT_EQ(imported.Faults.Listed()[0].Line, 2) << c.line;
+    EXPECT_NE(imported.Faults.Listed()[0].Message.find(c.message), std::string::npos)
+        << imported.Faults.Listed()[0].Message;
     EXPECT_EQ(imported.LinesLeftOut, 1) << c.line;
     EXPECT_NO_THROW(BuildDataFile(ParseRouteList(imported.ListText, "imported.routes")))
         << imported.ListText;
@@ -164,8 +164,8 @@ TEST(ManagerListTest, ImportTakesTheMonthsADataFileGivesBack) {
     std::optional<Month> issue_month;
     if (c.issue_month) issue_month = ParseMonth(*c.issue_month);
     ImportedList imported = ImportManagerList(c.lines, issue_month);
-    EXPECT_EQ(imported.Faults.size(), static_cast<size_t>(c.faults)) << c.lines;
-    for (const ListFault& fault : imported.Faults)
+    EXPECT_EQ(imported.Faults.Count(), static_cast<size_t>(c.faults)) << c.lines;
+    for (const ListFault& fault : imported.Faults.Listed())
       EXPECT_NE(fault.Message.find("lies outside 1970 to 2069"), std::string::npos)
           << fault.Message;
     if (c.faults != 0) continue;
@@ -209,13 +209,13 @@ TEST(ManagerListTest, ImportRefusesAnInputThatGivesNoListToBuild) {
   };
   for (const Case& c : cases) {
     ImportedList imported = ImportManagerList(c.text, std::nullopt);
-    ASSERT_EQ(imported.Refusal.size(), 1U) << c.name;
-    EXPECT_NE(imported.Refusal[0].Message.find(c.message), std::string::npos)
-        << c.name << ": " << imported.Refusal[0].Message;
+    ASSERT_EQ(imported.Refusal.Count(), 1U) << c.name;
+    EXPECT_NE(imported.Refusal.Listed()[0].Message.find(c.message), std::string::npos)
+        << c.name << ": " << imported.Refusal.Listed()[0].Message;
     EXPECT_EQ(imported.ListText, "") << c.name;
   }
   // The fault of a route stands at the line that gave it.
-  EXPECT_EQ(ImportManagerList(full, std::nullopt).Refusal[0].Line, 2);
+  EXPECT_EQ(ImportManagerList(full, std::nullopt).Refusal.Listed()[0].Line, 2);
 }
 
 TEST(ManagerListTest, ExportWritesRoutesToCallsWithTheMonthOfTheirIssue) {

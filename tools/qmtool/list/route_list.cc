@@ -16,23 +16,22 @@ bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
 bool IsPrintable(char c) { return static_cast<uint8_t>(c) >= 32 && static_cast<uint8_t>(c) < 127; }
 
-// What is wrong with the line being read; ParseRouteList records it and reads on.
-class LineFault : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 constexpr std::string_view kKindWords[] = {"via", "not", "file"};
 
-// Reads one line of the list from left to right.
+// Reads one line of the list from left to right. The first fault found ends the reading: the
+// rest of the line is dropped, and what is read after it is empty. A list may be millions of
+// bad lines, so a fault is a value, not an exception.
 class LineReader {
  public:
   explicit LineReader(std::string_view line) : rest_(line) {}
 
-  // Escaped here already: what() ends at the first NUL of a message.
-  [[noreturn]] static void Fail(const std::string& message) {
-    throw LineFault(PrintableText(message));
+  void Fail(const std::string& message) {
+    if (!fault_) fault_ = message;
+    rest_ = {};
   }
+  // What is wrong with the line, as yet unescaped; nullopt while nothing is.
+  const std::optional<std::string>& Fault() const { return fault_; }
+  bool Failed() const { return fault_.has_value(); }
 
   void SkipSpace() {
     while (!rest_.empty() && IsSpace(rest_.front())) rest_.remove_prefix(1);
@@ -115,47 +114,62 @@ class LineReader {
       } else if (escape == 'x' && rest_.size() >= 2) {
         int code = 0;
         auto [end, error] = std::from_chars(rest_.data(), rest_.data() + 2, code, 16);
-        if (error != std::errc() || end != rest_.data() + 2)
+        if (error != std::errc() || end != rest_.data() + 2) {
           Fail("\\x needs two hex digits: write \\x07 for code 7");
+          break;
+        }
         text.push_back(static_cast<char>(code));
         rest_.remove_prefix(2);
       } else {
         Fail("unknown escape \\" + std::string(1, escape) +
              " in quoted text: write \\\" for a quote, \\\\ for a backslash or \\xHH for code HH");
+        break;
       }
     }
-    if (rest_.empty()) Fail("quoted text has no closing quote: end it with \"");
+    if (Failed()) return text;
+    if (rest_.empty()) {
+      Fail("quoted text has no closing quote: end it with \"");
+      return text;
+    }
     rest_.remove_prefix(1);
     return text;
   }
 
   std::string_view rest_;
+  std::optional<std::string> fault_;
 };
 
 void ParseHeader(LineReader& reader, int line, RouteList& list) {
   reader.SkipSpace();
   int element =
       reader.Number(1, HeaderStringCount, "the header element", "header N = TEXT, N from 1 to 18");
+  if (reader.Failed()) return;
   std::string name = "header " + std::to_string(element);
   reader.Expect("=", "the header element", name + " = TEXT");
+  if (reader.Failed()) return;
   if (list.HeaderLines[element] != 0) {
-    reader.Fail(name + " is already given on line " + std::to_string(list.HeaderLines[element]) +
-                ": keep one of the two lines");
+    return reader.Fail(name + " is already given on line " +
+                       std::to_string(list.HeaderLines[element]) + ": keep one of the two lines");
   }
-  list.Header[element] = reader.RestOfLine();
+  std::string text = reader.RestOfLine();
+  if (reader.Failed()) return;
+  list.Header[element] = std::move(text);
   list.HeaderLines[element] = line;
 }
 
 void ParseDate(LineReader& reader, int line, RouteList& list) {
   reader.SkipSpace();
   int issue = reader.Number(0, 255, "the issue of a date", "date N = DATE, N from 0 to 255");
+  if (reader.Failed()) return;
   std::string name = "date " + std::to_string(issue);
   reader.Expect("=", "the issue", name + " = DATE");
+  if (reader.Failed()) return;
   if (list.DateLines.contains(issue)) {
-    reader.Fail("the date of issue " + std::to_string(issue) + " is already given on line " +
-                std::to_string(list.DateLines[issue]) + ": keep one of the two lines");
+    return reader.Fail("the date of issue " + std::to_string(issue) + " is already given on line " +
+                       std::to_string(list.DateLines[issue]) + ": keep one of the two lines");
   }
   std::string date = reader.RestOfLine();
+  if (reader.Failed()) return;
   // Kept even when too long, so that the routes of the issue are not reported undated too.
   list.Dates[issue] = date;
   list.DateLines[issue] = line;
@@ -180,8 +194,7 @@ std::string SuggestedKey(const std::string& key) {
 // The fault of a route line whose kind word is missing or misspelt, with the line as it should
 // read: the nearest kind word for a misspelt one, "via" before a route text, or the nearest of
 // "header" and "date" for a lone word that misspells one of them.
-[[noreturn]] void FailOnKindWord(const std::string& key, const std::string& word,
-                                 std::string_view rest) {
+std::string KindWordFault(const std::string& key, const std::string& word, std::string_view rest) {
   std::string message = "expected \"via\", \"not\" or \"file\" after the key " + key;
   std::string shown_key = SuggestedKey(key);
   if (word.empty()) {
@@ -190,33 +203,34 @@ std::string SuggestedKey(const std::string& key) {
     for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     std::string nearest = NearestWord(lower, kLineWords);
     if (key.size() > 2 && EditDistance(lower, nearest) <= 2) {
-      LineReader::Fail(message + ", found nothing: write " +
-                       (nearest == "header" ? "header 1 = TEXT" : "date 170 = 15 DEC 26") +
-                       " if that is what the line is, or " + shown_key + " via ROUTE");
+      return message + ", found nothing: write " +
+             (nearest == "header" ? "header 1 = TEXT" : "date 170 = 15 DEC 26") +
+             " if that is what the line is, or " + shown_key + " via ROUTE";
     }
-    LineReader::Fail(message + ", found nothing: write " + shown_key + " via ROUTE");
+    return message + ", found nothing: write " + shown_key + " via ROUTE";
   }
   message += ", found \"" + word + "\"";
   std::string nearest = NearestWord(word, kKindWords);
   if (EditDistance(word, nearest) <= 2 && word.size() > 1) {
     std::string text(rest.empty() ? "ROUTE" : rest);
-    LineReader::Fail(message + ": write \"" + nearest + "\" (" + shown_key + " " + nearest + " " +
-                     text + ")");
+    return message + ": write \"" + nearest + "\" (" + shown_key + " " + nearest + " " + text + ")";
   }
-  LineReader::Fail(message + ": write " + shown_key + " via " + word +
-                   (rest.empty() ? "" : " " + std::string(rest)) + " if that is the route");
+  return message + ": write " + shown_key + " via " + word +
+         (rest.empty() ? "" : " " + std::string(rest)) + " if that is the route";
 }
 
 void ParseRoute(LineReader& reader, int line, RouteList& list) {
   ListedRoute route;
   route.Line = line;
   route.Key = reader.Item();
+  if (reader.Failed()) return;
   reader.SkipSpace();
   std::string word(reader.Word());
   if (word == "issue") {
     reader.SkipSpace();
     route.Issue = reader.Number(0, 255, "the issue of a route",
                                 route.Key + " issue N via ROUTE, N from 0 to 255");
+    if (reader.Failed()) return;
     reader.SkipSpace();
     word = reader.Word();
   }
@@ -228,36 +242,40 @@ void ParseRoute(LineReader& reader, int line, RouteList& list) {
     route.Kind = ListedRouteKind::kTextFile;
   } else {
     reader.SkipSpace();
-    FailOnKindWord(route.Key, word, reader.RestOfLine());
+    std::string rest = reader.RestOfLine();
+    // A quoted rest that cannot be read is the fault of the line, as it is of any route text.
+    if (reader.Failed()) return;
+    return reader.Fail(KindWordFault(route.Key, word, rest));
   }
   reader.SkipSpace();
   if (reader.AtEnd()) {
-    reader.Fail("the route of " + route.Key + " has no text: write it after \"" + word +
-                "\", or \"\" for an empty one");
+    return reader.Fail("the route of " + route.Key + " has no text: write it after \"" + word +
+                       "\", or \"\" for an empty one");
   }
   route.Text = reader.RestOfLine();
+  if (reader.Failed()) return;
   list.Routes.push_back(std::move(route));
 }
 
 // Keys, header strings and route texts hold ASCII only, and a file saved as UTF-8 writes a
 // letter such as "ü" in two bytes that would be taken as two codes of the list's own.
-void RefuseNonAscii(std::string_view line) {
+std::optional<std::string> NonAsciiFault(std::string_view line) {
   auto beyond =
       std::find_if(line.begin(), line.end(), [](char c) { return static_cast<uint8_t>(c) > 127; });
-  if (beyond == line.end()) return;
+  if (beyond == line.end()) return std::nullopt;
   size_t position = static_cast<size_t>(beyond - line.begin());
   Utf8Character c = Utf8CharacterAt(line, position);
   std::string column = " at column " + std::to_string(ColumnOf(line, position));
   if (!c.Valid) {
-    LineReader::Fail("the line holds the byte " + PrintableText(line.substr(position, 1)) + column +
-                     ", which is no UTF-8 and no ASCII; keys, header and route texts take "
-                     "ASCII only: save the list as UTF-8 and write the character in ASCII");
+    return "the line holds the byte " + PrintableText(line.substr(position, 1)) + column +
+           ", which is no UTF-8 and no ASCII; keys, header and route texts take ASCII only: "
+           "save the list as UTF-8 and write the character in ASCII";
   }
   std::string spelling = AsciiSpellingOf(c.Code);
-  LineReader::Fail("the line holds \"" + PrintableText(line.substr(position, c.Length)) + "\" (" +
-                   CodePointName(c.Code) + ")" + column +
-                   "; keys, header and route texts take ASCII only: write " +
-                   (spelling.empty() ? "it in ASCII letters" : Quoted(spelling) + " for it"));
+  return "the line holds \"" + PrintableText(line.substr(position, c.Length)) + "\" (" +
+         CodePointName(c.Code) + ")" + column +
+         "; keys, header and route texts take ASCII only: write " +
+         (spelling.empty() ? "it in ASCII letters" : Quoted(spelling) + " for it");
 }
 
 // A text as the parser reads it back: bare when that is unambiguous, else quoted.
@@ -338,21 +356,21 @@ RouteList ParseRouteList(std::string_view text, const std::string& file_name) {
     if (reader.AtEnd() || line.find_first_not_of(" \t") == line.find('#')) continue;
     std::string_view rest = line.substr(line.find_first_not_of(" \t"));
     bool date_line = rest.starts_with("date ") || rest.starts_with("date\t");
-    try {
-      // A date is stored as its bytes are written; keys, header and route texts are ASCII.
-      if (!date_line) RefuseNonAscii(line);
-      if (rest.starts_with("header ") || rest.starts_with("header\t")) {
-        reader.Word();
-        ParseHeader(reader, number, list);
-      } else if (date_line) {
-        reader.Word();
-        ParseDate(reader, number, list);
-      } else {
-        ParseRoute(reader, number, list);
-      }
-    } catch (const LineFault& fault) {
-      list.Faults.push_back({number, fault.what()});
+    // A date is stored as its bytes are written; keys, header and route texts are ASCII.
+    if (std::optional<std::string> fault = date_line ? std::nullopt : NonAsciiFault(line)) {
+      reader.Fail(*fault);
+    } else if (rest.starts_with("header ") || rest.starts_with("header\t")) {
+      reader.Word();
+      ParseHeader(reader, number, list);
+    } else if (date_line) {
+      reader.Word();
+      ParseDate(reader, number, list);
+    } else {
+      ParseRoute(reader, number, list);
     }
+    // Escaped only when it may be listed: most faults of a list of bad lines are only counted.
+    if (reader.Failed())
+      list.Faults.Add(number, list.Faults.Lists(number) ? PrintableText(*reader.Fault()) : "");
   }
   if (list.HeaderLines[HeaderIssueCheck] == 0)
     list.Header[HeaderIssueCheck] = list.Header[HeaderIssueNumber];

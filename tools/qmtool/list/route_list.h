@@ -35,7 +35,7 @@ struct RouteList {
   std::map<int, std::string> Dates;                      // the DateCell text of each issue
   std::map<int, int> DateLines;
   std::vector<ListedRoute> Routes;
-  std::vector<ListFault> Faults;  // lines that could not be read, which are left out above
+  ListFaults Faults;  // lines that could not be read, which are left out above
 };
 
 // The header a list gets for every element it leaves out (element 17 follows element 2). It

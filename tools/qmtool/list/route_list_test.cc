@@ -120,9 +120,10 @@ TEST(RouteListTest, LinesThatCannotBeReadAreFaultsThatSayWhatToWrite) {
     std::string text = "# first line\n" + c.line + "\nK2AAA via W2XYZ\n";
     int line = static_cast<int>(std::count(c.line.begin(), c.line.end(), '\n')) + 2;
     RouteList list = ParseRouteList(text, "list.qml");
-    ASSERT_EQ(list.Faults.size(), 1U) << c.line;
-    EXPECT_EQ(list.Faults[0].Line, line) << c.line;
-    EXPECT_NE(list.Faults[0].Message.find(c.message), std::string::npos) << list.Faults[0].Message;
+    ASSERT_EQ(list.Faults.Count(), 1U) << c.line;
+    EXPECT_EQ(list.Faults.Listed()[0].Line, line) << c.line;
+    EXPECT_NE(list.Faults.Listed()[0].Message.find(c.message), std::string::npos)
+        << list.Faults.Listed()[0].Message;
     // The lines after a bad one are still read.
     ASSERT_FALSE(list.Routes.empty()) << c.line;
     EXPECT_EQ(list.Routes.back().Key, "K2AAA") << c.line;
@@ -135,7 +136,7 @@ TEST(RouteListTest, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
       "\xEF\xBB\xBF"
       "date 170 = 15 DEC 26\nK1ABC via W2XYZ\n",
       "list.qml");
-  EXPECT_EQ(list.Faults.size(), 0U) << list.Faults[0].Message;
+  EXPECT_EQ(list.Faults.Count(), 0U) << list.Faults.Listed()[0].Message;
   EXPECT_EQ(list.Dates.at(170), "15 DEC 26");
   ASSERT_EQ(list.Routes.size(), 1U);
 }
@@ -158,8 +159,8 @@ TEST(RouteListTest, TheLineSuggestedForAMisspeltOneIsValid) {
   };
   for (const Case& c : cases) {
     RouteList list = ParseRouteList(c.line + "\n", "list.qml");
-    ASSERT_EQ(list.Faults.size(), 1U) << c.line;
-    const std::string& message = list.Faults[0].Message;
+    ASSERT_EQ(list.Faults.Count(), 1U) << c.line;
+    std::string message = list.Faults.Listed()[0].Message;
     size_t write = message.find(": write ");
     ASSERT_NE(write, std::string::npos) << message;
     std::string suggestion = message.substr(write + 8);

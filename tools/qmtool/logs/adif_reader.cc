@@ -127,6 +127,7 @@ AdifError::AdifError(int record, uint64_t offset, const std::string& reason, boo
     : std::runtime_error(AdifPlace(record, offset) + ": " + reason),
       record_(record),
       offset_(offset),
+      reason_(reason),
       lenient_repairs_(lenient_repairs) {}
 
 std::string AdifPlace(int record, uint64_t offset) {

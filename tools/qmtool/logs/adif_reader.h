@@ -28,12 +28,14 @@ class AdifError : public std::runtime_error {
   AdifError(int record, uint64_t offset, const std::string& reason, bool lenient_repairs);
   int record() const { return record_; }  // 0: the header
   uint64_t offset() const { return offset_; }
+  const std::string& reason() const { return reason_; }  // what() without the place
   // A lenient reading would have taken it and gone on; false for what no reading takes.
   bool lenient_repairs() const { return lenient_repairs_; }
 
  private:
   int record_;
   uint64_t offset_;
+  std::string reason_;
   bool lenient_repairs_;
 };
 

@@ -11,6 +11,8 @@
 #include "common/input_file.h"
 #include "list/builder.h"
 #include "logs/log_commands.h"
+#include "support/memory_io.h"
+#include "support/read_whole_file.h"
 #include "support/temp_directory.h"
 #include "support/test_logs.h"
 
@@ -175,11 +177,11 @@ TEST(AnnotateCommandTest, BadLogsStrictAndLenient) {
     arguments.Log = log;
     arguments.Output = c.to_file ? output : "";
     arguments.Lenient = c.lenient;
-    StringSink out;
-    std::ostringstream errors;
-    EXPECT_EQ(RunAnnotate(arguments, directory.prefix(), out, errors), c.status);
-    EXPECT_EQ(c.to_file ? ReadWholeFile(output) : out.text(), c.written);
-    EXPECT_NE(errors.str().find(c.message), std::string::npos) << errors.str();
+    qm::test::MemoryIo io(directory.prefix());
+    EXPECT_EQ(qm::test::RunAsQmtool(RunAnnotate, arguments, ExitPolicy::kFailureIsOne, io),
+              c.status);
+    EXPECT_EQ(c.to_file ? ReadWholeFile(output) : io.out(), c.written);
+    EXPECT_NE(io.errors().find(c.message), std::string::npos) << io.errors();
     // No temporary file is left beside the output.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()),
                             std::filesystem::directory_iterator()),
@@ -211,10 +213,9 @@ TEST(AnnotateCommandTest, RefusesToWriteOntoItsInputOrWithoutData) {
     LogArguments arguments;
     arguments.Log = log;
     arguments.Output = c.output;
-    StringSink out;
-    std::ostringstream errors;
-    EXPECT_EQ(RunAnnotate(arguments, c.qslmap, out, errors), 1);
-    EXPECT_NE(errors.str().find(c.message), std::string::npos) << errors.str();
+    qm::test::MemoryIo io(c.qslmap);
+    EXPECT_EQ(qm::test::RunAsQmtool(RunAnnotate, arguments, ExitPolicy::kFailureIsOne, io), 1);
+    EXPECT_NE(io.errors().find(c.message), std::string::npos) << io.errors();
     EXPECT_EQ(ReadWholeFile(log), log_text);
     EXPECT_FALSE(std::filesystem::exists(directory.path() / "out.adi"));
   }

@@ -119,7 +119,7 @@ TEST(CardsTest, CsvColumnsAndQuoting) {
             "5R8ZZ,5R8ZZ,20261220,1200,20M,CW,,D,DIRECT ONLY,,free-text,\r\n"
             "DL2BRV,9M2TZ,20261220,1200,20M,CW,,,DL2BRV or direct,\"Postfach 12, Musterdorf\",via,"
             "\r\n"
-            "K9ZZZ,K9ZZZ,20261221,,,,\"5\"\"9\",,,,,\"A,B\nC\"\r\n");
+            "K9ZZZ,K9ZZZ,20261221,,,,\"5\"\"9\",,,,,\"A,B\\x0aC\"\r\n");
   EXPECT_EQ(summary.str(), "");
 }
 

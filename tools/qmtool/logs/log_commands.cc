@@ -1,20 +1,15 @@
 #include "logs/log_commands.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <iostream>
 #include <memory>
 #include <optional>
 
-#include "base/fatal_error.h"
 #include "common/atomic_file.h"
 #include "common/data_file.h"
 #include "common/exit_status.h"
+#include "common/input_file.h"
+#include "common/plural.h"
 #include "common/streamed_output.h"
+#include "common/tool_error.h"
 #include "logs/adif_reader.h"
 #include "logs/annotate.h"
 #include "logs/cards.h"
@@ -25,31 +20,6 @@ namespace {
 // The repairs of a long damaged log would flood the terminal: after this many lines only their
 // number is told.
 constexpr size_t kMostRepairLines = 20;
-
-// A log read from the disk as it is needed.
-class LogFile {
- public:
-  explicit LogFile(const std::string& path) : path_(path) {
-    descriptor_ = open(path.c_str(), O_RDONLY);
-    if (descriptor_ < 0) throw std::runtime_error(path + ": " + std::strerror(errno));
-    posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  }
-  ~LogFile() { close(descriptor_); }
-  LogFile(const LogFile&) = delete;
-  LogFile& operator=(const LogFile&) = delete;
-
-  size_t Read(char* buffer, size_t size) {
-    while (true) {
-      ssize_t read_now = read(descriptor_, buffer, size);
-      if (read_now >= 0) return static_cast<size_t>(read_now);
-      if (errno != EINTR) throw std::runtime_error(path_ + ": " + std::strerror(errno));
-    }
-  }
-
- private:
-  std::string path_;
-  int descriptor_;
-};
 
 // What the reading of a log tells besides its records, on standard error: each kind of text
 // that is no data specifier once (unless -q), and under --lenient each repair of a record, up
@@ -85,10 +55,17 @@ class ReadingReports {
     };
   }
 
+  // A pipe or FIFO that gave nothing is told apart from a log of no QSO, whatever -q says:
+  // its writer may not have started yet.
+  void HeldNothing(const std::string& why) {
+    errors_ << arguments_.Log << ": the log held nothing: " << why << "\n";
+  }
+
   // Ends the repairs' lines once the reading is over.
   void Finish() {
     if (unlisted_ > 0)
-      errors_ << arguments_.Log << ": " << unlisted_ << " more repairs, not listed\n";
+      errors_ << arguments_.Log << ": " << Counted(unlisted_, "more repair", "more repairs")
+              << ", not listed\n";
     unlisted_ = 0;
   }
 
@@ -104,54 +81,58 @@ class ReadingReports {
 
 // The reader of the log, lenient when asked.
 struct OpenedLog {
-  OpenedLog(const LogArguments& arguments, ReadingReports& reports)
-      : file(arguments.Log),
-        reader([this](char* buffer, size_t size) { return file.Read(buffer, size); },
-               reports.Repairs(), reports.Notes()),
+  OpenedLog(const LogArguments& arguments, const InputOpener& inputs, ReadingReports& reports)
+      : file(inputs.LogStream(arguments.Log)),
+        reader(
+            [this](char* buffer, size_t size) {
+              size_t read = file->Read(buffer, size);
+              // The reader asks no more once it is told of the end.
+              if (read == 0) {
+                if (std::string why = file->NothingReadBecause(); !why.empty())
+                  this->reports.HeldNothing(why);
+              }
+              return read;
+            },
+            reports.Repairs(), reports.Notes()),
         reports(reports) {}
 
-  LogFile file;
+  std::unique_ptr<InputStream> file;
   AdifReader reader;
   ReadingReports& reports;
 };
 
 // What a reading that stopped says of --lenient.
 const char* LenientHint(const AdifError& error) {
-  return error.lenient_repairs() ? "; --lenient repairs it" : "; --lenient cannot repair it";
+  return error.lenient_repairs() ? "--lenient repairs it" : "--lenient cannot repair it";
 }
 
-// Runs `body` on the data file and the log, turning every failure into a message and status 1.
+// Runs `body` on the data file and the log.
 template <typename Body>
-int OnDataFileAndLog(const LogArguments& arguments, const std::string& qslmap, std::ostream& errors,
-                     Body body) {
-  ReadingReports reports(arguments, errors);
-  try {
-    RefuseMissingDataFile(arguments.DataFile, qslmap);
-    OpenedDataFile data_file(DataFilePathFor(arguments.DataFile, qslmap), Reading::kWhole);
+int OnDataFileAndLog(const LogArguments& arguments, CommandIo& io, Body body) {
+  RefuseMissingDataFile(arguments.DataFile, io);
+  OpenedDataFile data_file(io.Inputs(), io.DataFilePath(arguments.DataFile), Reading::kWhole);
+  return ReadingDataFile(data_file.Path(), [&] {
     RouteData data = data_file.Data();
     RouteBook book(data);
-    OpenedLog log(arguments, reports);
-    return body(book, log);
-  } catch (const AdifError& error) {
-    reports.Finish();
-    errors << "qmtool: " << arguments.Log << ": " << error.what() << LenientHint(error) << "\n";
-  } catch (const FatalError& error) {
-    errors << "qmtool: the data file cannot be read as qm170 reads it: " << error.what() << "\n";
-  } catch (const std::exception& error) {
-    errors << "qmtool: " << error.what() << "\n";
-  }
-  return kExitFailed;
-}
-
-std::string QslMap() {
-  const char* qslmap = std::getenv("QSLMAP");
-  return qslmap ? qslmap : "";
+    ReadingReports reports(arguments, io.Errors());
+    OpenedLog log(arguments, io.Inputs(), reports);
+    try {
+      return body(book, log);
+    } catch (const AdifError& error) {
+      reports.Finish();
+      throw ToolError::AtRecord(arguments.Log, error.record(), error.offset(), error.reason(),
+                                LenientHint(error));
+    }
+  });
 }
 
 void CommonOptions(CLI::App& command, LogArguments& arguments) {
-  command.add_option("LOG", arguments.Log, "the ADIF log (.adi)")->required();
-  command.add_option("--data", arguments.DataFile,
-                     "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)");
+  command
+      .add_option("LOG", arguments.Log,
+                  "the ADIF log (.adi): a file, a pipe or FIFO, - for standard input")
+      ->required()
+      ->type_name("FILE");
+  DataFileOption(command, arguments.DataFile);
   command.add_flag("--current", arguments.Current,
                    "take the current issue's routes, whatever the QSO's date");
   command.add_flag("--lenient", arguments.Lenient,
@@ -167,20 +148,24 @@ const char* const kAnnotateDetails =
     "from. A QSL_VIA of the QSO's own that names no call (\"LOTW\", an address) is kept, and "
     "only --overwrite replaces it. Every other byte stays as it was. A summary goes to standard "
     "error. See "
-    "docs/logs.md.\n\nExit status: 0 done, 1 a log or data file that cannot be read (nothing "
+    "logs.md in " QMTOOL_DOC_DIR
+    ".\n\nExit status: 0 done, 1 a log or data file that cannot be read (nothing "
     "written to -o; standard output ends before the bad record).\n";
 const char* const kCardsDetails =
     "Lists the cards still to send (QSL_SENT R or Q; with --all every one not Y; never those "
     "sent only electronically, QSL_SENT_VIA E), grouped by where each goes: the call the QSO's "
     "QSL_VIA names, the call of the route in force, or the station itself; direct cards apart. "
     "A QSO without CALL gets no card, nor one of a station the list calls a pirate: those are "
-    "listed apart. See docs/logs.md.\n\nExit status: 0 done, 1 a log or data file that cannot be "
+    "listed apart. See logs.md in " QMTOOL_DOC_DIR
+    ".\n\nExit status: 0 done, 1 a log or data file that cannot be "
     "read.\n";
 
 void AnnotateCommandOptions(CLI::App& command, LogArguments& arguments) {
   CommonOptions(command, arguments);
-  command.add_option("-o,--output", arguments.Output,
-                     "the annotated log to write (default: standard output)");
+  command
+      .add_option("-o,--output", arguments.Output,
+                  "the annotated log to write (default: standard output)")
+      ->type_name("FILE");
   command.add_flag("--overwrite", arguments.Overwrite, "replace the QSL_VIA a QSO has");
   command.add_flag("-q,--quiet", arguments.Quiet, "print no summary and no notes");
 }
@@ -192,65 +177,55 @@ void CardsCommandOptions(CLI::App& command, LogArguments& arguments) {
                    "qsl_sent_via,route,address,meaning,qsl_via_text");
   command.add_flag("--all", arguments.All,
                    "every QSO whose card is not sent (QSL_SENT not Y), not only R and Q");
+  command.add_flag(
+      "-q,--quiet", arguments.Quiet,
+      "print no notes: of text in the log kept as it is, of a log that asks for no card");
 }
 
-int RunAnnotate(const LogArguments& arguments, const std::string& qslmap, ByteSink& out,
-                std::ostream& errors) {
+int RunAnnotate(const LogArguments& arguments, CommandIo& io) {
   if (!arguments.Output.empty()) {
-    try {
-      RefuseOutputThatIsAnInput(arguments.Output,
-                                {arguments.Log, DataFilePathFor(arguments.DataFile, qslmap)});
-      RefuseOutputThatIsNoFile(arguments.Output);
-    } catch (const std::exception& error) {
-      errors << "qmtool: " << error.what() << "\n";
-      return kExitFailed;
-    }
+    RefuseOutputThatIsAnInput(arguments.Output,
+                              {arguments.Log, io.DataFilePath(arguments.DataFile)});
+    RefuseOutputThatIsNoFile(arguments.Output);
   }
-  std::optional<StreamedOutput> file;
-  int status = OnDataFileAndLog(arguments, qslmap, errors, [&](RouteBook& book, OpenedLog& log) {
-    AnnotateOptions options{arguments.Current, arguments.Overwrite};
-    if (!arguments.Output.empty()) file.emplace(arguments.Output);
-    AnnotateCounts counts = AnnotateLog(log.reader, book, options, file ? *file : out);
-    log.reports.Finish();
-    if (file) file->Commit();
-    if (!arguments.Quiet)
-      errors << AnnotateSummary(arguments.Log, counts, log.reports.repairs()) << "\n";
-    return 0;
-  });
-  if (status != 0 && !arguments.Output.empty()) errors << "qmtool: nothing written\n";
-  return status;
+  try {
+    return OnDataFileAndLog(arguments, io, [&](RouteBook& book, OpenedLog& log) {
+      AnnotateOptions options{arguments.Current, arguments.Overwrite};
+      std::optional<StreamedOutput> file;
+      if (!arguments.Output.empty()) file.emplace(arguments.Output);
+      AnnotateCounts counts = AnnotateLog(log.reader, book, options, file ? *file : io.OutBytes());
+      log.reports.Finish();
+      if (file) {
+        file->Commit();
+        io.Wrote(arguments.Output);
+      }
+      if (!arguments.Quiet)
+        io.Errors() << AnnotateSummary(arguments.Log, counts, log.reports.repairs()) << "\n";
+      return 0;
+    });
+  } catch (const ToolError& error) {
+    if (arguments.Output.empty()) throw;
+    throw error.Noting("nothing written");
+  } catch (const std::exception& error) {
+    if (arguments.Output.empty()) throw;
+    throw ToolError(FaultKind::kFile, "", error.what(), "nothing written");
+  }
 }
 
-int RunCards(const LogArguments& arguments, const std::string& qslmap, std::ostream& out,
-             std::ostream& errors) {
-  return OnDataFileAndLog(arguments, qslmap, errors, [&](RouteBook& book, OpenedLog& log) {
+int RunCards(const LogArguments& arguments, CommandIo& io) {
+  return OnDataFileAndLog(arguments, io, [&](RouteBook& book, OpenedLog& log) {
     CardOptions options{arguments.All, arguments.Current};
     LogCards cards = CollectCards(log.reader, book, options);
     log.reports.Finish();
     if (arguments.Csv) {
-      PrintCardsCsv(cards, out, errors);
+      PrintCardsCsv(cards, io.Out(), io.Errors());
     } else {
-      PrintCards(cards, out);
+      PrintCards(cards, io.Out());
     }
-    if (cards.Asked == 0) errors << NoCardAsked(arguments.Log, options) << "\n";
+    if (cards.Asked == 0 && !arguments.Quiet)
+      io.Errors() << NoCardAsked(arguments.Log, options) << "\n";
     return 0;
   });
-}
-
-int AnnotateCommand(const LogArguments& arguments) {
-  StreamedOutput standard_output;
-  int status = RunAnnotate(arguments, QslMap(), standard_output, std::cerr);
-  try {
-    standard_output.Flush();
-  } catch (const std::exception& error) {
-    std::cerr << "qmtool: " << error.what() << "\n";
-    return kExitFailed;
-  }
-  return status;
-}
-
-int CardsCommand(const LogArguments& arguments) {
-  return RunCards(arguments, QslMap(), std::cout, std::cerr);
 }
 
 }  // namespace qm::tool

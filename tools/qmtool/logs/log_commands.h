@@ -7,10 +7,9 @@
 // written.
 
 #include <CLI/CLI.hpp>
-#include <ostream>
 #include <string>
 
-#include "logs/adif_writer.h"
+#include "common/command_io.h"
 
 namespace qm::tool {
 
@@ -32,17 +31,11 @@ extern const char* const kCardsDetails;
 void AnnotateCommandOptions(CLI::App& command, LogArguments& arguments);
 void CardsCommandOptions(CLI::App& command, LogArguments& arguments);
 
-// Each command with QSLMAP given as `qslmap` (empty when unset); annotate's log goes to `-o`
-// or, without it, to `out`, cards' list to `out`, whose failure to take it the caller reports
-// as it does for every command; messages to `errors`. Returns the exit status.
-int RunAnnotate(const LogArguments& arguments, const std::string& qslmap, ByteSink& out,
-                std::ostream& errors);
-int RunCards(const LogArguments& arguments, const std::string& qslmap, std::ostream& out,
-             std::ostream& errors);
-
-// The same on the process's environment, standard output and standard error.
-int AnnotateCommand(const LogArguments& arguments);
-int CardsCommand(const LogArguments& arguments);
+// Each command on `io`: annotate's log goes to -o or, without it, to standard output, cards'
+// list to standard output; the summary, notes and repairs to standard error. Returns 0 and
+// throws ToolError when the log or the data file cannot be read or the output not be written.
+int RunAnnotate(const LogArguments& arguments, CommandIo& io);
+int RunCards(const LogArguments& arguments, CommandIo& io);
 
 }  // namespace qm::tool
 

@@ -5,35 +5,12 @@
 
 #include "base/callsign.h"
 #include "base/code_page.h"
+#include "base/numbers.h"
 #include "base/text.h"
 #include "lookup/index_scan.h"
 
 namespace qm::tool {
 namespace {
-
-// The number of a run of digits, as ADIF writes the parts of a date.
-std::optional<int> Digits(std::string_view text) {
-  if (text.empty() ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  int number = 0;
-  std::from_chars(text.data(), text.data() + text.size(), number);
-  return number;
-}
-
-// The words of a text between `blanks`.
-std::vector<std::string_view> Words(std::string_view text, std::string_view blanks = " ") {
-  std::vector<std::string_view> words;
-  while (true) {
-    size_t begin = text.find_first_not_of(blanks);
-    if (begin == std::string_view::npos) return words;
-    text.remove_prefix(begin);
-    size_t blank = text.find_first_of(blanks);
-    words.push_back(text.substr(0, blank));
-    if (blank == std::string_view::npos) return words;
-    text.remove_prefix(blank);
-  }
-}
 
 // A word of a QSL_VIA, upper-cased, without the punctuation that a sentence puts after it.
 std::string BareWord(std::string_view word) {
@@ -81,9 +58,9 @@ IssueRoutes& IssueOf(std::vector<IssueRoutes>& issues, const Route& route) {
 
 std::optional<Day> ParseAdifDate(std::string_view text) {
   if (text.size() != 8) return std::nullopt;
-  std::optional<int> year = Digits(text.substr(0, 4));
-  std::optional<int> month = Digits(text.substr(4, 2));
-  std::optional<int> day = Digits(text.substr(6, 2));
+  std::optional<int> year = DigitsValue(text.substr(0, 4));
+  std::optional<int> month = DigitsValue(text.substr(4, 2));
+  std::optional<int> day = DigitsValue(text.substr(6, 2));
   if (!year || !month || !day) return std::nullopt;
   return CalendarDay(*year, *month, *day);
 }
@@ -164,22 +141,25 @@ RouteBook::RouteBook(const RouteData& data) : walk_(data) {
   });
 }
 
-const CallRoutes* RouteBook::RoutesOf(const std::string& key) {
+const CallRoutes* RouteBook::RoutesOf(std::string_view key) {
   auto found = keys_.find(key);
   if (found == keys_.end()) return nullptr;
-  if (!found->second) found->second = std::make_unique<CallRoutes>(LookUpWithFollowUps(walk_, key));
+  if (!found->second) {
+    found->second = std::make_unique<CallRoutes>(LookUpWithFollowUps(walk_, found->first));
+  }
   return found->second.get();
 }
 
 RouteBook::Found RouteBook::Find(std::string_view call) {
-  std::string key = UpperCase(TrimTrailingBlanks(TrimLeadingBlanks(call)));
   Found found;
-  if (key.empty() || key.front() == '*') return found;
-  found.Routes = RoutesOf(key);
-  if (found.Routes || key.find('/') == std::string::npos) return found;
-  std::string base = HomeCallOf(key);
-  if (IsCallsign(base)) found.Routes = RoutesOf(base);
-  if (found.Routes) found.BaseCall = std::move(base);
+  std::optional<std::string_view> key = call_.Normalise(call);
+  if (!key || key->front() == '*') return found;
+  found.Routes = RoutesOf(*key);
+  if (found.Routes) return found;
+  if (std::optional<std::string> home = PortableHomeCall(*key)) {
+    found.Routes = RoutesOf(*home);
+    if (found.Routes) found.BaseCall = std::move(*home);
+  }
   return found;
 }
 

@@ -4,6 +4,7 @@
 // Which of a call's listed routes holds for a QSO on a given day, and what it says about where
 // the card goes.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "common/issue_date.h"
+#include "common/normalised_call.h"
 #include "lookup/call_lookup.h"
 #include "lookup/lookup_state.h"
 #include "lookup/route_walk.h"
@@ -74,16 +76,24 @@ class RouteBook {
     const CallRoutes* Routes = nullptr;  // nullptr: neither the call nor its base call is listed
     std::string BaseCall;  // the base call whose routes these are, when not the call's
   };
-  // `call` as the log writes it; its letter case and surrounding blanks do not count.
+  // `call` as the log writes it, read as every door of qmtool reads a call (NormalisedCall):
+  // one that no key could be is not listed. Allocates nothing for a call met before.
   Found Find(std::string_view call);
 
  private:
+  // Keys are found by the view of a call, without a string made of it.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+
   // The routes of a listed key, looked up the first time they are asked for.
-  const CallRoutes* RoutesOf(const std::string& key);
+  const CallRoutes* RoutesOf(std::string_view key);
 
   RouteWalk walk_;
+  CallBuffer call_;
   // Every key of the index, with its routes once they were looked up.
-  std::unordered_map<std::string, std::unique_ptr<CallRoutes>> keys_;
+  std::unordered_map<std::string, std::unique_ptr<CallRoutes>, KeyHash, std::equal_to<>> keys_;
 };
 
 }  // namespace qm::tool

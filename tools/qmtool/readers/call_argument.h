@@ -1,29 +1,33 @@
 #ifndef QM170_TOOLS_QMTOOL_READERS_CALL_ARGUMENT_H_
 #define QM170_TOOLS_QMTOOL_READERS_CALL_ARGUMENT_H_
 
+#include <cstddef>
 #include <istream>
 #include <optional>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace qm::tool {
 
-// A call given to qmtool lookup, as qm170 takes a typed query: its blanks at both ends dropped,
-// upper-cased.
-std::string QueryOfCall(std::string_view call);
+// The calls of a stream, one a line, read one at a time so that a run holds one line however
+// long its input; lines that are blank are passed over, a CR before the line's end dropped.
+class CallLines {
+ public:
+  explicit CallLines(std::istream& in) : in_(in) {}
 
-// Why `call`, taken as QueryOfCall takes it, names no key a list can hold: it is empty, or
-// holds a blank, a control character or a route marker. Empty when it may be looked up.
-std::optional<std::string> CallProblem(std::string_view call);
+  // The next call, blanks at its ends kept for NormalisedCall to drop; nullopt at the end. A
+  // line longer than any call is kept in part, as long as still shows that it is too long.
+  std::optional<std::string_view> Next();
+  // The number of the line Next read last, counted from 1.
+  size_t LineNumber() const { return line_number_; }
 
-// The calls of standard input, one a line; lines that are blank are passed over.
-std::vector<std::string> CallsOfLines(std::istream& in);
-
-// Replaces "-" among `calls_given`, or no call at all when `in` is no terminal, with the calls
-// `in` holds; a message when that leaves no call, or there is none and `in` is a terminal.
-std::optional<std::string> ReadCallsFromInput(std::vector<std::string>& calls_given,
-                                              std::istream& in, bool in_is_terminal);
+ private:
+  std::istream& in_;
+  std::string line_;
+  size_t line_number_ = 0;
+};
 
 }  // namespace qm::tool
 

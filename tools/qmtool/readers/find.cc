@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "base/text.h"
-#include "common/printable_text.h"
 #include "common/list_ends.h"
+#include "common/printable_text.h"
 #include "lookup/key_search.h"
 
 namespace qm::tool {

@@ -73,38 +73,52 @@ ordered_json KeysValue(const std::vector<std::string>& keys) {
 
 }  // namespace
 
-ordered_json LookupValue(const std::vector<CallAnswer>& answers, const RouteLinks& links) {
-  ordered_json calls = ordered_json::array();
-  for (const CallAnswer& answer : answers) {
-    ordered_json call;
-    call["call"] = Cp437ToUtf8(answer.Key);
-    call["found"] = answer.Found;
-    call["routes"] = KeyRoutesJson(answer, links);
-    ordered_json follow_ups = ordered_json::array();
-    for (const CallAnswer& follow_up : answer.FollowUps) {
-      follow_ups.push_back({{"reference", Cp437ToUtf8(follow_up.Key)},
-                            {"call", Cp437ToUtf8(follow_up.Key.substr(1))},
-                            {"found", follow_up.Found},
-                            {"routes", KeyRoutesJson(follow_up, links)}});
-    }
-    call["follow_ups"] = std::move(follow_ups);
-    call["reference_call"] = TextOrNull(
-        answer.Key.starts_with('*') ? std::string_view(answer.Key).substr(1) : std::string_view());
-    calls.push_back(std::move(call));
+ordered_json CallValue(const LookupReply& reply, const RouteLinks& links) {
+  const CallAnswer& answer = reply.Answer;
+  ordered_json call;
+  call["call"] = Cp437ToUtf8(reply.Call);
+  call["found"] = answer.Found;
+  call["routes"] = KeyRoutesJson(answer, links);
+  ordered_json follow_ups = ordered_json::array();
+  for (const CallAnswer& follow_up : answer.FollowUps) {
+    follow_ups.push_back({{"reference", Cp437ToUtf8(follow_up.Key)},
+                          {"call", Cp437ToUtf8(follow_up.Key.substr(1))},
+                          {"found", follow_up.Found},
+                          {"routes", KeyRoutesJson(follow_up, links)}});
   }
+  call["follow_ups"] = std::move(follow_ups);
+  call["reference_call"] = TextOrNull(
+      reply.Call.starts_with('*') ? std::string_view(reply.Call).substr(1) : std::string_view());
+  if (reply.FromHomeCall()) call["home_call"] = Cp437ToUtf8(answer.Key);
+  return call;
+}
+
+ordered_json RefusedCallValue(std::string_view call, size_t line, const std::string& problem) {
+  return {{"call", Cp437ToUtf8(call)},
+          {"found", false},
+          {"routes", ordered_json::array()},
+          {"follow_ups", ordered_json::array()},
+          {"reference_call", nullptr},
+          {"line", line},
+          {"error", problem}};
+}
+
+ordered_json LookupValue(const std::vector<LookupReply>& replies, const RouteLinks& links) {
+  ordered_json calls = ordered_json::array();
+  for (const LookupReply& reply : replies) calls.push_back(CallValue(reply, links));
   return {{"calls", std::move(calls)}};
 }
 
 ordered_json NotFoundValue(const CallAnswer& answer, const std::vector<std::string>& nearest,
                            const RouteLinks& links) {
-  ordered_json json = LookupValue({answer}, links);
+  ordered_json json = LookupValue({LookupReply{answer.Key, answer}}, links);
   json["error"] = Cp437ToUtf8(answer.Key) + " is not in the list";
   json["nearest"] = KeysValue(nearest);
   return json;
 }
 
-std::string LookupJson(const std::vector<CallAnswer>& answers, const RouteLinks& links) {
-  return Document(LookupValue(answers, links));
+std::string LookupJson(const std::vector<LookupReply>& replies, const RouteLinks& links) {
+  return Document(LookupValue(replies, links));
 }
 
 std::string NotFoundJson(const CallAnswer& answer, const std::vector<std::string>& nearest,

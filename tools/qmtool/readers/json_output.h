@@ -7,6 +7,7 @@
 
 #include "lookup/call_lookup.h"
 #include "lookup/lookup_state.h"
+#include "readers/lookup_command.h"
 #include "readers/managed_by.h"
 #include "readers/route_links.h"
 
@@ -18,7 +19,7 @@ namespace qm::tool {
 // One route as every document writes it.
 nlohmann::ordered_json RouteJson(const Route& route);
 
-std::string LookupJson(const std::vector<CallAnswer>& answers, const RouteLinks& links);
+std::string LookupJson(const std::vector<LookupReply>& replies, const RouteLinks& links);
 std::string ManagedByJson(const ManagedBy& managed, const RouteLinks& links);
 std::string FindJson(const std::string& pattern, const std::vector<std::string>& keys);
 
@@ -51,7 +52,14 @@ std::string UnavailableTextJson(const std::string& key, const std::string& name,
 std::string ErrorJson(const std::string& error);
 
 // The lookup and list documents as values, for a reader that renders them further.
-nlohmann::ordered_json LookupValue(const std::vector<CallAnswer>& answers, const RouteLinks& links);
+nlohmann::ordered_json LookupValue(const std::vector<LookupReply>& replies,
+                                   const RouteLinks& links);
+// One element of the lookup document's `calls`.
+nlohmann::ordered_json CallValue(const LookupReply& reply, const RouteLinks& links);
+// The element for a call of line `line` of the input that was refused for `problem`: found
+// false, no routes, and the line and the error.
+nlohmann::ordered_json RefusedCallValue(std::string_view call, size_t line,
+                                        const std::string& problem);
 nlohmann::ordered_json NotFoundValue(const CallAnswer& answer,
                                      const std::vector<std::string>& nearest,
                                      const RouteLinks& links);

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "base/text.h"
 #include "list/builder.h"
 #include "readers/json_output.h"
 #include "readers/read_commands.h"
 #include "support/every_kind_image.h"
+#include "support/memory_io.h"
 #include "support/raw_image.h"
 #include "support/temp_directory.h"
 
@@ -63,9 +63,9 @@ class LookupTest : public ::testing::Test {
     ReaderArguments arguments;
     arguments.Calls = std::move(calls);
     arguments.Json = as_json;
-    std::ostringstream out, errors;
-    int status = RunLookup(arguments, directory_.prefix(), out, errors);
-    return {status, out.str(), errors.str()};
+    test::MemoryIo io(directory_.prefix());
+    int status = test::RunAsQmtool(RunLookup, arguments, ExitPolicy::kFailureIsTwo, io);
+    return {status, io.out(), io.errors()};
   }
 
   test::TempDirectory directory_;
@@ -170,6 +170,29 @@ TEST_F(LookupTest, JsonLinksEachRouteToAKeyTheFileHolds) {
   }
 }
 
+// A portable call that the list lacks is answered with its home call's routes, found, and the
+// document names the home call; a call listed itself, or whose home call is not, keeps its own.
+TEST_F(LookupTest, PortableCallAnsweredByItsHomeCall) {
+  Run run = Lookup({"K2H/P", "W3MGR/P", "K9ZZZ/P"}, false);
+  EXPECT_EQ(run.status, kReaderNotFound);
+  EXPECT_TRUE(
+      run.out.starts_with("K2H/P is not in the list; the routes of its home call K2H:\n"
+                          "K2H  170  01 DEC 26  current  first  home     Home Call\n\n"))
+      << run.out;
+  EXPECT_TRUE(run.out.ends_with("\n\nK9ZZZ/P  not found\n")) << run.out;
+  json calls = json::parse(Lookup({"K2H/P", "W3MGR/P", "K9ZZZ/P"}, true).out)["calls"];
+  json home = json::parse(Lookup({"K2H"}, true).out)["calls"][0];
+  EXPECT_EQ(calls[0]["call"], "K2H/P");
+  EXPECT_EQ(calls[0]["found"], true);
+  EXPECT_EQ(calls[0]["home_call"], "K2H");
+  EXPECT_EQ(calls[0]["routes"], home["routes"]);
+  EXPECT_EQ(calls[1]["call"], "W3MGR/P");
+  EXPECT_FALSE(calls[1].contains("home_call"));
+  EXPECT_EQ(calls[2]["found"], false);
+  EXPECT_FALSE(calls[2].contains("home_call"));
+  EXPECT_EQ(Lookup({"k2h/p"}, false).status, 0);
+}
+
 TEST_F(LookupTest, SeveralCallsOneBlockEachInOrder) {
   Run run = Lookup({"K6NOT", "K9ZZZ", "K2H"}, false);
   EXPECT_EQ(run.status, kReaderNotFound);
@@ -251,17 +274,17 @@ TEST(LookupCallTest, CodePageConvertedAndDanglingReference) {
   ReaderArguments arguments;
   arguments.Calls = {"K1ABC"};
   arguments.DataFile = (directory.path() / "QM170.OVL").string();
-  std::ostringstream plain, errors;
-  EXPECT_EQ(RunLookup(arguments, "", plain, errors), 0);
-  EXPECT_EQ(plain.str(),
+  test::MemoryIo plain;
+  EXPECT_EQ(RunLookup(arguments, plain), 0);
+  EXPECT_EQ(plain.out(),
             "K1ABC    150  15 M\u00fcR 25  older    first  text     CAF\u263a *W9GONE\n"
             "K1ABC    170  01 DEC 26  current  cont   via      W9GONE\n"
             "*W9GONE  reference *W9GONE is not in the list\n"
             "*W9GONE  reference *W9GONE is not in the list\n");
   arguments.Json = true;
-  std::ostringstream out;
-  EXPECT_EQ(RunLookup(arguments, "", out, errors), 0);
-  json call = json::parse(out.str())["calls"][0];
+  test::MemoryIo out;
+  EXPECT_EQ(RunLookup(arguments, out), 0);
+  json call = json::parse(out.out())["calls"][0];
   EXPECT_EQ(call["routes"][0]["date"], "15 M\u00fcR 25");
   EXPECT_EQ(call["routes"][0]["text"], "CAF\u263a *W9GONE");
   ASSERT_EQ(call["follow_ups"].size(), 2u);

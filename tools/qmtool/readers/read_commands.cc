@@ -1,16 +1,13 @@
 #include "readers/read_commands.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <iostream>
 #include <optional>
+#include <utility>
 
 #include "base/code_page.h"
-#include "base/fatal_error.h"
 #include "base/text.h"
 #include "common/data_file.h"
-#include "datafile/codec_error.h"
+#include "common/exit_status.h"
+#include "common/normalised_call.h"
 #include "readers/call_argument.h"
 #include "readers/find.h"
 #include "readers/json_output.h"
@@ -21,36 +18,17 @@ namespace qm::tool {
 namespace {
 
 void CommonOptions(CLI::App& command, ReaderArguments& arguments) {
-  command.add_flag("--json", arguments.Json, "write one JSON document (see docs/json.md)");
-  command.add_option("--data", arguments.DataFile,
-                     "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)");
+  command.add_flag("--json", arguments.Json,
+                   "write one JSON document (see json.md in " QMTOOL_DOC_DIR ")");
+  DataFileOption(command, arguments.DataFile);
 }
 
-// Runs `body` on the data file, turning every failure into a message and status 2.
+// Runs `body` on the data file.
 template <typename Body>
-int OnDataFile(const ReaderArguments& arguments, const std::string& qslmap, Reading reading,
-               std::ostream& errors, Body body) {
-  const std::string path = DataFilePathFor(arguments.DataFile, qslmap);
-  try {
-    RefuseMissingDataFile(arguments.DataFile, qslmap);
-    OpenedDataFile file(path, reading);
-    return body(file.Data());
-  } catch (const CodecError&) {
-    // What qm170 would have stopped with on this file.
-    errors << "qmtool: the data file " << path
-           << " cannot be read as qm170 reads it: " << kIllegalFunctionCall << "\n";
-  } catch (const FatalError& error) {
-    errors << "qmtool: the data file " << path
-           << " cannot be read as qm170 reads it: " << error.what() << "\n";
-  } catch (const std::exception& error) {
-    errors << "qmtool: " << error.what() << "\n";
-  }
-  return kReaderError;
-}
-
-std::string QslMap() {
-  const char* qslmap = std::getenv("QSLMAP");
-  return qslmap ? qslmap : "";
+int WithDataFile(const ReaderArguments& arguments, CommandIo& io, Reading reading, Body body) {
+  RefuseMissingDataFile(arguments.DataFile, io);
+  OpenedDataFile file(io.Inputs(), io.DataFilePath(arguments.DataFile), reading);
+  return ReadingDataFile(file.Path(), [&] { return body(file.Data()); });
 }
 
 }  // namespace
@@ -60,12 +38,15 @@ const char* const kLookupDetails =
     "current or older, first or continuation entry, kind, text), then the references the routes "
     "name, looked up in turn as qm170 follows them. The data file is $QSLMAP followed by "
     "QM170.OVL, as qm170 finds it, unless --data names it. A call is taken as qm170 takes a "
-    "typed query: blanks at both ends dropped, upper-cased; one that is empty or holds a blank, "
-    "a control character or a route marker (< = > ? @) is refused. \"-\", or no call when "
-    "standard input is no terminal, reads the calls from standard input, one a line. A reference "
-    "that the file lacks is reported as not in the list.\n\nExit status: 0 every call found, "
-    "1 one not found, 2 an error (a missing, unreadable or bad data file, bad arguments, output "
-    "that cannot be written).\n";
+    "typed query: blanks at both ends dropped, upper-cased; one that is empty, longer than 64 "
+    "characters or holds a blank, a control character, a character outside ASCII or a route "
+    "marker (< = > ? @) is refused. A call with a portable part that the list lacks (G1AHK/P) "
+    "is answered with its home call's routes, after a line that says so. \"-\", or no call "
+    "when standard input is no terminal, reads the calls from standard input, one a line, each "
+    "answered as it is read; a refused line is reported with its number, and the calls after it "
+    "are answered. A reference that the file lacks is reported as not in the list.\n\nExit "
+    "status: 0 every call found, 1 one not found, 2 an error (a refused call, a missing, "
+    "unreadable or bad data file, bad arguments, output that cannot be written).\n";
 const char* const kManagedByDetails =
     "Lists every key whose routes name the call as their manager (a route to the call or a "
     "\"*\" reference to it) or as their home call, with the issue of each route; NOT-via routes "
@@ -81,34 +62,16 @@ const char* const kFindDetails =
     "file, a pattern with too few characters, output that cannot be written).\n";
 
 void LookupOptions(CLI::App& command, ReaderArguments& arguments) {
-  command.add_option("CALL", arguments.Calls,
-                     "the calls to look up; - (or none, when standard input is no terminal) reads "
-                     "them from standard input, one a line");
+  command
+      .add_option("CALL", arguments.Calls,
+                  "the calls to look up; - (or none, when standard input is no terminal) reads "
+                  "them from standard input, one a line")
+      ->type_name("CALL");
   CommonOptions(command, arguments);
 }
 
-std::optional<ReaderArguments> PlainLookupArguments(int argc, const char* const* argv) {
-  if (argc < 3 || std::string_view(argv[1]) != "lookup") return std::nullopt;
-  ReaderArguments arguments;
-  for (int i = 2; i < argc; ++i) {
-    std::string_view argument = argv[i];
-    if (argument == "--json") {
-      arguments.Json = true;
-    } else if (argument == "--data" && i + 1 < argc && argv[i + 1][0] != '-' &&
-               argv[i + 1][0] != '\0') {
-      arguments.DataFile = argv[++i];
-    } else if (!argument.empty() && argument[0] != '-') {
-      arguments.Calls.emplace_back(argument);
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (arguments.Calls.empty()) return std::nullopt;
-  return arguments;
-}
-
 void ManagedByOptions(CLI::App& command, ReaderArguments& arguments) {
-  command.add_option("CALL", arguments.Call, "the manager's call")->required();
+  command.add_option("CALL", arguments.Call, "the manager's call")->required()->type_name("CALL");
   CommonOptions(command, arguments);
 }
 
@@ -117,82 +80,106 @@ void FindOptions(CLI::App& command, ReaderArguments& arguments) {
       .add_option("PATTERN", arguments.Pattern,
                   "keys to find: * any run, ? one character, letter case ignored, at least two "
                   "other characters")
-      ->required();
+      ->required()
+      ->type_name("PATTERN");
   CommonOptions(command, arguments);
 }
 
-int RunLookup(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
-              std::ostream& errors) {
-  for (const std::string& call : arguments.Calls) {
-    if (std::optional<std::string> problem = CallProblem(call)) {
-      errors << "qmtool: " << *problem << "\n";
-      return kReaderError;
+int RunLookup(const ReaderArguments& arguments, CommandIo& io) {
+  // No call at all stands for the calls of standard input, unless a person is typing there.
+  std::vector<std::string> calls = arguments.Calls;
+  if (calls.empty()) {
+    if (io.InIsTerminal()) {
+      throw ToolError(FaultKind::kUsage, "",
+                      "give the calls to look up, or - to read them from standard input");
+    }
+    calls.emplace_back("-");
+  }
+  bool reads_input = false;
+  for (const std::string& call : calls) {
+    if (call == "-") {
+      reads_input = true;
+    } else if (NormalisedCall key(call); !key.Accepted()) {
+      throw ToolError(FaultKind::kUsage, "", key.Problem());
     }
   }
-  // A look-up reads some 30 records from the disk, each with its own open; past a few dozen
-  // calls, reading the file once costs less.
+  // A look-up reads some 30 records from the disk; past a few dozen calls, reading the file
+  // once costs less. Standard input may hold any number of them.
   constexpr size_t kCallsReadFromMemory = 50;
-  Reading reading =
-      arguments.Calls.size() > kCallsReadFromMemory ? Reading::kWhole : Reading::kRecordByRecord;
-  return OnDataFile(arguments, qslmap, reading, errors, [&](const RouteData& data) {
-    std::vector<CallAnswer> answers;
-    bool all_found = true;
-    for (const std::string& call : arguments.Calls) {
-      answers.push_back(LookUpCall(data, QueryOfCall(call)));
-      all_found = all_found && answers.back().Found;
+  Reading reading = reads_input || calls.size() > kCallsReadFromMemory ? Reading::kWhole
+                                                                       : Reading::kRecordByRecord;
+  return WithDataFile(arguments, io, reading, [&](const RouteData& data) {
+    std::ostream& out = io.Out();
+    LookupWriter writer(data, arguments.Json, out);
+    bool any = false, all_found = true, refused = false;
+    auto answer = [&](const std::string& key) {
+      LookupReply reply = LookUpReply(data, key);
+      all_found = all_found && reply.Answer.Found;
+      writer.Write(reply);
+      any = true;
+    };
+    CallLines lines(io.In());
+    bool read = false;
+    for (const std::string& call : calls) {
+      if (call != "-") {
+        answer(NormalisedCall(call).Key());
+        continue;
+      }
+      // The calls of standard input are read once, however many "-" stand for them.
+      if (std::exchange(read, true)) continue;
+      // Output that can no longer be written ends the run; the edge reports it.
+      while (out) {
+        std::optional<std::string_view> line = lines.Next();
+        if (!line) break;
+        NormalisedCall key(*line);
+        if (key.Accepted()) {
+          answer(key.Key());
+          continue;
+        }
+        // A refused line is told where it stands, and the rest are still answered.
+        io.Errors() << "qmtool: standard input, line " << lines.LineNumber() << ": "
+                    << key.Problem() << "\n";
+        writer.Refused(*line, lines.LineNumber(), key.Problem());
+        any = refused = true;
+      }
     }
-    out << (arguments.Json ? LookupJson(answers, RouteLinks(data, answers))
-                           : PrintAnswers(answers));
-    return all_found ? 0 : kReaderNotFound;
+    if (!any) throw ToolError(FaultKind::kUsage, "", "standard input holds no call to look up");
+    writer.End();
+    return refused || !out ? kReaderError : all_found ? 0 : kReaderNotFound;
   });
 }
 
-int RunManagedBy(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
-                 std::ostream& errors) {
-  return OnDataFile(arguments, qslmap, Reading::kWhole, errors, [&](const RouteData& data) {
-    ManagedBy managed = FindManagedBy(data, UpperCase(arguments.Call));
-    out << (arguments.Json ? ManagedByJson(managed, RouteLinks(data, managed))
-                           : PrintManagedBy(managed));
+int RunManagedBy(const ReaderArguments& arguments, CommandIo& io) {
+  NormalisedCall call(arguments.Call);
+  if (!call.Accepted()) throw ToolError(FaultKind::kUsage, "", call.Problem());
+  return WithDataFile(arguments, io, Reading::kWhole, [&](const RouteData& data) {
+    ManagedBy managed = FindManagedBy(data, call.Key());
+    io.Out() << (arguments.Json ? ManagedByJson(managed, RouteLinks(data, managed))
+                                : PrintManagedBy(managed));
     return managed.Keys.empty() && managed.NotVia.empty() ? kReaderNotFound : 0;
   });
 }
 
-int RunFind(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
-            std::ostream& errors) {
+int RunFind(const ReaderArguments& arguments, CommandIo& io) {
+  NormalisedCall typed(arguments.Pattern, CallForm::kPattern);
+  if (!typed.Accepted()) throw ToolError(FaultKind::kUsage, "", typed.Problem());
   std::optional<KeyPattern> pattern;
   try {
-    pattern.emplace(arguments.Pattern);
+    pattern.emplace(typed.Key());
   } catch (const std::invalid_argument& error) {
-    errors << "qmtool: " << error.what() << "\n";
-    return kReaderError;
+    throw ToolError(FaultKind::kUsage, "", error.what());
   }
   // A prefix is searched for and reads a few records; any other pattern reads them all.
   Reading reading = pattern->LiteralPrefix().empty() ? Reading::kWhole : Reading::kRecordByRecord;
-  return OnDataFile(arguments, qslmap, reading, errors, [&](const RouteData& data) {
+  return WithDataFile(arguments, io, reading, [&](const RouteData& data) {
     std::vector<std::string> keys = FindKeys(data, *pattern);
     if (arguments.Json) {
-      out << FindJson(arguments.Pattern, keys);
+      io.Out() << FindJson(arguments.Pattern, keys);
     } else {
-      for (const std::string& key : keys) out << Cp437ToUtf8(key) << "\n";
+      for (const std::string& key : keys) io.Out() << Cp437ToUtf8(key) << "\n";
     }
     return keys.empty() ? kReaderNotFound : 0;
   });
-}
-
-int LookupCommand(const ReaderArguments& arguments) {
-  ReaderArguments with_input = arguments;
-  if (std::optional<std::string> problem =
-          ReadCallsFromInput(with_input.Calls, std::cin, isatty(STDIN_FILENO) != 0)) {
-    std::cerr << "qmtool: " << *problem << "\n";
-    return kReaderError;
-  }
-  return RunLookup(with_input, QslMap(), std::cout, std::cerr);
-}
-int ManagedByCommand(const ReaderArguments& arguments) {
-  return RunManagedBy(arguments, QslMap(), std::cout, std::cerr);
-}
-int FindCommand(const ReaderArguments& arguments) {
-  return RunFind(arguments, QslMap(), std::cout, std::cerr);
 }
 
 }  // namespace qm::tool

@@ -2,12 +2,10 @@
 #define QM170_TOOLS_QMTOOL_READERS_READ_COMMANDS_H_
 
 #include <CLI/CLI.hpp>
-#include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include "common/exit_status.h"
+#include "common/command_io.h"
 
 namespace qm::tool {
 
@@ -32,26 +30,15 @@ extern const char* const kManagedByDetails;
 extern const char* const kFindDetails;
 
 void LookupOptions(CLI::App& command, ReaderArguments& arguments);
-// The arguments of `qmtool lookup [--json] [--data FILE] CALL...` read without building the
-// whole command line parser, which would cost a one-shot lookup more than the lookup itself;
-// nullopt for every other command line, which the parser then reads.
-std::optional<ReaderArguments> PlainLookupArguments(int argc, const char* const* argv);
 void ManagedByOptions(CLI::App& command, ReaderArguments& arguments);
 void FindOptions(CLI::App& command, ReaderArguments& arguments);
 
-// Each command with QSLMAP given as `qslmap` (empty when unset), its output written to `out`
-// and its errors to `errors`; returns the exit status.
-int RunLookup(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
-              std::ostream& errors);
-int RunManagedBy(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
-                 std::ostream& errors);
-int RunFind(const ReaderArguments& arguments, const std::string& qslmap, std::ostream& out,
-            std::ostream& errors);
-
-// The same on the process's environment, standard input, output and error.
-int LookupCommand(const ReaderArguments& arguments);
-int ManagedByCommand(const ReaderArguments& arguments);
-int FindCommand(const ReaderArguments& arguments);
+// Each command on `io`; returns the exit status of an answer (0 or 1) and throws ToolError when
+// it fails. lookup reads the calls that "-" (or no call, when standard input is no terminal)
+// stands for from the io's standard input, answering each as it comes.
+int RunLookup(const ReaderArguments& arguments, CommandIo& io);
+int RunManagedBy(const ReaderArguments& arguments, CommandIo& io);
+int RunFind(const ReaderArguments& arguments, CommandIo& io);
 
 }  // namespace qm::tool
 

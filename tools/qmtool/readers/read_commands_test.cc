@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <sstream>
-
 #include "list/builder.h"
+#include "support/memory_io.h"
 #include "support/raw_image.h"
 #include "support/temp_directory.h"
 
@@ -37,8 +35,19 @@ test::RawImage OtherIssue() {
   return image;
 }
 
-using Runner =
-    std::function<int(const ReaderArguments&, const std::string&, std::ostream&, std::ostream&)>;
+using Runner = int (*)(const ReaderArguments&, CommandIo&);
+
+// A reader run as qmtool runs it, with the data file where QSLMAP `qslmap` names it.
+struct ReaderRun {
+  int status;
+  std::string out;
+  std::string errors;
+};
+ReaderRun RunReader(Runner run, const ReaderArguments& arguments, const std::string& qslmap) {
+  test::MemoryIo io(qslmap);
+  int status = test::RunAsQmtool(run, arguments, ExitPolicy::kFailureIsTwo, io);
+  return {status, io.out(), io.errors()};
+}
 
 TEST(ReadCommandsTest, ExitStatuses) {
   enum class Data { kSound, kMissing, kOtherIssue, kNoHeader, kUndecodable };
@@ -73,9 +82,13 @@ TEST(ReadCommandsTest, ExitStatuses) {
       {"LookupOtherIssue", RunLookup, calls({"K1ABC"}), Data::kOtherIssue, 2, "issue 170"},
       {"LookupNoHeader", RunLookup, calls({"K1ABC"}), Data::kNoHeader, 2, "not a data file"},
       {"LookupUndecodable", RunLookup, calls({"K1ABC"}), Data::kUndecodable, 2,
-       "cannot be read as qm170 reads it: Illegal function call\n"},
+       "QM170.OVL: damaged: an index record without a route marker, where qm170 would stop with "
+       "\"Illegal function call\"; qmtool check "},
       {"ManagedByFound", RunManagedBy, call("W2XYZ"), Data::kSound, 0, ""},
       {"ManagedByInLowerCase", RunManagedBy, call("w2xyz"), Data::kSound, 0, ""},
+      {"ManagedByWithBlanksAtItsEnds", RunManagedBy, call(" w2xyz "), Data::kSound, 0, ""},
+      {"ManagedByRouteMarker", RunManagedBy, call("W2=XYZ"), Data::kSound, 2,
+       "qmtool: \"W2=XYZ\" holds \"=\", a route marker"},
       {"ManagedByOnlyWarnings", RunManagedBy, call("w7not"), Data::kSound, 0, ""},
       {"ManagedByNone", RunManagedBy, call("K9ZZZ"), Data::kSound, 1, ""},
       {"ManagedByNoDataFile", RunManagedBy, call("W2XYZ"), Data::kMissing, 2, "QM170.OVL"},
@@ -91,13 +104,13 @@ TEST(ReadCommandsTest, ExitStatuses) {
     if (c.data == Data::kOtherIssue) directory.Write("QM170.OVL", OtherIssue().Bytes());
     if (c.data == Data::kNoHeader) directory.Write("QM170.OVL", std::string(1000, 'x'));
     if (c.data == Data::kUndecodable) directory.Write("QM170.OVL", Undecodable().Bytes());
-    std::ostringstream out, errors;
-    EXPECT_EQ(c.run(c.arguments, directory.prefix(), out, errors), c.status);
+    ReaderRun run = RunReader(c.run, c.arguments, directory.prefix());
+    EXPECT_EQ(run.status, c.status);
     if (*c.error) {
-      EXPECT_NE(errors.str().find(c.error), std::string::npos) << errors.str();
-      EXPECT_EQ(out.str(), "");
+      EXPECT_NE(run.errors.find(c.error), std::string::npos) << run.errors;
+      EXPECT_EQ(run.out, "");
     } else {
-      EXPECT_EQ(errors.str(), "");
+      EXPECT_EQ(run.errors, "");
     }
   }
 }
@@ -108,9 +121,9 @@ TEST(ReadCommandsTest, DataOptionComesBeforeQslmap) {
   ReaderArguments arguments;
   arguments.Calls = {"K1ABC"};
   arguments.DataFile = (directory.path() / "routes.ovl").string();
-  std::ostringstream out, errors;
-  EXPECT_EQ(RunLookup(arguments, "/nonexistent/", out, errors), 0);
-  EXPECT_EQ(out.str(), "K1ABC  170  15 DEC 26  current  first  via      W2XYZ\n");
+  ReaderRun run = RunReader(RunLookup, arguments, "/nonexistent/");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "K1ABC  170  15 DEC 26  current  first  via      W2XYZ\n");
 }
 
 // A call is taken as qm170 takes a typed query, blanks at both ends dropped and upper-cased;
@@ -135,6 +148,16 @@ TEST(ReadCommandsTest, LookupTakesCallsAsQm170TakesAQuery) {
       {"help", 0, "HELP  170  15 DEC 26  current  first  file     HELP.TXT\n", ""},
       {"*w1aw", 0, "*W1AW  170  15 DEC 26  current  first  text     Box 1\n", ""},
       {"w2xyz/p", 0, "W2XYZ/P  170  15 DEC 26  current  first  home     Home Call\n", ""},
+      {"k1abc/a", 0,
+       "K1ABC/A is not in the list; the routes of its home call K1ABC:\n"
+       "K1ABC  170  15 DEC 26  current  first  via      W2XYZ\n",
+       ""},
+      {"dl/k1abc", 0,
+       "DL/K1ABC is not in the list; the routes of its home call K1ABC:\n"
+       "K1ABC  170  15 DEC 26  current  first  via      W2XYZ\n",
+       ""},
+      {"k9zzz/p", 1, "K9ZZZ/P  not found\n", ""},
+      {std::string(65, 'K'), 2, "", "a call longer than 64 characters"},
   };
   test::TempDirectory directory;
   directory.Write("QM170.OVL", DataFile(std::string(kList) + "3B8XX    via W1AW\n"
@@ -144,53 +167,62 @@ TEST(ReadCommandsTest, LookupTakesCallsAsQm170TakesAQuery) {
     SCOPED_TRACE(testing::PrintToString(c.call));
     ReaderArguments arguments;
     arguments.Calls = {"K1ABC", c.call};
-    std::ostringstream out, errors;
-    EXPECT_EQ(RunLookup(arguments, directory.prefix(), out, errors), c.status);
+    ReaderRun run = RunReader(RunLookup, arguments, directory.prefix());
+    EXPECT_EQ(run.status, c.status);
     if (c.error.empty()) {
-      EXPECT_EQ(errors.str(), "");
-      EXPECT_EQ(out.str(), "K1ABC  170  15 DEC 26  current  first  via      W2XYZ\n\n" + c.out);
+      EXPECT_EQ(run.errors, "");
+      EXPECT_EQ(run.out, "K1ABC  170  15 DEC 26  current  first  via      W2XYZ\n\n" + c.out);
     } else {
-      EXPECT_NE(errors.str().find(c.error), std::string::npos) << errors.str();
-      EXPECT_EQ(out.str(), "");
+      EXPECT_NE(run.errors.find(c.error), std::string::npos) << run.errors;
+      EXPECT_EQ(run.out, "");
     }
   }
 }
 
-// The quick reading of a plain lookup command line gives what the parser gives, and leaves every
-// other form to the parser.
-TEST(ReadCommandsTest, PlainLookupArgumentsAsTheParserReadsThem) {
+// "-" stands for the calls of standard input, read once where it stands, and so does no call
+// at all when standard input is no terminal.
+TEST(ReadCommandsTest, LookupReadsStandardInputWhereDashStands) {
   struct Case {
-    std::vector<const char*> argv;
-    bool plain;
+    std::vector<std::string> calls;
+    std::string input;
+    bool terminal;
+    int status;
+    std::vector<std::string> keys;  // the keys of the blocks written, in order
+    const char* error;              // a part of the message on standard error; "" for none
   };
   const std::vector<Case> cases = {
-      {{"qmtool", "lookup", "K1ABC"}, true},
-      {{"qmtool", "lookup", "k1abc", "W2XYZ", "*W3ABC"}, true},
-      {{"qmtool", "lookup", "--json", "K1ABC"}, true},
-      {{"qmtool", "lookup", "K1ABC", "--json", "--data", "x.ovl", "W2XYZ"}, true},
-      {{"qmtool", "lookup"}, false},
-      {{"qmtool", "lookup", "--json"}, false},
-      {{"qmtool", "lookup", "--data=x.ovl", "K1ABC"}, false},
-      {{"qmtool", "lookup", "--data", "--json", "K1ABC"}, false},
-      {{"qmtool", "lookup", "--help"}, false},
-      {{"qmtool", "lookup", "-", "K1ABC"}, false},
-      {{"qmtool", "lookup", "--", "K1ABC"}, false},
-      {{"qmtool", "find", "K1ABC"}, false},
+      {{}, "k1abc\n\n  k2abc \r\n", false, 0, {"K1ABC", "K2ABC"}, ""},
+      {{"-"}, "K1ABC\nK2ABC", true, 0, {"K1ABC", "K2ABC"}, ""},
+      {{"K3ABC", "-", "K1ABC", "-"}, "K2ABC\n", false, 0, {"K3ABC", "K2ABC", "K1ABC"}, ""},
+      {{"K1ABC"}, "K2ABC\n", false, 0, {"K1ABC"}, ""},
+      {{}, "K1ABC\n", true, 2, {}, "give the calls to look up, or - to read them"},
+      {{"-"}, "\n \n", false, 2, {}, "standard input holds no call to look up"},
+      {{"-"},
+       "K1ABC\nK1 ABC\nK2ABC\n",
+       false,
+       2,
+       {"K1ABC", "K2ABC"},
+       "qmtool: standard input, line 2: \"K1 ABC\" holds a blank"},
   };
+  test::TempDirectory directory;
+  directory.Write("QM170.OVL", DataFile(kList));
   for (const Case& c : cases) {
-    std::string line;
-    for (const char* argument : c.argv) line += std::string(argument) + " ";
-    std::optional<ReaderArguments> quick =
-        PlainLookupArguments(static_cast<int>(c.argv.size()), c.argv.data());
-    ASSERT_EQ(quick.has_value(), c.plain) << line;
-    if (!quick) continue;
-    CLI::App app;
-    ReaderArguments parsed;
-    LookupOptions(*app.add_subcommand("lookup"), parsed);
-    app.parse(static_cast<int>(c.argv.size()), c.argv.data());
-    EXPECT_EQ(quick->Calls, parsed.Calls) << line;
-    EXPECT_EQ(quick->Json, parsed.Json) << line;
-    EXPECT_EQ(quick->DataFile, parsed.DataFile) << line;
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    ReaderArguments arguments;
+    arguments.Calls = c.calls;
+    test::MemoryIo io(directory.prefix(), c.input, c.terminal);
+    EXPECT_EQ(test::RunAsQmtool(RunLookup, arguments, ExitPolicy::kFailureIsTwo, io), c.status);
+    std::string out = io.out(), errors = io.errors();
+    std::vector<std::string> keys;
+    std::istringstream blocks(out);
+    bool block_start = true;
+    for (std::string line; std::getline(blocks, line); block_start = line.empty())
+      if (block_start && !line.empty()) keys.push_back(line.substr(0, line.find(' ')));
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+    if (!*c.error) {
+      EXPECT_EQ(errors, "");
+    }
   }
 }
 

@@ -111,12 +111,19 @@ ordered_json FollowUpCard(const ordered_json& follow_up) {
 }
 
 ordered_json FoundCard(const ordered_json& call, const ServedList& list) {
-  std::string key = Text(call, "call");
+  std::string asked = Text(call, "call");
+  std::string home = Text(call, "home_call");
+  // The key whose routes the card shows: the call's, or its home call's.
+  std::string key = home.empty() ? asked : home;
   std::string named = Text(call, "reference_call");
   ordered_json card =
-      Element("section", "card", {Element("h2", "", {named.empty() ? key : named})});
+      Element("section", "card", {Element("h2", "", {named.empty() ? asked : named})});
   if (!named.empty())
     card["children"].push_back(Element("p", "note", {"Cards sent via " + named + ":"}));
+  if (!home.empty()) {
+    card["children"].push_back(Element(
+        "p", "note", {asked + " is not in the list; the routes of its home call " + home + ":"}));
+  }
   const ordered_json& routes = call.at("routes");
   card["children"].push_back(RouteLines(routes));
   for (const ordered_json& route : routes)

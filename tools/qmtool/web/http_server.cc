@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -151,8 +152,18 @@ class Session : public std::enable_shared_from_this<Session> {
       std::lock_guard lock(state_->SessionsMutex);
       self_ = state_->Sessions.insert(state_->Sessions.end(), weak_from_this());
     }
-    Read();
-    WatchDeadline();
+    // Started on the connection's own worker: begun from the acceptor's, a read that ends at
+    // once (a client that closes) would end the session there before the deadline is set,
+    // and the timer set after would hold the session, and its place, for the whole request
+    // time. A server that stops before then ends the connection unread.
+    net::dispatch(socket_.get_executor(), [self = shared_from_this()] {
+      if (self->state_->Stopping) {
+        self->End();
+        return;
+      }
+      self->Read();
+      self->WatchDeadline();
+    });
   }
 
   // On the server's stop: a connection waiting for a request ends now, one answering a

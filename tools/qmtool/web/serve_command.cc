@@ -7,15 +7,13 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
-#include <cstdlib>
-#include <iostream>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "common/data_file.h"
 #include "common/printable_text.h"
-#include "readers/read_commands.h"
+#include "common/tool_error.h"
 #include "web/answer_cache.h"
 #include "web/http_server.h"
 #include "web/list_reloader.h"
@@ -69,11 +67,6 @@ std::optional<tcp::endpoint> ParseListen(const std::string& text) {
   return tcp::endpoint(address, static_cast<uint16_t>(number));
 }
 
-std::string QslMap() {
-  const char* qslmap = std::getenv("QSLMAP");
-  return qslmap ? qslmap : "";
-}
-
 // Each SIGHUP looks at the list at once, until the server stops.
 void LookOnHangUp(net::signal_set& hang_ups, ListWatch& watch) {
   hang_ups.async_wait([&hang_ups, &watch](boost::system::error_code error, int) {
@@ -86,8 +79,8 @@ void LookOnHangUp(net::signal_set& hang_ups, ListWatch& watch) {
 }  // namespace
 
 const char* const kServeDetails =
-    "Serves a web page at / and a JSON API under /api/v1/ (see docs/http.md) from the data "
-    "file, read into memory; a new version of the file or of its text files is in service "
+    "Serves a web page at / and a JSON API under /api/v1/ (see http.md in " QMTOOL_DOC_DIR
+    ") from the data file, read into memory; a new version of the file or of its text files is in service "
     "once it stayed the same for a second and loads and checks whole, and one that does not "
     "leaves the old one in service (with a QM170.OVL.sha256 beside it, only the version it "
     "names); /healthz says which, and /metrics what the server did. With "
@@ -103,38 +96,34 @@ void ServeOptions(CLI::App& command, ServeArguments& arguments) {
   command
       .add_option("--listen", arguments.Listen,
                   "ADDRESS:PORT to listen on; port 0 picks a free port")
-      ->capture_default_str();
-  command.add_option("--data", arguments.DataFile,
-                     "the data file (default: $QSLMAP followed by QM170.OVL, as qm170 finds it)");
-  command.add_option("--sample", arguments.SampleFile,
-                     "a data file served while the --data file is not there or does not load");
+      ->capture_default_str()
+      ->type_name("ADDRESS:PORT");
+  DataFileOption(command, arguments.DataFile);
+  command
+      .add_option("--sample", arguments.SampleFile,
+                  "a data file served while the --data file is not there or does not load")
+      ->type_name("FILE");
   command
       .add_option("--max-connections", arguments.MaxConnections,
-                  "connections served at once; more are answered 503 and closed")
-      ->check(CLI::Range(size_t{1}, size_t{100000}))
-      ->capture_default_str();
+                  "connections served at once, 1 to 100000; more are answered 503 and closed")
+      ->check(CLI::Range(size_t{1}, size_t{100000}).description(""))
+      ->capture_default_str()
+      ->type_name("N");
   command.add_flag("-q,--quiet", arguments.Quiet, "log no line per request, only list changes");
 }
 
-int ServeCommand(const ServeArguments& arguments) {
+int RunServe(const ServeArguments& arguments, CommandIo& command_io) {
   std::optional<tcp::endpoint> address = ParseListen(arguments.Listen);
   if (!address) {
-    std::cerr << "qmtool: --listen " << arguments.Listen
-              << " is no ADDRESS:PORT, as in 127.0.0.1:8170 or [::1]:8170\n";
-    return kReaderError;
+    throw ToolError(
+        FaultKind::kUsage, "",
+        "--listen " + arguments.Listen + " is no ADDRESS:PORT, as in 127.0.0.1:8170 or [::1]:8170");
   }
-  const std::string qslmap = QslMap();
   ServeLog log(STDERR_FILENO);
-  std::optional<ListInService> list;
-  try {
-    // With a sample to serve meanwhile, a list that is not there yet is served when it comes.
-    if (arguments.SampleFile.empty()) RefuseMissingDataFile(arguments.DataFile, qslmap);
-    list.emplace(ListPlaces{DataFilePathFor(arguments.DataFile, qslmap), arguments.SampleFile},
-                 [&log](const std::string& line) { log.Line("qmtool serve: " + line); });
-  } catch (const std::exception& error) {
-    std::cerr << "qmtool: " << error.what() << "\n";
-    return kReaderError;
-  }
+  // With a sample to serve meanwhile, a list that is not there yet is served when it comes.
+  if (arguments.SampleFile.empty()) RefuseMissingDataFile(arguments.DataFile, command_io);
+  ListInService list(ListPlaces{command_io.DataFilePath(arguments.DataFile), arguments.SampleFile},
+                     [&log](const std::string& line) { log.Line("qmtool serve: " + line); });
   unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, kMostThreads);
   std::vector<std::unique_ptr<net::io_context>> contexts;
   std::vector<net::io_context*> workers;
@@ -144,7 +133,7 @@ int ServeCommand(const ServeArguments& arguments) {
   }
   net::io_context& io = *workers.front();
   AnswerCache answers(kCachedAnswers);
-  ServiceFront front(*list, answers, log);
+  ServiceFront front(list, answers, log);
   std::optional<HttpServer> server;
   try {
     // Requests are answered only once the workers run, with the server made.
@@ -155,11 +144,10 @@ int ServeCommand(const ServeArguments& arguments) {
           LogRequest(log, record);
         }));
   } catch (const boost::system::system_error& error) {
-    std::cerr << "qmtool: cannot listen on " << arguments.Listen << ": " << error.code().message()
-              << "\n";
-    return kReaderError;
+    throw ToolError(FaultKind::kService, "",
+                    "cannot listen on " + arguments.Listen + ": " + error.code().message());
   }
-  ListWatch watch(*list, kReloadInterval);
+  ListWatch watch(list, kReloadInterval);
   net::signal_set hang_ups(io, SIGHUP);
   LookOnHangUp(hang_ups, watch);
   net::signal_set signals(io, SIGINT, SIGTERM);
@@ -170,10 +158,11 @@ int ServeCommand(const ServeArguments& arguments) {
   });
   // Only now, with every handler in place: a service manager may signal at once.
   tcp::endpoint bound(address->address(), server->Port());
-  std::cout << "qmtool serve: listening on http://"
-            << (bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
-                                        : bound.address().to_string())
-            << ":" << bound.port() << "/" << std::endl;
+  command_io.Out() << "qmtool serve: listening on http://"
+                   << (bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
+                                               : bound.address().to_string())
+                   << ":" << bound.port() << "/\n"
+                   << std::flush;
   std::vector<std::thread> threads_running;
   for (unsigned i = 1; i < threads; ++i)
     threads_running.emplace_back([worker = workers[i]] { worker->run(); });

@@ -4,6 +4,8 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "common/command_io.h"
+
 namespace qm::tool {
 
 // `qmtool serve`: the web page and the JSON API over one data file (docs/http.md).
@@ -19,9 +21,10 @@ extern const char* const kServeDetails;
 
 void ServeOptions(CLI::App& command, ServeArguments& arguments);
 
-// Serves until SIGTERM or SIGINT; returns the exit status: 0 after a clean stop, 2 when the data
-// file does not load or the address cannot be listened on.
-int ServeCommand(const ServeArguments& arguments);
+// Serves until SIGTERM or SIGINT, naming the address on `io`'s standard output; returns 0 after
+// a clean stop and throws ToolError, whose status is 2, when the data file does not load or the
+// address cannot be listened on.
+int RunServe(const ServeArguments& arguments, CommandIo& io);
 
 }  // namespace qm::tool
 

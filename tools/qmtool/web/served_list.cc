@@ -16,6 +16,7 @@
 #include "common/data_file.h"
 #include "common/fnv_digest.h"
 #include "common/input_file.h"
+#include "common/plural.h"
 #include "datafile/text_file.h"
 #include "list/check.h"
 #include "list/text_files.h"
@@ -135,7 +136,7 @@ std::shared_ptr<const ServedList> ServedList::Load(const std::string& path, Serv
     throw std::runtime_error(
         path + ": " + report.Problems.front() +
         (report.Problems.size() > 1
-             ? " (and " + std::to_string(report.Problems.size() - 1) + " more problems)"
+             ? " (and " + Counted(report.Problems.size() - 1, "more problem", "more problems") + ")"
              : "") +
         ": qmtool check " + path + " lists them; build the list again");
   }

@@ -6,6 +6,7 @@
 
 #include "base/fatal_error.h"
 #include "base/text.h"
+#include "common/normalised_call.h"
 #include "lookup/key_search.h"
 #include "readers/find.h"
 #include "readers/json_output.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 // A key as the API takes it: the index holds calls, references ("*W3ABC") and words such as
 // HELP, all printable ASCII.
-constexpr size_t kMaxCallLength = 64;
 constexpr size_t kDefaultCompletions = 20;
 constexpr size_t kNearestKeys = 5;
 
@@ -86,19 +86,9 @@ bool NotModified(const WebRequest& request, const ServedList& list) {
          !list.MayShareItsSecond();
 }
 
-// Nullopt for what cannot be a key: empty, too long, or anything but printable ASCII (a NUL, a
-// control code, a byte of UTF-8, a blank).
-std::optional<std::string> RequestKey(std::string_view text) {
-  if (text.empty() || text.size() > kMaxCallLength) return std::nullopt;
-  for (char c : text)
-    if (c <= ' ' || c > '~') return std::nullopt;
-  return UpperCase(text);
-}
-
-WebResponse BadKey(std::string_view what) {
-  return ErrorResponse(400, std::string(what) + " must be 1 to " + std::to_string(kMaxCallLength) +
-                                " printable ASCII characters without blanks");
-}
+// A call, key, pattern or prefix of a request is read as the command line reads it, and
+// refused with the same message.
+WebResponse BadKey(const NormalisedCall& key) { return ErrorResponse(400, key.Problem()); }
 
 // The keys nearest to a key that the index lacks: those sharing its longest prefix.
 std::vector<std::string> NearestKeys(const RouteData& data, const std::string& key) {
@@ -116,13 +106,15 @@ std::optional<std::string> PathRest(const RequestTarget& target, std::string_vie
 }
 
 WebResponse LookupOne(const std::string& raw, const ServedList& list) {
-  std::optional<std::string> key = RequestKey(raw);
-  if (!key) return BadKey("a call");
-  CallAnswer answer = LookUpCall(list.Data(), *key);
-  RouteLinks links(list.Data(), {answer});
-  if (!answer.Found)
-    return ListAnswer(404, NotFoundJson(answer, NearestKeys(list.Data(), *key), links), list);
-  return ListAnswer(200, LookupJson({answer}, links), list);
+  NormalisedCall key(raw);
+  if (!key.Accepted()) return BadKey(key);
+  LookupReply reply = LookUpReply(list.Data(), key.Key());
+  RouteLinks links(list.Data(), {reply.Answer});
+  if (!reply.Answer.Found) {
+    return ListAnswer(404, NotFoundJson(reply.Answer, NearestKeys(list.Data(), key.Key()), links),
+                      list);
+  }
+  return ListAnswer(200, LookupJson({reply}, links), list);
 }
 
 WebResponse LookupMany(const RequestTarget& target, const ServedList& list) {
@@ -131,27 +123,32 @@ WebResponse LookupMany(const RequestTarget& target, const ServedList& list) {
     return ErrorResponse(
         400, "give 1 to " + std::to_string(kMaxCallsPerRequest) + " calls as call=CALL");
   }
+  std::vector<LookupReply> replies;
   std::vector<CallAnswer> answers;
   for (const std::string& call : calls) {
-    std::optional<std::string> key = RequestKey(call);
-    if (!key) return BadKey("each call");
-    answers.push_back(LookUpCall(list.Data(), *key));
+    NormalisedCall key(call);
+    if (!key.Accepted()) return BadKey(key);
+    replies.push_back(LookUpReply(list.Data(), key.Key()));
+    answers.push_back(replies.back().Answer);
   }
-  return ListAnswer(200, LookupJson(answers, RouteLinks(list.Data(), answers)), list);
+  return ListAnswer(200, LookupJson(replies, RouteLinks(list.Data(), answers)), list);
 }
 
 WebResponse ManagedByAnswer(const std::string& raw, const ServedList& list) {
-  std::optional<std::string> key = RequestKey(raw);
-  if (!key) return BadKey("a call");
-  ManagedBy managed = FindManagedBy(list.Data(), *key);
+  NormalisedCall key(raw);
+  if (!key.Accepted()) return BadKey(key);
+  ManagedBy managed = FindManagedBy(list.Data(), key.Key());
   return ListAnswer(200, ManagedByJson(managed, RouteLinks(list.Data(), managed)), list);
 }
 
 WebResponse FindAnswer(const RequestTarget& target, const ServedList& list) {
   std::optional<std::string> pattern = target.Value("pattern");
-  if (!pattern || !RequestKey(*pattern)) return BadKey("pattern");
+  if (!pattern) return ErrorResponse(400, "give the pattern as pattern=PATTERN");
+  NormalisedCall typed(*pattern, CallForm::kPattern);
+  if (!typed.Accepted()) return BadKey(typed);
   try {
-    return ListAnswer(200, FindJson(*pattern, FindKeys(list.Data(), KeyPattern(*pattern))), list);
+    return ListAnswer(200, FindJson(*pattern, FindKeys(list.Data(), KeyPattern(typed.Key()))),
+                      list);
   } catch (const std::invalid_argument& error) {
     return ErrorResponse(400, error.what());
   }
@@ -159,8 +156,9 @@ WebResponse FindAnswer(const RequestTarget& target, const ServedList& list) {
 
 WebResponse CompleteAnswer(const RequestTarget& target, const ServedList& list) {
   std::optional<std::string> prefix = target.Value("prefix");
-  std::optional<std::string> key = prefix ? RequestKey(*prefix) : std::nullopt;
-  if (!key) return BadKey("prefix");
+  if (!prefix) return ErrorResponse(400, "give the prefix as prefix=PREFIX");
+  NormalisedCall key(*prefix);
+  if (!key.Accepted()) return BadKey(key);
   size_t limit = kDefaultCompletions;
   if (std::optional<std::string> text = target.Value("limit")) {
     if (text->empty() || text->size() > 3 ||
@@ -170,15 +168,15 @@ WebResponse CompleteAnswer(const RequestTarget& target, const ServedList& list) 
     }
     limit = std::stoul(*text);
   }
-  return ListAnswer(200, CompleteJson(*prefix, FindKeysStartingWith(list.Data(), *key, limit)),
+  return ListAnswer(200, CompleteJson(*prefix, FindKeysStartingWith(list.Data(), key.Key(), limit)),
                     list);
 }
 
 WebResponse TextAnswer(const std::string& raw, const ServedList& list) {
-  std::optional<std::string> key = RequestKey(raw);
-  if (!key) return BadKey("a key");
-  const ServedTextFile* file = list.TextFileOf(*key);
-  if (file == nullptr) return ErrorResponse(404, *key + " shows no text file");
+  NormalisedCall key(raw);
+  if (!key.Accepted()) return BadKey(key);
+  const ServedTextFile* file = list.TextFileOf(key.Key());
+  if (file == nullptr) return ErrorResponse(404, key.Key() + " shows no text file");
   if (!file->Available) {
     WebResponse response = ErrorResponse(404, kTextNotAvailable);
     response.Body = file->Answer;
@@ -199,19 +197,16 @@ std::pair<int, PageView> PageViewOf(const RequestTarget& target, const ServedLis
   std::string asked = target.Value("call").value_or("");
   std::string call(TrimTrailingBlanks(TrimLeadingBlanks(asked)));
   if (call.empty()) return {200, {}};
-  std::optional<std::string> key = RequestKey(call);
-  if (!key) {
-    std::string error = "a call must be 1 to " + std::to_string(kMaxCallLength) +
-                        " printable ASCII characters without blanks";
-    return {400, {call, ErrorView(error), error}};
+  NormalisedCall key(call);
+  if (!key.Accepted()) return {400, {call, ErrorView(key.Problem()), key.Problem()}};
+  LookupReply reply = LookUpReply(list.Data(), key.Key());
+  RouteLinks links(list.Data(), {reply.Answer});
+  if (!reply.Answer.Found) {
+    nlohmann::ordered_json missing =
+        NotFoundValue(reply.Answer, NearestKeys(list.Data(), key.Key()), links);
+    return {404, {key.Key(), AnswerView(missing, list), missing["error"]}};
   }
-  CallAnswer answer = LookUpCall(list.Data(), *key);
-  RouteLinks links(list.Data(), {answer});
-  if (!answer.Found) {
-    nlohmann::ordered_json missing = NotFoundValue(answer, NearestKeys(list.Data(), *key), links);
-    return {404, {*key, AnswerView(missing, list), missing["error"]}};
-  }
-  return {200, {*key, AnswerView(LookupValue({answer}, links), list), ""}};
+  return {200, {key.Key(), AnswerView(LookupValue({reply}, links), list), ""}};
 }
 
 // The page and its files; nullopt for any other path.

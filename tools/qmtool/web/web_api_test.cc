@@ -308,8 +308,61 @@ TEST_F(WebApiTest, TheServerEscapesEveryTextAndAttribute) {
   EXPECT_EQ(asked.find("<B>"), std::string::npos);
   for (std::string_view escaped :
        {"<title>&lt;B&gt;&quot;X&#39;&amp; - QSL routes</title>",
-        "value=\"&lt;B&gt;&quot;X&#39;&amp;\"", "<h2>&lt;B&gt;&quot;X&#39;&amp;</h2>"})
+        "value=\"&lt;B&gt;&quot;X&#39;&amp;\"",
+        "<p class=\"error\">&quot;&lt;B&gt;&quot;X&#39;&amp;&quot; holds &quot;&lt;&quot;"})
     EXPECT_NE(asked.find(escaped), std::string::npos) << escaped << "\n" << asked;
+}
+
+// The API and the page read a call as the command line reads it: blanks at its ends dropped,
+// a route marker refused with the command line's own message, and a portable call that the list
+// lacks answered with its home call's routes and a line that says so.
+TEST_F(WebApiTest, OneReadingOfACallAsTheCommandLineReadsIt) {
+  struct Case {
+    std::string target;
+    int status;
+    std::string error;  // the body's error; "" for none
+  };
+  const std::string marker =
+      "\"K1=ABC\" holds \"=\", a route marker, which ends a key in the data file: leave it out "
+      "of the call";
+  const std::vector<Case> cases = {
+      {"/api/v1/lookup/K1%3DABC", 400, marker},     {"/api/v1/lookup?call=K1%3DABC", 400, marker},
+      {"/api/v1/managed-by/K1%3DABC", 400, marker}, {"/page/answer?call=K1%3DABC", 400, marker},
+      {"/api/v1/lookup/%209m2tz%20", 200, ""},      {"/api/v1/managed-by/%20w5qrm%20", 200, ""},
+      {"/api/v1/find?pattern=%209m*", 200, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    WebResponse response = Get(c.target);
+    EXPECT_EQ(response.Status, c.status) << response.Body;
+    json body = json::parse(response.Body);
+    if (c.error.empty()) {
+      EXPECT_FALSE(body.contains("error")) << response.Body;
+    } else {
+      EXPECT_EQ(body["error"], c.error);
+    }
+  }
+  EXPECT_EQ(json::parse(Get("/api/v1/managed-by/%20w5qrm%20").Body)["keys"].size(), 2u);
+
+  for (const char* target : {"/api/v1/lookup/9M2TZ%2FP", "/api/v1/lookup?call=dl/9m2tz"}) {
+    SCOPED_TRACE(target);
+    WebResponse portable = Get(target);
+    EXPECT_EQ(portable.Status, 200);
+    json call = json::parse(portable.Body)["calls"][0];
+    json home = json::parse(Get("/api/v1/lookup/9M2TZ").Body)["calls"][0];
+    EXPECT_EQ(call["found"], true);
+    EXPECT_EQ(call["home_call"], "9M2TZ");
+    EXPECT_EQ(call["routes"], home["routes"]);
+    EXPECT_EQ(call["follow_ups"], home["follow_ups"]);
+  }
+  WebResponse page = Get("/?call=9m2tz/p");
+  EXPECT_EQ(page.Status, 200);
+  std::string answer = AnswerHtml(page.Body);
+  EXPECT_NE(answer.find("<h2>9M2TZ/P</h2><p class=\"note\">9M2TZ/P is not in the list; the "
+                        "routes of its home call 9M2TZ:</p>"),
+            std::string::npos)
+      << answer;
+  EXPECT_NE(DomText(answer).find("via N4DXM"), std::string::npos) << DomText(answer);
 }
 
 TEST_F(WebApiTest, UriComponentsAsTheScriptEncodesThem) {
