@@ -80,6 +80,9 @@ class Metrics(unittest.TestCase):
             self.assertEqual(moved(before, after, "qm170_cache_misses_total"), 3)
             self.assertGreater(moved(before, after, "qm170_sent_bytes_total"), 5 * 1000)
             self.assertGreaterEqual(value(after, "qm170_connections_open"), 4)
+            # Nothing waits for a client that does not read: no answer held, none closed.
+            self.assertEqual(value(after, "qm170_queued_answer_bytes"), 0)
+            self.assertEqual(value(after, "qm170_slow_clients_closed_total"), 0)
             for sock in idle:
                 sock.close()
 

@@ -11,6 +11,7 @@ import os
 import re
 import shlex
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -215,6 +216,17 @@ class TheListAsTheSysopInstallsIt(unittest.TestCase):
             service.wait_for(lambda: get(service.port, "/api/v1/text/HELP")[0] == 200)
             self.assertEqual(json.loads(get(service.port, "/api/v1/text/HELP")[2])["text"],
                              "mended\n")
+
+
+def metric(port, name):
+    """A sample of /metrics without labels."""
+    text = get(port, "/metrics")[2].decode()
+    return float(re.search(r"(?m)^%s (\S+)$" % re.escape(name), text).group(1))
+
+
+def memory_kib(pid, field):
+    with open("/proc/%d/status" % pid) as status:
+        return int(re.search(r"%s:\s+(\d+) kB" % field, status.read()).group(1))
 
 
 def health_of(port):
@@ -466,6 +478,50 @@ class ReplacedTheWrongWay(unittest.TestCase):
         finally:
             shutil.rmtree(work)
 
+
+
+class ClientsThatDoNotRead(unittest.TestCase):
+    def test_never_reading_clients_of_a_text_files_page(self):
+        # A sanitizer's build keeps freed memory a while to catch its use; here it may not.
+        options = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0"]))
+        with Service({"ASAN_OPTIONS": options}) as service:
+            # 1 MiB of what the page escapes into six bytes.
+            help_path = os.path.join(service.state, "HELP.TXT")
+            with open(help_path, "w", newline="") as out:
+                out.write(("\"" * 1022 + "\r\n") * 1024)
+            os.chmod(help_path, 0o644)
+            build("HELP     file HELP.TXT\nK1ABC    via W2AAA\n", service.data_file)
+            service.wait_for(lambda: service.source() == "installed")
+            idle_kib = memory_kib(service.process.pid, "VmRSS")
+            status, _, page = get(service.port, "/?call=HELP")
+            self.assertEqual(status, 200)
+            self.assertGreater(len(page), 6000000)
+
+            answered = metric(service.port, "qm170_cache_hits_total") + \
+                metric(service.port, "qm170_cache_misses_total")
+            clients = []
+            try:
+                for number in range(500):
+                    client = socket.socket()
+                    client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                    client.connect(("127.0.0.1", service.port))
+                    # Asked for as the page's links and forms ask, in ways of their own.
+                    client.sendall(b"GET /?call=help&n=%d HTTP/1.1\r\nHost: t\r\n\r\n" % number)
+                    clients.append(client)
+                service.wait_for(lambda: metric(service.port, "qm170_cache_hits_total") +
+                                 metric(service.port, "qm170_cache_misses_total") >= answered + 500)
+                peak_kib = memory_kib(service.process.pid, "VmHWM")
+            finally:
+                for client in clients:
+                    client.close()
+            service.wait_for(lambda: metric(service.port, "qm170_connections_open") <= 1)
+            self.assertEqual(metric(service.port, "qm170_queued_answer_bytes"), 0)
+            after_kib = memory_kib(service.process.pid, "VmRSS")
+            # Above a server that serves the list and has not yet shown the page.
+            self.assertLess(peak_kib - idle_kib, 56 << 10,
+                            "peak %d KiB, idle %d KiB" % (peak_kib, idle_kib))
+            self.assertLess(after_kib - idle_kib, 24 << 10,
+                            "after %d KiB, idle %d KiB" % (after_kib, idle_kib))
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)

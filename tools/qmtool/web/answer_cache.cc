@@ -50,7 +50,8 @@ std::shared_ptr<const PreparedResponse> Conditioned(
 AnswerCache::AnswerCache(AnswerCacheLimits limits, Builder build)
     : max_entries_(EntriesPerShard(limits, kShards)),
       max_bytes_(limits.MaxBytes / kShards),
-      build_(std::move(build)) {
+      build_(std::move(build)),
+      text_answers_(build_) {
   for (Shard& shard : shards_) {
     shard.SeenOnce.assign(max_entries_ * kSeenSlotsPerEntry, 0);
     // Buckets for the most entries at once, made now so that they never grow.
@@ -63,6 +64,8 @@ AnswerCache::AnswerCache(AnswerCacheLimits limits, Builder build)
 std::shared_ptr<const PreparedResponse> AnswerCache::Answer(
     const WebRequest& request, const std::shared_ptr<const ServedList>& list) {
   if (!IsKeptMethod(request.Method)) return Prepare(Respond(request, *list));
+  if (std::shared_ptr<const PreparedResponse> text = text_answers_.Find(request, list))
+    return Conditioned(request, *list, std::move(text));
   uint64_t hash = std::hash<std::string_view>()(request.Target);
   Shard& shard = shards_[hash % kShards];
   std::shared_ptr<const PreparedResponse> answer = Kept(shard, request.Target, list);
@@ -140,6 +143,8 @@ CacheCounts AnswerCache::Counts() const {
     counts.Hits += shard.Hits.load(std::memory_order_relaxed);
     counts.Misses += shard.Misses.load(std::memory_order_relaxed);
   }
+  counts.Hits += text_answers_.Hits();
+  counts.Misses += text_answers_.Misses();
   return counts;
 }
 

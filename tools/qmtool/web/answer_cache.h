@@ -15,6 +15,7 @@
 
 #include "web/prepared_response.h"
 #include "web/served_list.h"
+#include "web/text_answers.h"
 #include "web/web_api.h"
 
 namespace qm::tool {
@@ -37,7 +38,8 @@ struct CacheCounts {
 // for the same calls are answered without a lookup. The answers least recently asked for make
 // room for new ones; an answer too large for an eighth of its shard's room is never kept. An
 // answer is kept on its second request, and only a 200, so that a flood of targets each asked
-// for once (misses above all) neither pushes out the answers in use nor costs memory.
+// for once (misses above all) neither pushes out the answers in use nor costs memory. The
+// answers that show a text file are kept apart, once per version (TextAnswers).
 class AnswerCache {
  public:
   // Makes an answer that is not kept: RespondUnconditionally, or one that a test counts.
@@ -87,6 +89,9 @@ class AnswerCache {
   const size_t max_entries_;  // per shard
   const size_t max_bytes_;    // per shard
   const Builder build_;
+  // The answers that show a text file, too large for a shard's room, prepared once per version
+  // all the same.
+  TextAnswers text_answers_;
   std::array<Shard, kShards> shards_;
 };
 

@@ -14,6 +14,7 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,9 @@ struct HttpServer::AcceptorState {
 
   void Accept();
   void Refuse(tcp::socket& socket);
+  // Closes the connections that have waited longest for their answers to be taken, until the
+  // answers left waiting fit in Limits.MaxQueuedBytes.
+  void MakeRoom();
 
   const std::vector<net::io_context*> Workers;
   std::vector<WorkerCounts> Counts;  // one per worker
@@ -77,6 +81,10 @@ struct HttpServer::AcceptorState {
   std::weak_ptr<AcceptorState> Self;
   std::atomic<bool> Stopping = false;
   std::atomic<size_t> Connections = 0;
+  // The memory of the answers being sent, each counted once (PreparedResponse::Senders); for a
+  // moment below zero when one connection is done with an answer as another takes it up.
+  std::atomic<int64_t> QueuedBytes = 0;
+  std::atomic<uint64_t> ClosedForRoom = 0;
   std::mutex SessionsMutex;
   std::list<std::weak_ptr<Session>> Sessions;
 };
@@ -142,6 +150,8 @@ class Session : public std::enable_shared_from_this<Session> {
     ++state_->Connections;
   }
   ~Session() {
+    // A worker's handlers destroyed unrun, as the server goes, may end a session mid-answer.
+    Unqueue();
     --state_->Connections;
     std::lock_guard lock(state_->SessionsMutex);
     state_->Sessions.erase(self_);
@@ -171,6 +181,26 @@ class Session : public std::enable_shared_from_this<Session> {
   void Stop() {
     net::post(socket_.get_executor(), [self = shared_from_this()] {
       if (self->phase_ == Phase::kReading) self->socket_.cancel();
+    });
+  }
+
+  // When the answer being written began to wait for its client (steady clock ticks), and which
+  // answer that is and its memory; 0 when none is counted. Read by other workers' threads.
+  int64_t QueuedSince() const { return queued_since_.load(std::memory_order_acquire); }
+  uintptr_t QueuedAnswer() const { return queued_answer_.load(std::memory_order_relaxed); }
+  size_t QueuedAnswerBytes() const { return queued_bytes_.load(std::memory_order_relaxed); }
+
+  // Closes the connection if it is still writing the answer that it was writing: its client
+  // has waited too long while others need the room.
+  void CloseForRoom() {
+    if (closing_for_room_.exchange(true)) return;
+    net::post(socket_.get_executor(), [self = shared_from_this()] {
+      if (self->phase_ == Phase::kWriting && self->QueuedSince() != 0) {
+        self->state_->ClosedForRoom.fetch_add(1, std::memory_order_relaxed);
+        self->End();
+      } else {
+        self->closing_for_room_ = false;
+      }
     });
   }
 
@@ -345,6 +375,7 @@ class Session : public std::enable_shared_from_this<Session> {
     size_t body_bytes = head || answer_->Status == 304 ? 0 : answer_->Body.size();
     phase_ = Phase::kWriting;
     deadline_at_ = std::chrono::steady_clock::now() + state_->Limits.RequestTime;
+    Queue();
     std::array<net::const_buffer, 5> buffers{
         net::buffer(status_line_), net::buffer(answer_->HeaderLines), net::buffer(*date_),
         net::buffer(last_lines_), net::buffer(answer_->Body.data(), body_bytes)};
@@ -355,6 +386,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void OnWrite(beast::error_code error, size_t written) {
     counts_.Count(answer_->Status, written);
     Log(method_, target_, answer_->Status, written > head_bytes_ ? written - head_bytes_ : 0);
+    Unqueue();
     answer_.reset();
     date_.reset();
     if (error) {
@@ -388,6 +420,29 @@ class Session : public std::enable_shared_from_this<Session> {
                                 self->DropInput();
                               }
                             });
+  }
+
+  // Counts the answer about to be written against the server's room, once however many
+  // connections send it, and makes room when it does not fit.
+  void Queue() {
+    size_t bytes = answer_->MemoryBytes();
+    if (bytes < kCountedAnswerBytes) return;
+    queued_bytes_.store(bytes, std::memory_order_relaxed);
+    queued_answer_.store(reinterpret_cast<uintptr_t>(answer_.get()), std::memory_order_relaxed);
+    queued_since_.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                        std::memory_order_release);
+    int64_t queued = answer_->Senders.fetch_add(1, std::memory_order_relaxed) == 0
+                         ? state_->QueuedBytes.fetch_add(static_cast<int64_t>(bytes)) +
+                               static_cast<int64_t>(bytes)
+                         : state_->QueuedBytes.load();
+    if (queued > static_cast<int64_t>(state_->Limits.MaxQueuedBytes)) state_->MakeRoom();
+  }
+
+  // The answer taken by its client, or given up: its memory no longer waits for this one.
+  void Unqueue() {
+    if (queued_since_.exchange(0, std::memory_order_acq_rel) == 0) return;
+    if (answer_->Senders.fetch_sub(1, std::memory_order_relaxed) == 1)
+      state_->QueuedBytes.fetch_sub(static_cast<int64_t>(queued_bytes_.load()));
   }
 
   void Log(std::string_view method, std::string_view target, int status, size_t bytes) {
@@ -426,6 +481,10 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string origin_target_;
   std::string if_none_match_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::atomic<int64_t> queued_since_ = 0;
+  std::atomic<uintptr_t> queued_answer_ = 0;  // told apart, never followed
+  std::atomic<size_t> queued_bytes_ = 0;
+  std::atomic<bool> closing_for_room_ = false;
 };
 
 bool IsOutOfResources(const beast::error_code& error) {
@@ -462,6 +521,43 @@ void HttpServer::AcceptorState::Accept() {
         }
         Accept();
       });
+}
+
+void HttpServer::AcceptorState::MakeRoom() {
+  // Taken under the lock and let go after it: the last reference to a session may go here,
+  // and its destructor takes the lock.
+  std::vector<std::shared_ptr<Session>> alive;
+  {
+    std::lock_guard lock(SessionsMutex);
+    for (const std::weak_ptr<Session>& session : Sessions)
+      if (std::shared_ptr<Session> strong = session.lock()) alive.push_back(std::move(strong));
+  }
+  struct Waiting {
+    int64_t Since;
+    uintptr_t Answer;
+    size_t Bytes;
+    Session* Connection;
+  };
+  std::vector<Waiting> waiting;
+  // The connections sending each answer: its memory goes only with the last of them.
+  std::unordered_map<uintptr_t, size_t> senders;
+  for (const std::shared_ptr<Session>& session : alive) {
+    int64_t since = session->QueuedSince();
+    if (since == 0) continue;
+    waiting.push_back(
+        {since, session->QueuedAnswer(), session->QueuedAnswerBytes(), session.get()});
+    ++senders[waiting.back().Answer];
+  }
+  std::sort(waiting.begin(), waiting.end(),
+            [](const Waiting& a, const Waiting& b) { return a.Since < b.Since; });
+  int64_t queued = QueuedBytes.load();
+  std::unordered_map<uintptr_t, size_t> closed;
+  for (const Waiting& connection : waiting) {
+    if (queued <= static_cast<int64_t>(Limits.MaxQueuedBytes)) break;
+    connection.Connection->CloseForRoom();
+    if (++closed[connection.Answer] == senders[connection.Answer])
+      queued -= static_cast<int64_t>(connection.Bytes);
+  }
 }
 
 // A connection over the cap gets a short answer, written without waiting: it fits the socket's
@@ -521,6 +617,9 @@ ServerCounts HttpServer::Counts() const {
     counts.BytesSent += worker.BytesSent.load(std::memory_order_relaxed);
   }
   counts.ConnectionsOpen = state_->Connections.load(std::memory_order_relaxed);
+  counts.QueuedBytes = static_cast<size_t>(
+      std::max<int64_t>(0, state_->QueuedBytes.load(std::memory_order_relaxed)));
+  counts.ClosedForRoom = state_->ClosedForRoom.load(std::memory_order_relaxed);
   return counts;
 }
 

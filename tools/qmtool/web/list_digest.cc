@@ -10,13 +10,16 @@
 namespace qm::tool {
 namespace {
 
+// The digest as sha256sum writes it: two hex digits a byte.
+constexpr size_t kHexDigestLength = size_t{2} * SHA256_DIGEST_SIZE;
+
 std::string_view BaseName(std::string_view path) {
   size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 bool IsHexDigest(std::string_view text) {
-  if (text.size() != 2 * SHA256_DIGEST_SIZE) return false;
+  if (text.size() != kHexDigestLength) return false;
   for (char c : text)
     if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
   return true;
@@ -30,11 +33,11 @@ std::optional<std::string> DigestFor(std::string_view text, std::string_view nam
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() < 2 * SHA256_DIGEST_SIZE + 3 || line[2 * SHA256_DIGEST_SIZE] != ' ' ||
-        (line[2 * SHA256_DIGEST_SIZE + 1] != ' ' && line[2 * SHA256_DIGEST_SIZE + 1] != '*'))
+    if (line.size() < kHexDigestLength + 3 || line[kHexDigestLength] != ' ' ||
+        (line[kHexDigestLength + 1] != ' ' && line[kHexDigestLength + 1] != '*'))
       continue;
-    std::string_view digest = line.substr(0, 2 * SHA256_DIGEST_SIZE);
-    if (!IsHexDigest(digest) || BaseName(line.substr(2 * SHA256_DIGEST_SIZE + 2)) != name) continue;
+    std::string_view digest = line.substr(0, kHexDigestLength);
+    if (!IsHexDigest(digest) || BaseName(line.substr(kHexDigestLength + 2)) != name) continue;
     std::string lower(digest);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lower;

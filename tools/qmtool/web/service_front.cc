@@ -111,6 +111,12 @@ std::string MetricsText(const ServiceCounts& counts, const ServiceHealth& health
   Sample(text, "qm170_log_lines_lost_total", counts.LostLogLines);
   Metric(text, "qm170_connections_open", "gauge", "Connections open now.");
   Sample(text, "qm170_connections_open", counts.Server.ConnectionsOpen);
+  Metric(text, "qm170_queued_answer_bytes", "gauge",
+         "Memory of the answers that clients have yet to take, each answer once.");
+  Sample(text, "qm170_queued_answer_bytes", counts.Server.QueuedBytes);
+  Metric(text, "qm170_slow_clients_closed_total", "counter",
+         "Connections closed because the answers waiting for their clients held too much.");
+  Sample(text, "qm170_slow_clients_closed_total", counts.Server.ClosedForRoom);
   Metric(text, "qm170_list_info", "gauge", "The version of the list in service.");
   Sample(text,
          "qm170_list_info{issue=" + Quoted(std::to_string(list.Issue().IssueNumber)) +
