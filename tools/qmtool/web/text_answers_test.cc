@@ -126,6 +126,7 @@ TEST_F(TextAnswersTest, RequestsAtOnceShareTheAnswerBeingMade) {
   CountedTextAnswers counted;
   std::vector<std::shared_ptr<const PreparedResponse>> answers(8);
   std::vector<std::thread> threads;
+  threads.reserve(answers.size());
   for (auto& answer : answers) {
     threads.emplace_back(
         [&counted, &answer, this] { answer = counted.answers().Find(Get("/?call=HELP"), list_); });
