@@ -57,6 +57,10 @@ SETUP = {
     ("docs/json.md", "qmtool diff --json november.routes QM170.OVL"):
     ["cp {fixtures}/november.routes {fixtures}/december.routes .",
      "qmtool build -q december.routes -o QM170.OVL"],
+    # "Make next month's issue from this month's, with the month's reports": the list of
+    # docs/route-list.md's month.
+    ("man/qmtool.1.scd", "qmtool import --into december.routes REPORTS.csv -o january.routes"):
+    ["cp {fixtures}/month.routes december.routes", "cp {fixtures}/reports.csv REPORTS.csv"],
     # "After `qmtool build LIST.routes -o QM170.OVL`, ..."
     ("docs/route-list.md", "qmtool export QM170.OVL -o BACK.csv"):
     ["qmtool build -q LIST.routes -o QM170.OVL"],
@@ -67,11 +71,15 @@ ELSEWHERE = {
     # "... beside LIST, so that generating, building into the same directory and checking pass
     # in a row": a new list with its text files, where none were before.
     ("docs/route-list.md", "qmtool generate --seed 1 -o full.routes"),
+    # The header kept in a file of its own, and the worked example: an import, with the text
+    # files it writes beside the list, where none were before.
+    ("docs/route-list.md", "cat header.routes"),
+    ("docs/route-list.md", "cat LIST.csv"),
 }
 
 # The words that start a command a user types; any other line of a block is text or output.
 COMMAND_WORDS = ("qmtool", "qm170", "build/release/src/qm170", "build/test/src/qm170", "curl",
-                 "export", "cat", "systemctl", "apt-get", "dpkg-buildpackage", "./run-sample.sh",
+                 "export", "cat", "cp", "mv", "systemctl", "apt-get", "dpkg-buildpackage", "./run-sample.sh",
                  "./run-tests.sh", "build/fuzz/fuzz/session_fuzzer")
 
 # qmtool's commands: a line that starts "qmtool WORD" with another word is text, such as a line
@@ -180,13 +188,14 @@ def steps_of(block):
     return steps
 
 
-def mapped(command):
-    """The command with the installed paths replaced by this build's and the tree's."""
+def mapped(command, state):
+    """The command with the installed paths replaced by this build's and the tree's, and the
+    folder the package's service watches by `state`."""
     replacements = [
         ("/usr/share/doc/qm170/examples/sample.routes", f"{SOURCE}/data/sample.routes"),
         ("/usr/share/qm170/sample/", f"{BUILD}/data/"),
         ("/usr/share/qm170/sample", f"{BUILD}/data"),
-        ("/var/lib/qm170/QM170.OVL", f"{BUILD}/data/QM170.OVL"),
+        ("/var/lib/qm170", state),
         ("/srv/qsl/", f"{BUILD}/data/"),
         # A fixed port might be taken: the example's server takes a free one.
         ("--listen 127.0.0.1:8170", "--listen 127.0.0.1:0"),
@@ -217,6 +226,10 @@ class Session:
         """The top of a tree with the placeholder files, in `directory`."""
         self.directory = directory
         self.placeholders = set(PLACEHOLDERS)
+        # The service's folder, holding the last issue published: the sample.
+        self.state = f"{directory}/var-lib-qm170"
+        os.mkdir(self.state)
+        shutil.copy(f"{BUILD}/data/QM170.OVL", self.state)
         shutil.copytree(f"{SOURCE}/data", f"{directory}/data",
                         ignore=shutil.ignore_patterns("CMakeLists.txt"))
         for name, text in PLACEHOLDERS.items():
@@ -241,11 +254,11 @@ class Session:
         if (self.document, command) in ELSEWHERE:
             self.start(tempfile.mkdtemp(dir=self.top))
         for step in SETUP.get((self.document, command), []):
-            result = self.shell(mapped(step.format(fixtures=FIXTURES)))
+            result = self.shell(mapped(step.format(fixtures=FIXTURES), self.state))
             if result.returncode != 0:
                 self.failures.append(f"{place}: before {command}: {step}: "
                                      + result.stdout.decode())
-        command = mapped(command)
+        command = mapped(command, self.state)
         words = shlex.split(command)
         if words[0] == "export":
             name, _, value = words[1].partition("=")
@@ -268,7 +281,8 @@ class Session:
         # diff's 1 says the issues differ, the readers' 1 that a call is not listed: answers.
         answers = ("diff", "lookup", "managed-by", "find")
         allowed = (0, 1) if words[0] == "qmtool" and words[1] in answers else (0,)
-        output = result.stdout.decode("utf-8", "replace")
+        # The service's folder is named in the output as the text names it.
+        output = result.stdout.decode("utf-8", "replace").replace(self.state, "/var/lib/qm170")
         # An example whose text shows an error may end as that error does.
         if result.returncode not in allowed and not shown:
             self.failures.append(f"{place}: {command}: exit status {result.returncode}:\n"

@@ -174,7 +174,7 @@ TEST_F(HostileListsTest, AHundredFaultsAreListedAndTheRestCounted) {
   EXPECT_EQ(skipped.err, left_out + "list.csv: 50 more lines left out, not listed\n");
   EXPECT_EQ(skipped.out,
             "list.csv: 151 lines read, 1 used, 150 left out, 0 duplicates merged; new.routes: 1 "
-            "route of 1 call written\n");
+            "route of 1 call written; HELP.TXT, KIP.TXT and DOR.TXT written beside it\n");
 }
 
 // A cell that would run as a formula goes out as text, and a control character escaped, in

@@ -234,7 +234,8 @@ TEST_F(ListIssueTest, DiffTellsTheSameFromChangedFromUnreadable) {
        1,
        "issue date: \"15 DEC 26\" -> \"15 JAN 27\"\n"
        "renumbered: 4 routes unchanged under other issues of the same dates: each 1 issue "
-       "further back (issue 170 of 15 DEC 26 is now 169)\n",
+       "further back (issue 170 of 15 DEC 26 is now 169)\n"
+       "0 keys added, 0 removed, 0 changed\n",
        ""},
       {{"diff", "old.routes", "nosuch.routes"}, 2, "", "qmtool: nosuch.routes: "},
       {{"diff", "adir", "old.routes"}, 2, "", "qmtool: adir: is a directory"},

@@ -90,7 +90,10 @@ void WriteSparse(const fs::path& path, const std::string& head, off_t hole,
   close(fd);
 }
 
-const std::string kList = "date 170 = 15 DEC 26\nK1ABC via W2XYZ\nK1ABD via W2XYZ\n";
+// With the entries qm170's banner names and their text files, so that no command notes them.
+const std::string kList =
+    "date 170 = 15 DEC 26\nK1ABC via W2XYZ\nK1ABD via W2XYZ\n"
+    "HELP file HELP.TXT\nKIP file KIP.TXT\nDOR file DOR.TXT\n";
 const std::string kManagerList = "K1ABC;W2XYZ;2026-12\n";
 const std::string kLog = "<CALL:5>K1ABC<QSO_DATE:8>20261220<QSL_SENT:1>R<EOR>\n";
 
@@ -101,6 +104,7 @@ class ToolFiles {
     dir_.Write("list.routes", kList);
     dir_.Write("LIST.csv", kManagerList);
     dir_.Write("log.adi", kLog);
+    for (const char* name : {"HELP.TXT", "KIP.TXT", "DOR.TXT"}) dir_.Write(name, "text\r\n");
     ToolRun build =
         RunQmtool(dir_.path(), {"build", "-q", "list.routes", "-o", "QM170.OVL"}, Output::kPipe);
     EXPECT_EQ(build.status, 0) << build.err;
@@ -526,6 +530,12 @@ int RunEndedMidWrite(const fs::path& directory, const std::vector<std::string>& 
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     if (chdir(directory.c_str()) != 0) _exit(126);
+    // The sanitizer's own handlers of the fault signals would end the run in their way, not
+    // the program's: in that build they are left to the program.
+    const char* sanitizer_options = getenv("ASAN_OPTIONS");
+    std::string options = sanitizer_options ? std::string(sanitizer_options) + ":" : "";
+    options += "handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
     if (signal_number != 0) {
       // Not followed, the stop below would never be reported: end instead, and fail the test.
       if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);

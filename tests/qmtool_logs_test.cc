@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -560,11 +561,25 @@ TEST_F(QmtoolLogsTest, ALogIsReadAsAStream) {
 }
 
 // A log of hundreds of megabytes through a pipe is read a piece at a time: the reading keeps
-// to far less memory than the log.
+// to far less memory than the log. The bound is on the peak beyond a run that does nothing, and
+// the sanitizer's quarantine, which would keep every buffer freed up to its own size, is off for
+// the run measured.
 TEST_F(QmtoolLogsTest, ALogFromAPipeIsReadInBoundedMemory) {
-  constexpr long kMostMemoryKb = 64L * 1024;
+  constexpr long kMostMemoryAboveIdleKb = 64L * 1024;
+  ChildProgram idle(QMTOOL_BINARY, {"--version"}, directory_.path().string(), std::nullopt);
+  idle.CloseStdin();
+  ASSERT_EQ(idle.Wait(), std::optional<int>(0));
+  const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+  std::string inherited = sanitizer_options ? sanitizer_options : "";
+  setenv("ASAN_OPTIONS",
+         (inherited.empty() ? "" : inherited + ":").append("quarantine_size_mb=0").c_str(), 1);
   ChildProgram child(QMTOOL_BINARY, {"cards", "-"}, directory_.path().string(),
                      directory_.prefix());
+  if (sanitizer_options) {
+    setenv("ASAN_OPTIONS", inherited.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
+  }
   std::string qsos;
   for (int i = 0; i < 20000; ++i) qsos += "<CALL:5>K1ABC<QSO_DATE:8>20261220<BAND:3>20M<EOR>\n";
   for (int i = 0; i < 256; ++i) child.Write(qsos);  // 256 MB
@@ -573,7 +588,9 @@ TEST_F(QmtoolLogsTest, ALogFromAPipeIsReadInBoundedMemory) {
   ASSERT_TRUE(status && WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0) << child.stderr_text();
   EXPECT_EQ(child.stdout_text(), "Total: 0 cards in 0 groups, 0 direct, 0 bureau and other\n");
-  EXPECT_LT(child.peak_memory_kb(), kMostMemoryKb);
+  EXPECT_LT(child.peak_memory_kb() - idle.peak_memory_kb(), kMostMemoryAboveIdleKb)
+      << "peak " << child.peak_memory_kb() << " KB, of a run that does nothing "
+      << idle.peak_memory_kb() << " KB";
 }
 
 }  // namespace

@@ -146,9 +146,20 @@ TEST_F(QmtoolTest, ImportedManagerListBuildsAndLooksUpInQm170AndExportsBack) {
             "has 1: write it as K1ABC;W2XYZ;2026-12\n");
   EXPECT_EQ(import.out,
             "LIST.csv: 8 lines read, 4 used, 2 left out, 2 duplicates merged; LIST.routes: 4 "
-            "routes of 2 calls written\n");
+            "routes of 2 calls written; HELP.TXT, KIP.TXT and DOR.TXT written beside it\n");
   ToolRun build = Run({"build", "-q", "LIST.routes", "-o", "QM170.OVL"});
   ASSERT_EQ(build.status, 0) << build.err;
+  EXPECT_EQ(Run({"check", "QM170.OVL"}).status, 0);
+
+  // The banner's "?", KIP and DOR are answered from the text files written beside the list.
+  for (const char* typed : {"?", "KIP", "DOR"}) {
+    ProcessResult help = RunProcess(QM170_BINARY, {typed}, "", dir_.prefix(), dir_.path());
+    EXPECT_EQ(help.output.find("not found"), std::string::npos) << typed << ": " << help.output;
+    EXPECT_NE(help.output.find(std::string(typed) == "?" ? "How to use the route list"
+                                                         : "a column of the route list"),
+              std::string::npos)
+        << typed << ": " << help.output;
+  }
 
   ProcessResult k1abc = RunProcess(QM170_BINARY, {"K1ABC"}, "", dir_.prefix(), dir_.path());
   EXPECT_NE(k1abc.output.find("Issue 170, 01 DEC 26,\r\n"), std::string::npos) << k1abc.output;
@@ -165,7 +176,7 @@ TEST_F(QmtoolTest, ImportedManagerListBuildsAndLooksUpInQm170AndExportsBack) {
 
   ToolRun exported = Run({"export", "QM170.OVL", "-o", "BACK.csv"});
   EXPECT_EQ(exported.status, 0) << exported.err;
-  EXPECT_EQ(exported.out, "BACK.csv: 4 routes written; 0 not exportable\n");
+  EXPECT_EQ(exported.out, "BACK.csv: 4 routes written; 3 not exportable: 3 text files\n");
   EXPECT_EQ(Contents(dir_.path() / "BACK.csv"),
             "DL1AA;DL2BB;2026-11\nDL1AA;DL3CC;2026-11\nK1ABC;W2XYZ;2026-12\nK1ABC;W3ABC;2026-06\n");
   ASSERT_EQ(Run({"import", "-q", "BACK.csv", "-o", "BACK.routes"}).status, 0);

@@ -29,6 +29,11 @@ void MemoryFileSystem::Add(const std::string& path, std::vector<uint8_t> bytes) 
   files_[path] = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
 }
 
+void MemoryFileSystem::Add(const std::string& path,
+                           std::shared_ptr<const std::vector<uint8_t>> bytes) {
+  files_[path] = std::move(bytes);
+}
+
 void MemoryFileSystem::Add(const std::string& path, const std::string& bytes) {
   Add(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }

@@ -18,6 +18,8 @@ class MemoryFileSystem : public FileSystem {
  public:
   void Add(const std::string& path, std::vector<uint8_t> bytes);
   void Add(const std::string& path, const std::string& bytes);
+  // The file holds `bytes` as they are, shared with whoever else holds them.
+  void Add(const std::string& path, std::shared_ptr<const std::vector<uint8_t>> bytes);
   std::unique_ptr<ReadableFile> Open(const std::string& path, MissingFile missing) override;
 
  private:

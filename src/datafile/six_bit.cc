@@ -23,11 +23,18 @@ int HighValue(uint8_t b1, uint8_t b2, uint8_t b3) {
 // Unpacks `groups` three-byte groups: first the low six bits of every byte, then one
 // character from the top bits of each group.
 std::string Unpack(std::span<const uint8_t> bytes, CharBias bias) {
+  // At a whole CharBias from 0 to 192 every value gives its code as it is, with nothing to round
+  // and no code out of range: the files' common case, and the one a lookup meets most.
+  auto whole = static_cast<int>(bias);
+  bool direct = bias >= 0 && bias <= MaxCharBias && static_cast<CharBias>(whole) == bias;
+  auto character = [direct, whole, bias](int value) {
+    return direct ? static_cast<char>(value + whole) : CharacterFor(value, bias);
+  };
   std::string text(bytes.size() + bytes.size() / 3, '\0');
   size_t length = 0;
-  for (uint8_t byte : bytes) text[length++] = CharacterFor(LowValue(byte), bias);
+  for (uint8_t byte : bytes) text[length++] = character(LowValue(byte));
   for (size_t g = 0; g + 2 < bytes.size(); g += 3)
-    text[length++] = CharacterFor(HighValue(bytes[g], bytes[g + 1], bytes[g + 2]), bias);
+    text[length++] = character(HighValue(bytes[g], bytes[g + 1], bytes[g + 2]));
   return text;
 }
 

@@ -175,8 +175,13 @@ AtomicFileWriter::~AtomicFileWriter() {
 void AtomicFileWriter::Write(std::string_view bytes) {
   if (int error = WriteAll(fd_, bytes); error != 0) Abandon(error);
   // The disk starts on what is written while the rest is made, so that Commit's fsync waits
-  // for little; a fault here is the fsync's to report.
-  (void)sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  // for little: on these bytes alone, which the file ends in, since a range of the whole file
+  // would walk all of it at every write. A fault here is the fsync's to report.
+  off_t end = lseek(fd_, 0, SEEK_CUR);
+  if (end >= 0) {
+    off_t size = static_cast<off_t>(bytes.size());
+    (void)sync_file_range(fd_, end - size, size, SYNC_FILE_RANGE_WRITE);
+  }
 }
 
 void AtomicFileWriter::Commit() {

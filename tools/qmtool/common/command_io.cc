@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "common/atomic_file.h"
 #include "common/tool_error.h"
 #include "lookup/issue_load.h"
 
@@ -17,6 +18,11 @@ std::string QslMapOfTheEnvironment() {
 }
 
 }  // namespace
+
+void WriteOutput(CommandIo& io, const std::string& path, std::string_view bytes) {
+  WriteFileAtomically(path, bytes);
+  io.Wrote(path);
+}
 
 std::string CommandIo::DataFilePath(const std::string& data_option) const {
   if (!data_option.empty()) return data_option;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "common/byte_sink.h"
 #include "common/flushing_input.h"
@@ -83,6 +84,10 @@ class ProcessIo : public CommandIo {
   WaitFlushingInput in_buffer_;
   std::istream in_;
 };
+
+// Writes `bytes` to the file at `path`, whole or not at all (WriteFileAtomically), and names it
+// to `io` as written.
+void WriteOutput(CommandIo& io, const std::string& path, std::string_view bytes);
 
 }  // namespace qm::tool
 

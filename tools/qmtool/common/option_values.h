@@ -26,6 +26,12 @@ inline void RefuseEmptyValues(CLI::App& command) {
   }
 }
 
+// An argument or option naming a file that the command cannot run without.
+inline CLI::Option* RequiredFile(CLI::App& command, const std::string& name, std::string& path,
+                                 const std::string& help) {
+  return command.add_option(name, path, help)->required()->type_name("FILE");
+}
+
 }  // namespace qm::tool
 
 #endif  // QM170_TOOLS_QMTOOL_COMMON_OPTION_VALUES_H_

@@ -1,6 +1,7 @@
 #include "list/check.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <set>
 
@@ -13,7 +14,7 @@
 #include "datafile/six_bit.h"
 #include "list/builder.h"
 #include "lookup/index_scan.h"
-#include "lookup/route_walk.h"
+#include "lookup/search.h"
 
 namespace qm::tool {
 namespace {
@@ -110,6 +111,9 @@ class Checker {
     std::optional<ListEnds> ends = BuildersEndsIn(header_);
     RecordNumber last = FirstIndexRecord - 1;
     while (last < LastIndexRecord && InFile(last + 1, IndexRecordLength)) ++last;
+    // Room for every record at once: a vector grown step by step past the allocator's mapping
+    // threshold maps and faults in each larger copy anew.
+    records_.reserve(static_cast<size_t>(last - FirstIndexRecord) + 1);
     ScanIndex(
         {files_, issue_}, ScanDepth::kRoutes,
         [&](const ScannedRecord& scanned) {
@@ -137,6 +141,7 @@ class Checker {
     dated_issues_.insert(issue_.IssueNumber);
     report_.Records = static_cast<int>(records_.size());
     report_.Keys = static_cast<int>(keys_.size());
+    report_.KeyNames = keys_;
   }
 
   // The text files that entries of kind "?" name, each once, with the first key naming it.
@@ -214,7 +219,19 @@ class Checker {
     }
   }
 
+  // The search that qm170 makes for each key, over the keys the scan decoded, held close
+  // together for the probes; a record past those the file holds whole is decoded when a probe
+  // first meets it, as the search reads it.
   void CheckSearch() {
+    std::vector<ProbedKey> probed(IndexRecordCount);
+    for (const Record& record : records_) probed[Slot(record.Number)] = ProbedKey(record.Entry);
+    auto key_of = [&](RecordNumber probe) -> std::string_view {
+      ProbedKey& key = probed[Slot(probe)];
+      if (key.State == ProbedKey::kUnread) key = ProbedKey(DecodeRecordAlone(probe));
+      if (key.State == ProbedKey::kUndecodable)
+        throw CodecError("an index record that cannot be decoded");
+      return key.Key();
+    };
     for (const Record& record : records_) {
       if (!record.Entry || record.Entry->EntryKey.ends_with(':')) continue;
       const std::string& key = record.Entry->EntryKey;
@@ -222,22 +239,50 @@ class Checker {
         Problem(record.Number, *record.Entry, "the key is empty, and no query reaches it");
         continue;
       }
-      RouteWalk walk({files_, issue_});
-      bool found = false;
+      IndexSearchEnd end;
       try {
-        found = walk.Search(key);
+        end = ProbeIndex(key, key_of);
       } catch (const CodecError&) {
         Problem(record.Number, *record.Entry,
                 "the search for the key stops with \"" + std::string(kIllegalFunctionCall) + "\"");
         continue;
       }
-      if (!found) {
+      if (!end.Found) {
         Problem(record.Number, *record.Entry, "the search does not find the key");
-      } else if (walk.cursor().CurrentRecord != record.Number) {
+      } else if (end.Record != record.Number) {
         Problem(record.Number, *record.Entry,
-                "the search stops on record " + std::to_string(walk.cursor().CurrentRecord) +
+                "the search stops on record " + std::to_string(end.Record) +
                     ", not on the key's first entry");
       }
+    }
+  }
+
+  // The key of an index record's entry as a probe compares it, in a few bytes of its own.
+  struct ProbedKey {
+    enum { kUnread, kUndecodable, kDecoded } State = kUnread;
+    uint8_t Length = 0;
+    std::array<char, IndexTextLength> Text{};
+
+    ProbedKey() = default;
+    explicit ProbedKey(const std::optional<IndexEntry>& entry)
+        : State(entry ? kDecoded : kUndecodable) {
+      if (!entry) return;
+      // The key stands before the marker, within the entry's 16 characters.
+      Length = static_cast<uint8_t>(entry->EntryKey.copy(Text.data(), Text.size()));
+    }
+    std::string_view Key() const { return {Text.data(), Length}; }
+  };
+
+  static size_t Slot(RecordNumber record) { return static_cast<size_t>(record - FirstIndexRecord); }
+
+  // An index record as a search reads it, bytes beyond the end of the file read as zero; none
+  // when it cannot be decoded.
+  std::optional<IndexEntry> DecodeRecordAlone(RecordNumber record) {
+    IndexView view(files_, path_);
+    try {
+      return DecodeIndexRecord(view.Read(record), issue_.Bias);
+    } catch (const CodecError&) {
+      return std::nullopt;
     }
   }
 

@@ -1,6 +1,7 @@
 #ifndef QM170_TOOLS_QMTOOL_LIST_CHECK_H_
 #define QM170_TOOLS_QMTOOL_LIST_CHECK_H_
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct CheckReport {
   int Records = 0;                       // index records read
   int Keys = 0;                          // keys of the list, without the builder's own ends
   std::vector<TextFileEntry> TextFiles;  // the files that entries of kind "?" name
+  std::set<std::string> KeyNames;        // the keys counted in Keys
 };
 
 // Reads a data file as qm170 does and reports every problem it has. Every key is looked up with

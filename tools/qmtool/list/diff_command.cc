@@ -2,6 +2,7 @@
 
 #include "common/data_file.h"
 #include "common/exit_status.h"
+#include "common/option_values.h"
 #include "datafile/memory_file_system.h"
 #include "list/builder.h"
 #include "list/list_diff.h"
@@ -24,9 +25,7 @@ class ComparedFile {
       // No text holds a NUL; a file with one can only be meant as a data file, and is a bad one.
       if (bytes.find('\0') != std::string::npos) throw;
     }
-    ListText text = inputs.ListFile(path);
-    RouteList list = ParseRouteList(text.Text, path);
-    list.Faults.Add(text.Faults);
+    RouteList list = ParseRouteList(inputs.ListFile(path), path);
     std::vector<uint8_t> built = BuildDataFile(list);
     files_.Add(path, std::move(built));
     issue_ = LoadServedIssue(files_, path);
@@ -57,12 +56,8 @@ const char* const kDiffDetails =
     "0 the same, 1 they differ, 2 a file cannot be read.\n";
 
 void DiffOptions(CLI::App& command, DiffArguments& arguments) {
-  command.add_option("OLD", arguments.Before, "the older issue: a data file or a route list")
-      ->required()
-      ->type_name("FILE");
-  command.add_option("NEW", arguments.After, "the newer issue: a data file or a route list")
-      ->required()
-      ->type_name("FILE");
+  RequiredFile(command, "OLD", arguments.Before, "the older issue: a data file or a route list");
+  RequiredFile(command, "NEW", arguments.After, "the newer issue: a data file or a route list");
   CLI::Option* csv = command.add_flag(
       "--csv", arguments.Csv,
       "one CSV line per route of a changed key: change,key,side,issue,date,current,kind,"

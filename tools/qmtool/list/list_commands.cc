@@ -9,15 +9,18 @@
 #include "common/atomic_file.h"
 #include "common/exit_status.h"
 #include "common/input_file.h"
+#include "common/option_values.h"
 #include "common/plural.h"
 #include "common/printable_text.h"
 #include "common/tool_error.h"
 #include "datafile/memory_file_system.h"
 #include "datafile/text_file.h"
+#include "list/banner_entries.h"
 #include "list/builder.h"
 #include "list/check.h"
 #include "list/dump.h"
 #include "list/generator.h"
+#include "list/import_into.h"
 #include "list/list_header.h"
 #include "list/manager_list.h"
 #include "list/text_files.h"
@@ -33,12 +36,6 @@ MemoryFileSystem FilesWith(const CommandIo& io, const std::string& path) {
   return files;
 }
 
-// Writes `text` to the file at `path`, and names it as written.
-void WriteOutput(CommandIo& io, const std::string& path, std::string_view text) {
-  WriteFileAtomically(path, text);
-  io.Wrote(path);
-}
-
 // Writes `text` to the output file, or to standard output when none is named.
 void Emit(const ListArguments& arguments, CommandIo& io, const std::string& text) {
   if (arguments.Output.empty()) {
@@ -49,9 +46,7 @@ void Emit(const ListArguments& arguments, CommandIo& io, const std::string& text
 }
 
 void FileOption(CLI::App& command, ListArguments& arguments) {
-  command.add_option("FILE", arguments.Input, "the data file, e.g. QM170.OVL")
-      ->required()
-      ->type_name("FILE");
+  RequiredFile(command, "FILE", arguments.Input, "the data file, e.g. QM170.OVL");
 }
 
 void OutputOption(CLI::App& command, ListArguments& arguments, const std::string& help) {
@@ -100,14 +95,6 @@ std::vector<std::string> TextFilePaths(const RouteList& list, const std::string&
   return paths;
 }
 
-// "A", "A and B", "A, B and C".
-std::string NamesJoined(const std::vector<std::string>& names) {
-  std::string joined;
-  for (size_t k = 0; k < names.size(); ++k)
-    joined += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
-  return joined;
-}
-
 }  // namespace
 
 const char* const kBuildDetails =
@@ -116,12 +103,8 @@ const char* const kBuildDetails =
     "otherwise writes the data file and says what it holds.\n";
 
 void BuildOptions(CLI::App& command, ListArguments& arguments) {
-  command.add_option("LIST", arguments.Input, "the route list to build from")
-      ->required()
-      ->type_name("FILE");
-  command.add_option("-o,--output", arguments.Output, "the data file to write, e.g. QM170.OVL")
-      ->required()
-      ->type_name("FILE");
+  RequiredFile(command, "LIST", arguments.Input, "the route list to build from");
+  RequiredFile(command, "-o,--output", arguments.Output, "the data file to write, e.g. QM170.OVL");
   command
       .add_option("--text-dir", arguments.TextDirectory,
                   "check that the text files the list names are in DIR, as qm170 reads them")
@@ -131,10 +114,7 @@ void BuildOptions(CLI::App& command, ListArguments& arguments) {
 
 int RunBuild(const ListArguments& arguments, CommandIo& io) {
   RefuseBadOutput(arguments);
-  ListText text = io.Inputs().ListFile(arguments.Input);
-  RouteList list = ParseRouteList(text.Text, arguments.Input);
-  list.Faults.Add(text.Faults);
-  text = {};  // the routes hold all that the build needs of it
+  RouteList list = ParseRouteList(io.Inputs().ListFile(arguments.Input), arguments.Input);
   size_t text_files = 0;
   if (!arguments.TextDirectory.empty()) {
     std::vector<std::string> paths = TextFilePaths(list, arguments.TextDirectory);
@@ -146,6 +126,14 @@ int RunBuild(const ListArguments& arguments, CommandIo& io) {
   std::vector<uint8_t> bytes = BuildDataFile(list, &counts);
   WriteOutput(io, arguments.Output,
               std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!arguments.Quiet) {
+    for (const std::string& note :
+         MissingBannerKeyNotes(arguments.Input, [&](const std::string& key) {
+           return std::any_of(list.Routes.begin(), list.Routes.end(),
+                              [&](const ListedRoute& route) { return route.Key == key; });
+         }))
+      io.Errors() << note << "\n";
+  }
   Summary(
       arguments, io,
       arguments.Output + ": " + Counted(counts.Keys, "key", "keys") + ", " +
@@ -199,6 +187,12 @@ int RunCheck(const ListArguments& arguments, CommandIo& io) {
   }
   for (const std::string& problem : report.Problems)
     io.Out() << Located(arguments.Input, 0, problem) << "\n";
+  if (!arguments.Quiet) {
+    for (const std::string& note : MissingBannerKeyNotes(
+             arguments.Input,
+             [&](const std::string& key) { return report.KeyNames.contains(key); }))
+      io.Errors() << note << "\n";
+  }
   Summary(arguments, io,
           arguments.Input + ": " + Counted(report.Records, "record", "records") + ", " +
               Counted(report.Keys, "key", "keys") + ", " +
@@ -218,18 +212,19 @@ const char* const kImportDetails =
     "1970-01 to 2069-12, the years a data file's two-digit year gives back. A line that cannot "
     "be used is an error and nothing is written, unless --skip-bad writes the other lines. "
     "--header FILE puts the header lines of FILE (header N = TEXT, and comments) first in the "
-    "list; without it the list states no header and build gives it its default.\n";
+    "list; without it the list states no header and build gives it its default. The list ends "
+    "with the HELP, KIP and DOR entries of qm170's banner, whose text files are written beside "
+    "it unless they are there already. --into LAST makes the next issue of the route list LAST "
+    "instead: its lines as written, one month on, with each line of the manager list applied as "
+    "a report.\n";
 
 void ImportOptions(CLI::App& command, ListArguments& arguments) {
-  command.add_option("LIST", arguments.Input, "the manager list, e.g. LIST.csv")
-      ->required()
-      ->type_name("FILE");
-  command.add_option("-o,--output", arguments.Output, "the route list to write")
-      ->required()
-      ->type_name("FILE");
+  RequiredFile(command, "LIST", arguments.Input, "the manager list, e.g. LIST.csv");
+  RequiredFile(command, "-o,--output", arguments.Output, "the route list to write");
   command
       .add_option("--issue-month", arguments.IssueMonth,
-                  "the month of issue 170 (default: the newest month of the list)")
+                  "the month of issue 170 (default: the newest month of the list; with --into, "
+                  "the month after LAST's current issue)")
       ->type_name("YYYY-MM");
   command.add_flag("--skip-bad", arguments.SkipBad,
                    "write the lines that can be used and list the others, instead of nothing");
@@ -237,6 +232,11 @@ void ImportOptions(CLI::App& command, ListArguments& arguments) {
       .add_option("--header", arguments.HeaderFile,
                   "put the header lines of FILE (header N = TEXT, comments) first in the list")
       ->type_name("FILE");
+  command
+      .add_option("--into", arguments.Into,
+                  "make the next issue of the route list LAST, one month on, with the reports "
+                  "applied")
+      ->type_name("LAST");
   QuietOption(command, arguments);
 }
 
@@ -244,6 +244,8 @@ int RunImport(const ListArguments& arguments, CommandIo& io) {
   RefuseBadOutput(arguments);
   if (!arguments.HeaderFile.empty())
     RefuseOutputThatIsAnInput(arguments.Output, {arguments.HeaderFile});
+  if (!arguments.Into.empty()) RefuseOutputThatIsAnInput(arguments.Output, {arguments.Into});
+  RefuseOutputThatIsATextFile(arguments.Output, BannerTextFiles(BannerKeys()));
   std::optional<Month> issue_month;
   if (!arguments.IssueMonth.empty()) {
     issue_month = ParseMonth(arguments.IssueMonth);
@@ -262,6 +264,7 @@ int RunImport(const ListArguments& arguments, CommandIo& io) {
     header_text.Faults.Add(header.Faults);
     if (!header_text.Faults.Empty()) throw ListError(arguments.HeaderFile, header_text.Faults);
   }
+  if (!arguments.Into.empty()) return RunImportInto(arguments, io, issue_month, header);
   ListText text = io.Inputs().ListFile(arguments.Input);
   ImportedList imported = ImportManagerList(text.Text, issue_month, header.Lines);
   // A line too long to be read may hold routes that nobody has seen: it is never left out as
@@ -276,6 +279,8 @@ int RunImport(const ListArguments& arguments, CommandIo& io) {
   }
   ReportLeftOut(arguments.Input, imported.Faults, io.Errors());
   WriteOutput(io, arguments.Output, imported.ListText);
+  TextFilesPut put =
+      PutNewTextFiles(TextDirectoryOf(arguments.Output), BannerTextFiles(BannerKeys()));
   Summary(arguments, io,
           PrintableText(arguments.Input) + ": " + Counted(imported.LinesRead, "line", "lines") +
               " read" + (imported.HasHeader ? " after the header" : "") + ", " +
@@ -286,7 +291,8 @@ int RunImport(const ListArguments& arguments, CommandIo& io) {
               " of " + Counted(imported.Calls, "call", "calls") + " written" +
               (arguments.HeaderFile.empty()
                    ? ""
-                   : " under the header of " + PrintableText(arguments.HeaderFile)));
+                   : " under the header of " + PrintableText(arguments.HeaderFile)) +
+              TextFilesPutWords(put));
   return 0;
 }
 
@@ -298,9 +304,8 @@ const char* const kExportDetails =
 
 void ExportOptions(CLI::App& command, ListArguments& arguments) {
   FileOption(command, arguments);
-  command.add_option("-o,--output", arguments.Output, "the manager list to write, e.g. LIST.csv")
-      ->required()
-      ->type_name("FILE");
+  RequiredFile(command, "-o,--output", arguments.Output,
+               "the manager list to write, e.g. LIST.csv");
   QuietOption(command, arguments);
 }
 
@@ -326,7 +331,8 @@ const char* const kGenerateDetails =
     "Prints a synthetic route list that fills the whole index; the same seed gives the same "
     "list. With -o it also writes the text files the list names (HELP.TXT, KIP.TXT, DOR.TXT) "
     "beside the list, so that a data file built into the same directory checks; one that is "
-    "there already is left as it is. Printed to standard output, the list names them in a "
+    "there already is left as it is, and an output that is one of them is refused. Printed to "
+    "standard output, the list names them in a "
     "comment and leaves them to you.\n";
 
 void GenerateOptions(CLI::App& command, ListArguments& arguments) {
@@ -340,16 +346,12 @@ void GenerateOptions(CLI::App& command, ListArguments& arguments) {
 
 int RunGenerate(const ListArguments& arguments, CommandIo& io) {
   RefuseBadOutput(arguments);
+  if (!arguments.Output.empty())
+    RefuseOutputThatIsATextFile(arguments.Output, GeneratedTextFiles());
   Emit(arguments, io, GenerateRouteList(arguments.Seed));
   if (arguments.Output.empty()) return 0;
   TextFilesPut put = PutNewTextFiles(TextDirectoryOf(arguments.Output), GeneratedTextFiles());
-  std::string line = arguments.Output + " written";
-  if (!put.Written.empty()) line += "; " + NamesJoined(put.Written) + " written beside it";
-  if (!put.LeftAsTheyAre.empty()) {
-    line += "; " + NamesJoined(put.LeftAsTheyAre) + " there already, left as " +
-            (put.LeftAsTheyAre.size() == 1 ? "it is" : "they are");
-  }
-  Summary(arguments, io, line);
+  Summary(arguments, io, arguments.Output + " written" + TextFilesPutWords(put));
   return 0;
 }
 

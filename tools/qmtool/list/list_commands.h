@@ -23,6 +23,7 @@ struct ListArguments {
   std::string IssueMonth;  // YYYY-MM; empty: the newest month of the list
   bool SkipBad = false;    // import: write the lines that can be used, list the others
   std::string HeaderFile;  // import: the header lines to put first in the list
+  std::string Into;        // import: the last issue's route list, which the reports update
   uint32_t Seed = 1;
 };
 

@@ -6,6 +6,7 @@
 
 #include "common/data_file.h"
 #include "datafile/memory_file_system.h"
+#include "datafile/six_bit.h"
 #include "list/builder.h"
 
 namespace qm::tool {
@@ -15,6 +16,22 @@ namespace {
 ListIssue IssueOf(const std::string& list) {
   MemoryFileSystem files;
   files.Add("QM170.OVL", BuildDataFile(ParseRouteList(list, "list.routes")));
+  IssueState issue = LoadServedIssue(files, "QM170.OVL");
+  return ReadListIssue(RouteData{files, issue});
+}
+
+// A small list's data file with index records overwritten: each entry's 16 characters at its
+// record, issue 170, at the file's CharBias (32).
+ListIssue PatchedIssueOf(const std::string& list,
+                         const std::vector<std::pair<RecordNumber, std::string>>& entries) {
+  std::vector<uint8_t> bytes = BuildDataFile(ParseRouteList(list, "list.routes"));
+  for (const auto& [record, text] : entries) {
+    IndexRecordBytes encoded = EncodeIndexRecord(text, 170, 32);
+    std::copy(encoded.begin(), encoded.end(),
+              bytes.begin() + RecordOffset(record, IndexRecordLength));
+  }
+  MemoryFileSystem files;
+  files.Add("QM170.OVL", std::move(bytes));
   IssueState issue = LoadServedIssue(files, "QM170.OVL");
   return ReadListIssue(RouteData{files, issue});
 }
@@ -84,7 +101,16 @@ TEST(ListDiffTest, TellsEachKindOfChangeOnceInIndexOrder) {
        kJanuary + "HELP file HELP.TXT\nK1ABC issue 169 via W2XYZ\nK1ABC issue 168 via BUREAU\n",
        "issue date: \"15 DEC 26\" -> \"15 JAN 27\"\n"
        "renumbered: 2 routes unchanged under other issues of the same dates: each 1 issue further "
-       "back (issue 170 of 15 DEC 26 is now 169)\n"},
+       "back (issue 170 of 15 DEC 26 is now 169)\n"
+       "0 keys added, 0 removed, 0 changed\n"},
+      // The issue's new date is told once, not as a change of every route it dates.
+      {"a month on: the routes of the current issue kept current",
+       kDecember + "K1ABC via W2XYZ\nK1ABC issue 169 via BUREAU\n",
+       kJanuary + "K1ABC via W2XYZ\nK1ABC issue 168 via BUREAU\n",
+       "issue date: \"15 DEC 26\" -> \"15 JAN 27\"\n"
+       "renumbered: 1 route unchanged under other issues of the same dates: each 1 issue further "
+       "back (issue 169 of 15 NOV 26 is now 168)\n"
+       "0 keys added, 0 removed, 0 changed\n"},
       {"a reference's text changed, with the calls whose routes name it",
        kDecember + "*W3ABC via P.O. Box 12, Sampletown\nK1ABC via *W3ABC\nK2ABC via W2XYZ\n" +
            "ZL9ABC issue 169 via *W3ABC or direct\n",
@@ -98,7 +124,8 @@ TEST(ListDiffTest, TellsEachKindOfChangeOnceInIndexOrder) {
       {"only the header changed", "header 4 = Monthly issue\n" + kDecember + "K1ABC via W2XYZ\n",
        "header 4 = Monthly issue of the club\nheader 15 = 30\n" + kDecember + "K1ABC via W2XYZ\n",
        "header 4: \"Monthly issue\" -> \"Monthly issue of the club\"\n"
-       "header 15: \"32\" -> \"30\"\n"},
+       "header 15: \"32\" -> \"30\"\n"
+       "0 keys added, 0 removed, 0 changed\n"},
       {"keys in index order, whatever the change",
        kDecember + "*W3ABC via P.O. Box 12\nK1ABC via *W3ABC\nK1ABC/P via W2XYZ\n",
        kDecember + "*W3ABC via P.O. Box 13\nK1ABC via *W3ABC\nK0ABC via W2XYZ\n",
@@ -117,6 +144,49 @@ TEST(ListDiffTest, TellsEachKindOfChangeOnceInIndexOrder) {
     ListDiff diff = CompareIssues(IssueOf(c.before), IssueOf(c.after));
     EXPECT_EQ(PrintListDiff(diff), c.told);
     EXPECT_EQ(diff.Same(), c.told.empty() || c.told.starts_with("renumbered"));
+  }
+}
+
+// Records the same byte for byte in both files still differ where a walk reads them otherwise:
+// no walk goes on from the first index record. A key standing in two runs of a file out of
+// order is read from its last, as before the walk over both indexes.
+TEST(ListDiffTest, TheSameRecordsElsewhereInTheIndexAreReadAsALookupReadsThem) {
+  const std::string one = "AAA=ONE         ";
+  const std::string two = "AAA:=TWO        ";
+  struct Case {
+    std::string name;
+    std::vector<std::pair<RecordNumber, std::string>> before;
+    std::vector<std::pair<RecordNumber, std::string>> after;
+    std::string told;
+    std::string route_after = "W2XYZ";  // of the list's own K1ABC
+  };
+  const std::vector<Case> cases = {
+      {"a key moved off the first index record",
+       {{FirstIndexRecord, one}, {FirstIndexRecord + 1, two}},
+       {{FirstIndexRecord + 1, one}, {FirstIndexRecord + 2, two}},
+       "changed AAA\n"
+       "  before  170  15 DEC 26  current  text     ONE\n"
+       "  after   170  15 DEC 26  current  text     ONE\n"
+       "  after   170  15 DEC 26  current  text     TWO\n"
+       "0 keys added, 0 removed, 1 changed\n"},
+      {"a key in two runs, the last as before",
+       {},
+       {{FirstIndexRecord + 1, "K1ABC=ELSEWHERE "}},
+       ""},
+      {"a key in two runs, the last changed",
+       {{FirstIndexRecord + 1, "K1ABC=ELSEWHERE "}},
+       {{FirstIndexRecord + 1, "K1ABC=ELSEWHERE "}},
+       "changed K1ABC\n"
+       "  before  170  15 DEC 26  current  via      W2XYZ\n"
+       "  after   170  15 DEC 26  current  via      W5QRM\n"
+       "0 keys added, 0 removed, 1 changed\n",
+       "W5QRM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListIssue before = PatchedIssueOf(kDecember + "K1ABC via W2XYZ\n", c.before);
+    ListIssue after = PatchedIssueOf(kDecember + "K1ABC via " + c.route_after + "\n", c.after);
+    EXPECT_EQ(PrintListDiff(CompareIssues(before, after)), c.told);
   }
 }
 

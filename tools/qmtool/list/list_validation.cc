@@ -8,6 +8,7 @@
 
 #include "base/numbers.h"
 #include "base/text.h"
+#include "common/plural.h"
 #include "datafile/codec_error.h"
 #include "datafile/header.h"
 #include "datafile/layout.h"
@@ -312,7 +313,7 @@ void ListValidation::CheckIndexRoom(const KeyGroups& groups, const std::vector<I
           "the list makes " + std::to_string(count) + " index records, the file holds " +
               std::to_string(IndexRecordCount) +
               "; this is the first route that does not fit: remove " +
-              std::to_string(count - IndexRecordCount) + " routes");
+              Counted(count - IndexRecordCount, "route", "routes"));
     return;
   }
   RecordNumber room = IndexRecordCount - static_cast<RecordNumber>(count);
@@ -332,7 +333,7 @@ void ListValidation::CheckIndexRoom(const KeyGroups& groups, const std::vector<I
     Fault(entries.back().Source->Line,
           "a text-file entry on the last index record would never let a forward browse end: "
           "remove " +
-              std::to_string(3 - room) + " routes from the list to make room");
+              Counted(3 - room, "route", "routes") + " from the list to make room");
   }
 }
 

@@ -6,12 +6,15 @@
 #include <tuple>
 #include <utility>
 
+#include "base/numbers.h"
 #include "base/text.h"
 #include "common/issue_date.h"
 #include "common/plural.h"
 #include "datafile/layout.h"
+#include "list/banner_entries.h"
 #include "list/builder.h"
 #include "list/csv_reader.h"
+#include "list/route_list.h"
 #include "lookup/rewrite.h"
 #include "lookup/route.h"
 
@@ -20,13 +23,6 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
-
-std::optional<int> Digits(std::string_view text) {
-  if (text.empty() || !std::all_of(text.begin(), text.end(), IsDigit)) return std::nullopt;
-  int value = 0;
-  for (char c : text) value = value * 10 + (c - '0');
-  return value;
-}
 
 // The month of an issue's date line: "01 DEC 26", "15 DEC 2026" or "DEC 2026".
 std::optional<Month> MonthOfDate(std::string_view date) {
@@ -87,12 +83,6 @@ std::optional<std::string> ColumnsOfHeader(const CsvRow& header, std::array<size
   return std::nullopt;
 }
 
-std::string Padded(const std::string& key) {
-  std::string padded = key;
-  if (padded.size() < 12) padded.resize(12, ' ');
-  return padded;
-}
-
 // The route as the lookup layer reads it from the file that the list builds, so that export
 // means by a route what every reader means by it.
 Route RouteOf(const ListedRoute& listed) {
@@ -110,8 +100,8 @@ Route RouteOf(const ListedRoute& listed) {
 
 std::optional<Month> ParseMonth(std::string_view text) {
   if (text.size() != 7 || text[4] != '-') return std::nullopt;
-  std::optional<int> year = Digits(text.substr(0, 4));
-  std::optional<int> month = Digits(text.substr(5, 2));
+  std::optional<int> year = DigitsValue(text.substr(0, 4));
+  std::optional<int> month = DigitsValue(text.substr(5, 2));
   if (!year || !month || *month < 1 || *month > 12) return std::nullopt;
   return *year * 12 + *month - 1;
 }
@@ -207,7 +197,7 @@ ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue
                            std::to_string(issue - line.From) + " months before the issue month " +
                            MonthText(issue) +
                            ", and the oldest issue, 0, lies 170 months before: correct the "
-                           "month, or give an earlier --issue-month");
+                           "month, or leave the line out");
     } else {
       calls[line.Call].push_back(std::move(line));
     }
@@ -238,23 +228,25 @@ ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue
   if (used.empty()) {
     result.Refusal.Add(
         0, "no line gives a route: a manager list holds lines such as K1ABC;W2XYZ;2026-12");
-  } else if (used.size() > static_cast<size_t>(IndexRecordCount)) {
+  } else if (size_t room = IndexRecordCount - kBannerKeys.size(); used.size() > room) {
     result.Refusal.Add(0, "the list has " + std::to_string(used.size()) +
-                              " routes, and a data file holds " + std::to_string(IndexRecordCount) +
-                              "; line " + std::to_string(used[IndexRecordCount]->Line) +
+                              " routes, and a data file holds " + std::to_string(room) +
+                              " beside the HELP, KIP and DOR entries; line " +
+                              std::to_string(used[room]->Line) +
                               " is the first that does not fit: split the list, or leave out " +
-                              std::to_string(used.size() - IndexRecordCount) + " routes");
+                              Counted(used.size() - room, "route", "routes"));
   }
   if (!result.Refusal.Empty()) return result;
 
   std::string routes_text;
   for (const ManagerLine* route : used) {
+    result.Used.push_back({route->Call, route->Manager, route->From, route->Line});
     int route_issue = ServedIssue - (issue - route->From);
     issues[route_issue] = route->From;
-    routes_text +=
-        Padded(route->Call) + " " +
-        (route_issue == ServedIssue ? "" : "issue " + std::to_string(route_issue) + " ") + "via " +
-        route->Manager + "\n";
+    routes_text += RouteLine(route->Call,
+                             route_issue == ServedIssue ? std::nullopt : std::optional(route_issue),
+                             ListedRouteKind::kVia, route->Manager) +
+                   "\n";
   }
   issues[ServedIssue] = issue;
   result.ListText = std::string(header_lines) + (header_lines.empty() ? "" : "\n") +
@@ -263,7 +255,11 @@ ImportedList ImportManagerList(std::string_view text, std::optional<Month> issue
   for (auto it = issues.rbegin(); it != issues.rend(); ++it)
     result.ListText +=
         "date " + std::to_string(it->first) + " = " + IssueDateText(it->second) + "\n";
-  result.ListText += "\n" + routes_text;
+  result.ListText +=
+      "\n" + routes_text +
+      "\n# What qm170's banner offers: import -o writes the text files beside the list.\n";
+  for (std::string_view key : kBannerKeys)
+    result.ListText += BannerEntryLine(std::string(key)) + "\n";
   // What the checks above cannot foresee of the builder's limits stops the import here, and not
   // only the build of what it wrote.
   // Its faults are told at the lines of the manager list that gave the routes, those of the

@@ -32,6 +32,15 @@ inline constexpr int FirstListYear = kFirstTwoDigitYear;
 inline constexpr int LastListYear = kLastTwoDigitYear;
 bool InListYears(Month month);
 
+// One line of a manager list that gives a route: the station, its manager, the month from which
+// the route holds and the line it stands on.
+struct ReportedRoute {
+  std::string Call;
+  std::string Manager;
+  Month From = 0;
+  int Line = 0;
+};
+
 // A manager list turned into a route list.
 struct ImportedList {
   std::string ListText;    // the route list, ready to build
@@ -44,6 +53,7 @@ struct ImportedList {
   int DuplicatesMerged = 0;  // lines that repeat an earlier line exactly
   int Calls = 0;
   int Routes = 0;
+  std::vector<ReportedRoute> Used;  // the routes written, by call, each call's newest first
 };
 
 // Reads the lines as ReadCsv splits them, after a header line if the first line names the

@@ -36,7 +36,12 @@ const std::string kImported =
     "DL1AA        issue 169 via DL3CC\n"
     "K1ABC        via W2XYZ\n"
     "K1ABC        issue 164 via W3ABC\n"
-    "K1ABC        issue 158 via W4OLD\n";
+    "K1ABC        issue 158 via W4OLD\n"
+    "\n"
+    "# What qm170's banner offers: import -o writes the text files beside the list.\n"
+    "HELP         file HELP.TXT\n"
+    "KIP          file KIP.TXT\n"
+    "DOR          file DOR.TXT\n";
 
 TEST(ManagerListTest, ImportKeepsTheMonthOfEveryRouteAsItsIssue) {
   ImportedList imported = ImportManagerList(kManagers, std::nullopt);
@@ -127,7 +132,10 @@ TEST(ManagerListTest, ImportReportsEachLineItCannotUseWithTheFix) {
       {"K1ABC;W2XYZ;2027-01",
        "the month 2027-01 comes after the issue month 2026-12: correct the month, or give "
        "--issue-month 2027-01"},
-      {"K1ABC;W3ABC;2012-09", "the month 2012-09 lies 171 months before the issue month 2026-12"},
+      // An earlier issue month would push the newer lines past it: the line itself is mended.
+      {"K1ABC;W3ABC;2012-09",
+       "the month 2012-09 lies 171 months before the issue month 2026-12, and the oldest issue, "
+       "0, lies 170 months before: correct the month, or leave the line out"},
       {"K1ABC;W3ABC;2026-05\nK1ABC/P;W4ABC;2026-05",
        "K1ABC can hold one route only, since K1ABC/P sorts between K1ABC and its further "
        "routes: keep one line of K1ABC"},
@@ -193,7 +201,8 @@ TEST(ManagerListTest, ImportRefusesAnInputThatGivesNoListToBuild) {
   }
   // A full index has no room for the start entry, after which display would stop.
   std::string full = "3D2AA;W2XYZ;2026-12\n3D2AA;W3XYZ;2026-12\n";
-  for (int k = 0; k < IndexRecordCount - 2; ++k)
+  // The HELP, KIP and DOR entries take three records.
+  for (int k = 0; k < IndexRecordCount - 2 - 3; ++k)
     full += too_many.substr(static_cast<size_t>(k) * 20, 20);
   const Case cases[] = {
       {"empty", "", "no line gives a route"},
@@ -204,18 +213,21 @@ TEST(ManagerListTest, ImportRefusesAnInputThatGivesNoListToBuild) {
       {"header alone", "DXCALL;MANAGER;YYYY-MM\n", "no line gives a route"},
       {"UTF-16", std::string("\xFF\xFEK\0001\0", 6), "the file is UTF-16 text"},
       {"too many", too_many,
-       "the list has 20360 routes, and a data file holds 20359; line 20360 is the first that "
-       "does not fit"},
+       "the list has 20360 routes, and a data file holds 20356 beside the HELP, KIP and DOR "
+       "entries; line 20330 is the first that does not fit"},
   };
   for (const Case& c : cases) {
     ImportedList imported = ImportManagerList(c.text, std::nullopt);
-    ASSERT_EQ(imported.Refusal.Count(), 1U) << c.name;
-    EXPECT_NE(imported.Refusal.Listed()[0].Message.find(c.message), std::string::npos)
-        << c.name << ": " << imported.Refusal.Listed()[0].Message;
+    // A full index also ends in a text-file entry, which the builder refuses too, at no line
+    // of the manager list.
+    std::vector<ListFault> refusal = imported.Refusal.Listed();
+    ASSERT_EQ(refusal.size(), c.name == "full index" ? 2U : 1U) << c.name;
+    EXPECT_NE(refusal.back().Message.find(c.message), std::string::npos)
+        << c.name << ": " << refusal.back().Message;
     EXPECT_EQ(imported.ListText, "") << c.name;
   }
   // The fault of a route stands at the line that gave it.
-  EXPECT_EQ(ImportManagerList(full, std::nullopt).Refusal.Listed()[0].Line, 2);
+  EXPECT_EQ(ImportManagerList(full, std::nullopt).Refusal.Listed().back().Line, 2);
 }
 
 TEST(ManagerListTest, ExportWritesRoutesToCallsWithTheMonthOfTheirIssue) {
@@ -278,7 +290,8 @@ std::string RoundTrip(const std::string& csv) {
   MemoryFileSystem files;
   files.Add("QM170.OVL", BuildDataFile(ParseRouteList(imported.ListText, "imported.routes")));
   ExportedList exported = ExportManagerList(DumpDataFile(files, "QM170.OVL"));
-  EXPECT_EQ(exported.NotExportable, (std::map<NotExportableReason, int>{}));
+  EXPECT_EQ(exported.NotExportable,
+            (std::map<NotExportableReason, int>{{NotExportableReason::kTextFile, 3}}));
   return exported.Text;
 }
 

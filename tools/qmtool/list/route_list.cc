@@ -377,6 +377,12 @@ RouteList ParseRouteList(std::string_view text, const std::string& file_name) {
   return list;
 }
 
+RouteList ParseRouteList(const ListText& text, const std::string& file_name) {
+  RouteList list = ParseRouteList(text.Text, file_name);
+  list.Faults.Add(text.Faults);
+  return list;
+}
+
 std::string PrintRouteList(const RouteList& list) {
   std::string text;
   for (int e = 1; e <= HeaderStringCount; ++e) {
@@ -388,13 +394,21 @@ std::string PrintRouteList(const RouteList& list) {
   }
   text += "\n";
   for (const ListedRoute& route : list.Routes) {
-    std::string key = Printed(route.Key, true);
-    if (key.size() < 12) key.resize(12, ' ');
-    text += key + " ";
-    if (route.Issue) text += "issue " + std::to_string(*route.Issue) + " ";
-    text += KindWord(route.Kind) + " " + Printed(route.Text, false) + "\n";
+    text +=
+        RouteLine(Printed(route.Key, true), route.Issue, route.Kind, Printed(route.Text, false)) +
+        "\n";
   }
   return text;
+}
+
+std::string RouteLine(std::string_view key, std::optional<int> issue, ListedRouteKind kind,
+                      std::string_view text) {
+  constexpr size_t kKeyColumn = 12;
+  std::string line(key);
+  if (line.size() < kKeyColumn) line.resize(kKeyColumn, ' ');
+  line += " ";
+  if (issue) line += "issue " + std::to_string(*issue) + " ";
+  return line + KindWord(kind) + " " + std::string(text);
 }
 
 }  // namespace qm::tool

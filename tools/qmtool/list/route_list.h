@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/input_file.h"
 #include "common/list_ends.h"
 #include "common/list_fault.h"
 #include "datafile/header.h"
@@ -45,7 +46,14 @@ HeaderStrings DefaultHeader();
 
 // Reads every line it can; a line it cannot read goes to Faults and the rest is read on.
 RouteList ParseRouteList(std::string_view text, const std::string& file_name);
+// The same for a list read from a file, the faults of reading the file among the list's own.
+RouteList ParseRouteList(const ListText& text, const std::string& file_name);
 std::string PrintRouteList(const RouteList& list);
+
+// One route line as lists are printed: the key in its column of 12, the issue unless it is the
+// current one, the kind's word and the text, with no line end.
+std::string RouteLine(std::string_view key, std::optional<int> issue, ListedRouteKind kind,
+                      std::string_view text);
 
 }  // namespace qm::tool
 

@@ -2,12 +2,17 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
+#include "base/numbers.h"
 #include "common/printable_text.h"
 
 namespace qm::tool {
@@ -33,10 +38,7 @@ constexpr std::array<bool, 256> kNameCharacters = [] {
 
 bool IsNameCharacter(char c) { return kNameCharacters[static_cast<unsigned char>(c)]; }
 
-bool IsDigits(std::string_view text) {
-  return !text.empty() && text.size() <= kLongestLength &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+bool IsDigits(std::string_view text) { return DigitsValue(text, kLongestLength).has_value(); }
 
 bool IsTypeIndicator(std::string_view text) {
   return text.size() == 1 &&
@@ -96,11 +98,78 @@ bool ReadDataSpecifier(std::string_view text, TagParts& parts, size_t& close) {
   return true;
 }
 
+// How many of the bytes at `text` a test takes from the first on, looking at 16 at once where
+// the machine can; `limit` bytes at the most.
+template <typename Test>
+size_t LeadingBytes(const char* text, size_t limit, Test test) {
+  size_t count = 0;
+  while (count < limit && test(text[count])) ++count;
+  return count;
+}
+
+#if defined(__SSE2__)
+// The first of 16 bytes that is no name character, or 16: one compare of all 16 each.
+size_t NameBytesIn16(const char* text) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  // Bytes of 0x80 and more are negative here, and so fail the first compare.
+  __m128i named = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(' ')),
+                                _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x7f)));
+  for (char excluded : {',', ':', '<', '>', '{', '}'})
+    named = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(excluded)), named);
+  unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(named)) | 0x10000u;
+  return static_cast<size_t>(__builtin_ctz(others));
+}
+
+size_t DigitsIn16(const char* text) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                 _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+  unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(digits)) | 0x10000u;
+  return static_cast<size_t>(__builtin_ctz(others));
+}
+#endif
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The name characters at `text`, up to `limit`; `limit` bytes are there to be read.
+size_t NameBytes(const char* text, size_t limit) {
+#if defined(__SSE2__)
+  if (limit >= 16) {
+    size_t count = NameBytesIn16(text);
+    if (count < 16) return count;
+  }
+#endif
+  return LeadingBytes(text, limit, IsNameCharacter);
+}
+
+size_t DigitBytes(const char* text, size_t limit) {
+#if defined(__SSE2__)
+  if (limit >= 16) {
+    size_t count = DigitsIn16(text);
+    if (count < 16) return count;
+  }
+#endif
+  return LeadingBytes(text, limit, IsDigit);
+}
+
+// The first "<" from `from` on, before `end`; nullptr when there is none. The next tag is
+// mostly a few bytes away, and a look at 16 of them finds it without a call.
+const char* FindTagStart(const char* from, const char* end) {
+#if defined(__SSE2__)
+  if (end - from >= 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    auto found =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<'))));
+    if (found != 0) return from + __builtin_ctz(found);
+    from += 16;
+  }
+#endif
+  return static_cast<const char*>(std::memchr(from, '<', static_cast<size_t>(end - from)));
+}
+
 bool IsName(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), IsNameCharacter);
 }
-
-bool IsLayoutBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool IsEndOfRecordTag(std::string_view text) {
   return text.size() >= 5 && text[0] == '<' && IsFieldName(text.substr(1, 3), "EOR") &&
@@ -135,16 +204,6 @@ std::string AdifPlace(int record, uint64_t offset) {
          std::to_string(offset);
 }
 
-bool IsFieldName(std::string_view name, std::string_view upper_case_name) {
-  if (name.size() != upper_case_name.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper_case_name[i]) return false;
-  }
-  return true;
-}
-
 const AdifField* AdifRecord::Find(std::string_view upper_case_name) const {
   for (const AdifField& field : Fields) {
     if (IsFieldName(field.Name, upper_case_name)) return &field;
@@ -166,6 +225,16 @@ bool AdifReader::Fill(size_t needed) {
     if (at_end_) return false;
     if (begin_ > 0) {
       std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+      if (filling_ != nullptr) {
+        auto moved = [this](std::string_view& view) {
+          view = std::string_view(view.data() - begin_, view.size());
+        };
+        for (AdifField& field : filling_->Fields) {
+          moved(field.Name);
+          moved(field.Type);
+          moved(field.Value);
+        }
+      }
       end_ -= begin_;
       begin_ = 0;
     }
@@ -212,11 +281,7 @@ void AdifReader::Note(size_t at, AdifTextKind kind, const std::string& what) {
 }
 
 bool AdifReader::Holds(size_t from, size_t length, char c) const {
-  // Most texts are a few bytes: a loop without an early end looks at them fastest.
-  const char* text = buffer_.get() + begin_ + from;
-  bool found = false;
-  for (size_t i = 0; i < length; ++i) found |= text[i] == c;
-  return found;
+  return std::memchr(buffer_.get() + begin_ + from, c, length) != nullptr;
 }
 
 void AdifReader::CheckText(size_t from, size_t to) {
@@ -306,7 +371,8 @@ void AdifReader::NoteText(size_t at, std::string_view rest) {
   });
 }
 
-size_t AdifReader::ReadTag(size_t at, AdifRecord& record, bool& ended) {
+// Out of the way of ReadCommonTag's loop, which rarely needs it.
+[[gnu::noinline]] size_t AdifReader::ReadTag(size_t at, AdifRecord& record, bool& ended) {
   Have(at + kLongestTag + 2);
   size_t available = end_ - begin_;
   std::string_view rest(buffer_.get() + begin_ + at + 1,
@@ -343,7 +409,7 @@ size_t AdifReader::ReadTag(size_t at, AdifRecord& record, bool& ended) {
     }
     return 0;
   }
-  if (spans_.size() == kMostAdifFields) {
+  if (record.Fields.size() == kMostAdifFields) {
     CheckText(0, at);
     FailBeyondRepair(at, "the record has more than " + std::to_string(kMostAdifFields) +
                              " fields, the most a record may have");
@@ -393,20 +459,90 @@ size_t AdifReader::ReadTag(size_t at, AdifRecord& record, bool& ended) {
            "the value of " + name() + " runs past the next tag or the end of the file: " +
                "its length taken as " + std::to_string(length));
   }
-  auto offset = [](size_t place) { return static_cast<uint32_t>(place); };
-  spans_.push_back({offset(at), offset(name_end), offset(type_begin), offset(type_end),
-                    offset(tag_end), offset(tag_end + length), repaired});
+  AddField(record, at, name_end, type_begin, type_end, tag_end, length, repaired);
   return tag_end + length;
+}
+
+void AdifReader::AddField(AdifRecord& record, size_t at, size_t name_end, size_t type_begin,
+                          size_t type_end, size_t tag_end, size_t length, bool repaired) {
+  const char* text = buffer_.get() + begin_;
+  AdifField& field = record.Fields.emplace_back();
+  field.Name = std::string_view(text + at + 1, name_end - at - 1);
+  field.Type = std::string_view(text + type_begin, type_end - type_begin);
+  field.Value = std::string_view(text + tag_end, length);
+  field.Begin = at;
+  field.End = tag_end + length;
+  field.Repaired = repaired;
+}
+
+bool AdifReader::ReadCommonTags(size_t& at, size_t& next_tag, AdifRecord& record, bool& ended) {
+  // The buffer's place and size held here, where the fields written cannot change them.
+  const char* text = buffer_.get() + begin_;
+  const size_t available = end_ - begin_;
+  // ReadTag looks this far at the most, and reads more of the log for it while there is more.
+  constexpr size_t kFarthest = kLongestTag + 1;
+  const size_t last = at_end_ ? available : available > kFarthest ? available - kFarthest : 0;
+  size_t fields_left = kMostAdifFields - record.Fields.size();
+  bool read = false;
+  for (size_t at_tag = next_tag; at_tag < last && fields_left > 0 && at <= kLongestAdifRecord;
+       --fields_left) {
+    next_tag = at_tag;
+    const size_t seen = std::min(available - at_tag - 1, kFarthest);
+    const char* tag = text + at_tag + 1;
+    size_t name_size = NameBytes(tag, seen);
+    if (name_size == 0 || name_size == seen) break;
+    if (tag[name_size] == '>') {
+      if (!IsFieldName(std::string_view(tag, name_size), "EOR")) break;
+      record.EndTag = at_tag;
+      ended = true;
+      next_tag = std::string_view::npos;
+      at = at_tag + 1 + name_size + 1;
+      return true;
+    }
+    if (tag[name_size] != ':') break;
+    size_t digits = DigitBytes(tag + name_size + 1, seen - name_size - 1);
+    size_t close = name_size + 1 + digits;
+    if (digits == 0 || digits > kLongestLength || close == seen) break;
+    size_t declared = Number(std::string_view(tag + name_size + 1, digits));
+    size_t type_begin = at_tag + 1 + name_size;
+    size_t type_end = type_begin;
+    if (tag[close] == ':') {
+      if (close + 2 >= seen || !IsTypeIndicator(std::string_view(tag + close + 1, 1)) ||
+          tag[close + 2] != '>')
+        break;
+      type_begin = at_tag + 1 + close + 1;
+      type_end = type_begin + 1;
+      close += 2;
+    } else if (tag[close] != '>') {
+      break;
+    }
+    size_t tag_end = at_tag + 1 + close + 1;
+    if (declared > kLongestAdifValue || available - tag_end < declared) break;
+    // One search finds a "<" in the value, which ReadTag looks into, or else the next tag.
+    const char* found = FindTagStart(text + tag_end, text + available);
+    size_t after = found == nullptr ? std::string_view::npos : static_cast<size_t>(found - text);
+    if (after < tag_end + declared) break;
+    record.Fields.push_back({std::string_view(tag, name_size),
+                             std::string_view(text + type_begin, type_end - type_begin),
+                             std::string_view(text + tag_end, declared), at_tag, tag_end + declared,
+                             false});
+    at = tag_end + declared;
+    next_tag = after;
+    at_tag = after;
+    read = true;
+  }
+  return read;
 }
 
 bool AdifReader::Next(AdifRecord& record) {
   record.Fields.clear();
   record.Header = false;
   record.EndMissing = false;
-  spans_.clear();
+  filling_ = &record;
   if (header_possible_ && Have(1)) reading_ = buffer_.get()[begin_] == '<' ? 1 : 0;
   if (!header_possible_) reading_ = records_ + 1;
   size_t at = 0;
+  size_t next_tag = std::string_view::npos;  // a "<" at or after `at`, once a search found it
   bool ended = false;
   while (!ended) {
     if (at > kLongestAdifRecord) {
@@ -415,7 +551,7 @@ bool AdifReader::Next(AdifRecord& record) {
                               " bytes, the most a record may be");
     }
     if (!Have(at + 1)) {
-      if (spans_.empty()) {
+      if (record.Fields.empty()) {
         CheckText(0, at);
         ReportRepairs();
         rest_ = std::string_view(buffer_.get() + begin_, at);
@@ -432,33 +568,23 @@ bool AdifReader::Next(AdifRecord& record) {
     }
     const char* text = buffer_.get() + begin_;
     size_t available = end_ - begin_;
-    // Between fields there are a few blanks at most: they are looked at before a search.
-    size_t tag = at;
-    while (tag < available && tag < at + 8 && text[tag] != '<') ++tag;
-    if (tag == available || text[tag] != '<') {
-      const void* found = std::memchr(text + tag, '<', available - tag);
+    if (next_tag < at || next_tag >= available) {
+      const void* found = std::memchr(text + at, '<', available - at);
       if (found == nullptr) {
         at = available;
         continue;
       }
-      tag = static_cast<size_t>(static_cast<const char*>(found) - text);
+      next_tag = static_cast<size_t>(static_cast<const char*>(found) - text);
     }
+    if (ReadCommonTags(at, next_tag, record, ended)) continue;
+    size_t tag = next_tag;
+    next_tag = std::string_view::npos;
     size_t next = ReadTag(tag, record, ended);
     at = next != 0 ? next : tag + 1;
   }
   CheckText(0, at);
-  const char* text = buffer_.get() + begin_;
-  record.Bytes = std::string_view(text, at);
+  record.Bytes = std::string_view(buffer_.get() + begin_, at);
   record.Offset = offset_;
-  for (const FieldSpan& span : spans_) {
-    AdifField& field = record.Fields.emplace_back();
-    field.Name = std::string_view(text + span.Begin + 1, span.NameEnd - span.Begin - 1);
-    field.Type = std::string_view(text + span.TypeBegin, span.TypeEnd - span.TypeBegin);
-    field.Value = std::string_view(text + span.Value, span.End - span.Value);
-    field.Begin = span.Begin;
-    field.End = span.End;
-    field.Repaired = span.Repaired;
-  }
   if (Lenient()) ReportRepairs();
   header_possible_ = false;
   record.Number = record.Header ? 0 : ++records_;

@@ -67,8 +67,20 @@ struct AdifRecord {
   const AdifField* Find(std::string_view upper_case_name) const;
 };
 
-// Field names compare without letter case; `upper_case_name` is written in capitals.
-bool IsFieldName(std::string_view name, std::string_view upper_case_name);
+// The blanks that lay a log out between its tags: a writer keeps them with the field before.
+inline bool IsLayoutBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Field names compare without letter case; `upper_case_name` is written in capitals. Inline:
+// readers of a record ask it of every field.
+inline bool IsFieldName(std::string_view name, std::string_view upper_case_name) {
+  if (name.size() != upper_case_name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upper_case_name[i]) return false;
+  }
+  return true;
+}
 
 // Something a lenient reading took as a logging program would, and went on: each kind once
 // per record, at its first place there, with how often the record has it.
@@ -131,6 +143,15 @@ class AdifReader {
   // Reads the tag whose "<" is at `at` into `record`; returns where reading goes on, or 0 when
   // the "<" is text.
   size_t ReadTag(size_t at, AdifRecord& record, bool& ended);
+  // The tags of nearly every log, read one after another without ReadTag's checks: "<EOR>",
+  // and "<NAME:LENGTH>" or "<NAME:LENGTH:T>" whose value the buffer holds whole and that
+  // holds no "<". Starts at the "<" at `next_tag`; moves `at` past each tag it reads, and
+  // `next_tag` to the next "<" after it (npos: none in the buffer), or leaves it at the tag
+  // that ReadTag is to read. Whether it read a tag.
+  bool ReadCommonTags(size_t& at, size_t& next_tag, AdifRecord& record, bool& ended);
+  // Adds the field whose tag lies from `at` to `tag_end`, with a value of `length` bytes.
+  void AddField(AdifRecord& record, size_t at, size_t name_end, size_t type_begin, size_t type_end,
+                size_t tag_end, size_t length, bool repaired);
   // Tells of the text at `at`, whose "<" begins no tag: `rest` is what follows the "<".
   void NoteText(size_t at, std::string_view rest);
   // Where a value's bytes from `value` on first hold a tag, within `length`; `length` if not.
@@ -143,13 +164,6 @@ class AdifReader {
   bool Holds(size_t from, size_t length, char c) const;
   // Refuses or repairs the NUL bytes between `from` and `to`.
   void CheckText(size_t from, size_t to);
-
-  // A field's place while its record is read; views are made once the record is whole, since
-  // reading more may move the buffer.
-  struct FieldSpan {
-    uint32_t Begin, NameEnd, TypeBegin, TypeEnd, Value, End;
-    bool Repaired;
-  };
 
   Source source_;
   RepairReport repairs_;
@@ -167,7 +181,8 @@ class AdifReader {
   uint64_t offset_ = 0;  // of buffer_[begin_] in the file
   int records_ = 0;
   bool header_possible_ = true;
-  std::vector<FieldSpan> spans_;
+  // The record being read: its views follow the bytes when reading more moves them.
+  AdifRecord* filling_ = nullptr;
   std::string_view rest_;
   int reading_ = 0;  // the number of the record being read, for messages
 };

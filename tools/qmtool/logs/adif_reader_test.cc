@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 #include "support/test_logs.h"
 
@@ -427,6 +428,84 @@ TEST(AdifReaderTest, ARecordLongerThanOneReadIsReadWhole) {
   std::vector<Flat> records = ReadAll(log, size_t{1} << 16);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].bytes, log);
+}
+
+// Everything a reading gives, as text: each record with its fields, the repairs, the notes and
+// the error that ended it.
+std::string ReadingOf(const std::string& log, size_t step, bool lenient) {
+  std::string told;
+  auto repairs = [&told](const AdifRepair& repair) {
+    told += "repair " + std::to_string(repair.Record) + "@" + std::to_string(repair.Offset) + " " +
+            repair.What + " x" + std::to_string(repair.Count) + "\n";
+  };
+  auto notes = [&told](const AdifNote& note) {
+    told += "note " + std::to_string(note.Record) + "@" + std::to_string(note.Offset) + " " +
+            note.What + "\n";
+  };
+  AdifReader reader(test::SourceOf(log, step),
+                    lenient ? AdifReader::RepairReport(repairs) : nullptr, notes);
+  AdifRecord record;
+  try {
+    while (reader.Next(record)) {
+      told += "record " + std::to_string(record.Number) + "@" + std::to_string(record.Offset) +
+              (record.Header ? " header" : "") + (record.EndMissing ? " no end" : "") + " end " +
+              std::to_string(record.EndTag) + " [" + std::string(record.Bytes) + "]\n";
+      for (const AdifField& field : record.Fields) {
+        told += "  " + std::string(field.Name) + ":" + std::string(field.Type) + "=" +
+                std::string(field.Value) + "@" + std::to_string(field.Begin) + "-" +
+                std::to_string(field.End) + (field.Repaired ? " repaired" : "") + "\n";
+      }
+    }
+    told += "rest [" + std::string(reader.Rest()) + "]\n";
+  } catch (const AdifError& error) {
+    told += "error " + std::string(error.what()) + (error.lenient_repairs() ? " repairable" : "");
+  }
+  return told;
+}
+
+// A reading of the whole log at once takes the common tags by the short way, one of a byte at a
+// time mostly by the long one: both read every log alike, whatever its tags.
+TEST(AdifReaderTest, TheShortWayReadsAsTheLongOne) {
+  // Past the bytes that the long way looks at for a tag, so that the short way takes the tags
+  // before them.
+  const std::string tail = std::string(300, ' ') + "<EOR>";
+  const std::string kLongName = "APP_SOMELOGGER_A_LONG_FIELD_NAME";
+  const std::vector<std::string> logs = {
+      "<CALL:5>K1ABC<QSO_DATE:8:D>20260315<eor>" + tail,
+      "head<ADIF_VER:5>3.1.4<eoh>\n<call:5>k1abc <" + kLongName + ":2>ab<EoR>" + tail,
+      "<COMMENT:9>a <b> <c><CALL:3>W1A<EOR><NOTES:12>x<EOR><A:1>b" + tail,
+      "<CALL:5>K1<EOR>" + tail,                       // a length taking in the record's end
+      "<CALL:99>K1ABC<EOR>" + tail,                   // past the end of the file
+      "<CALL:1234567890>K<EOR>" + tail,               // more digits than a length has
+      "<CALL:5:DD>K1ABC<CALL:5:1>K1ABC<EOR>" + tail,  // no type indicator
+      "<CALL:>K<CALL>K<CALL:5x>K1ABC<C\x80LL:1>K<C,LL:1>K<EOR>" + tail,
+      "<EOH><CALL:1>K<EOR><EOH>" + tail,            // a second header
+      std::string("<CALL:3>A\0B<EOR>", 16) + tail,  // a NUL byte
+      "<CALL:1>K<QSL_VIA:" + std::to_string(kLongestAdifValue + 1) + ">W1AW<EOR>" + tail,
+      "<" + std::string(300, 'N') + ":1>K<EOR>" + tail,
+      "<CALL:5>K1ABC" + tail.substr(0, 280),  // no end
+      std::string(250, '<') + "<CALL:1>K<EOR>" + tail,
+  };
+  std::vector<std::string> longer = logs;
+  // A value longer than any may be, read in full with the long one before it.
+  const size_t kLong = kLongestAdifValue - 1000;
+  longer.push_back("<A:" + std::to_string(kLong) + ">" + std::string(kLong, 'a') +
+                   "<EOR><B:" + std::to_string(kLongestAdifValue + 1) + ">" +
+                   std::string(kLongestAdifValue + 1, 'b') + "<EOR>" + tail);
+  // Records that lie across the reads of the whole-log reading, whose fields move with them.
+  std::string many;
+  for (size_t i = 0; many.size() < (size_t{3} << 20); ++i)
+    many += "<CALL:" + std::to_string(5 + i % 7) + ">" + std::string(5 + i % 7, 'K') +
+            "<COMMENT:" + std::to_string(i % 500) + ">" + std::string(i % 500, 'c') + " <EOR>\n";
+  longer.push_back(many);
+  for (const std::string& log : longer) {
+    SCOPED_TRACE(log.substr(0, 60));
+    for (bool lenient : {false, true}) {
+      std::string whole = ReadingOf(log, std::numeric_limits<size_t>::max(), lenient);
+      EXPECT_EQ(whole, ReadingOf(log, log.size() > 100000 ? 4093 : 1, lenient));
+      EXPECT_EQ(whole, ReadingOf(log, 300, lenient));
+    }
+  }
 }
 
 TEST(AdifReaderTest, FieldNamesCompareWithoutLetterCase) {

@@ -6,8 +6,6 @@
 namespace qm::tool {
 namespace {
 
-bool IsLayoutBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 bool IsOwnField(const AdifField& field) {
   if (field.Name.size() < kOwnFieldPrefix.size()) return false;
   return IsFieldName(field.Name.substr(0, kOwnFieldPrefix.size()), kOwnFieldPrefix);
@@ -87,12 +85,38 @@ void WriteRecord(const AdifRecord& record, const Annotation* annotation, std::st
   if (record.EndMissing) out += "<EOR>";
 }
 
-bool Repaired(const AdifRecord& record) {
-  if (record.EndMissing) return true;
+// The fields annotate reads, each the first of its name, found in one pass over the record.
+struct QsoFields {
+  const AdifField* Call = nullptr;
+  const AdifField* Date = nullptr;
+  const AdifField* Via = nullptr;
+  bool Repaired = false;  // a length cut or a missing <EOR>
+};
+
+QsoFields FieldsOf(const AdifRecord& record) {
+  QsoFields fields;
+  fields.Repaired = record.EndMissing;
+  auto first = [](const AdifField*& found, const AdifField& field, std::string_view name) {
+    if (found == nullptr && IsFieldName(field.Name, name)) found = &field;
+  };
   for (const AdifField& field : record.Fields) {
-    if (field.Repaired) return true;
+    fields.Repaired |= field.Repaired;
+    // Most names are of none of these sizes, and are passed over at once.
+    switch (field.Name.size()) {
+      case 4:
+        first(fields.Call, field, "CALL");
+        break;
+      case 7:
+        first(fields.Via, field, "QSL_VIA");
+        break;
+      case 8:
+        first(fields.Date, field, "QSO_DATE");
+        break;
+      default:
+        break;
+    }
   }
-  return false;
+  return fields;
 }
 
 }  // namespace
@@ -110,22 +134,22 @@ AnnotateCounts AnnotateLog(AdifReader& reader, RouteBook& book, const AnnotateOp
       continue;
     }
     ++counts.Read;
-    const AdifField* call = record.Find("CALL");
-    std::string_view station = call ? Trimmed(call->Value) : std::string_view();
+    QsoFields fields = FieldsOf(record);
+    std::string_view station = fields.Call ? Trimmed(fields.Call->Value) : std::string_view();
     const IssueRoutes* issue = nullptr;
     RouteBook::Found found;
     if (station.empty()) {
       ++counts.WithoutCall;
     } else {
-      const AdifField* date = record.Find("QSO_DATE");
-      std::optional<Day> day = date ? ParseAdifDate(Trimmed(date->Value)) : std::nullopt;
+      std::optional<Day> day =
+          fields.Date ? ParseAdifDate(Trimmed(fields.Date->Value)) : std::nullopt;
       if (!day) ++counts.WithoutDate;
       found = book.Find(station);
       if (found.Routes) issue = found.Routes->InForce(day, options.Current);
       if (!issue) ++counts.NotListed;
     }
     if (!issue) {
-      if (Repaired(record)) {
+      if (fields.Repaired) {
         annotated.clear();
         WriteRecord(record, nullptr, annotated);
         out.Write(annotated);
@@ -138,8 +162,7 @@ AnnotateCounts AnnotateLog(AdifReader& reader, RouteBook& book, const AnnotateOp
     annotation.ToViaCall = !annotation.Via.empty();
     counts.FromBaseCall += !found.BaseCall.empty();
     counts.NotViaWarnings += !issue->NotVia.empty();
-    const AdifField* own_via = record.Find("QSL_VIA");
-    std::string_view own = own_via ? Trimmed(own_via->Value) : std::string_view();
+    std::string_view own = fields.Via ? Trimmed(fields.Via->Value) : std::string_view();
     std::string own_destination = DestinationIn(own);
     // Text that names no call is kept for the operator to read; the card still goes as the
     // route says.

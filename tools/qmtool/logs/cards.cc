@@ -1,8 +1,8 @@
 #include "logs/cards.h"
 
 #include <algorithm>
-#include <numeric>
-#include <unordered_map>
+#include <cstring>
+#include <stdexcept>
 
 #include "base/text.h"
 #include "common/csv_field.h"
@@ -13,10 +13,10 @@
 namespace qm::tool {
 namespace {
 
-std::string_view ValueOf(const AdifRecord& record, std::string_view name) {
-  const AdifField* field = record.Find(name);
-  if (field == nullptr) return {};
-  std::string_view value = field->Value;
+// Output is made in a buffer and written in pieces of about this size.
+constexpr size_t kPrintedPiece = size_t{1} << 20;
+
+std::string_view Trimmed(std::string_view value) {
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r' ||
                             value.back() == '\n'))
@@ -24,193 +24,496 @@ std::string_view ValueOf(const AdifRecord& record, std::string_view name) {
   return value;
 }
 
-bool NeedsCard(const AdifRecord& record, const CardOptions& options) {
-  std::string sent = UpperCase(ValueOf(record, "QSL_SENT"));
-  if (UpperCase(ValueOf(record, "QSL_SENT_VIA")) == "E") return false;
-  if (sent == "R" || sent == "Q") return true;
-  return options.All && sent != "Y";
+// The fields cards reads, each the first of its name, trimmed; found in one pass.
+struct QsoValues {
+  std::string_view Call, QsoDate, TimeOn, Band, Mode, RstSent, Sent, SentVia, Via;
+};
+
+QsoValues ValuesOf(const AdifRecord& record) {
+  QsoValues values;
+  std::array<bool, 9> found{};
+  auto take = [&](size_t slot, std::string_view& value, const AdifField& field,
+                  std::string_view name) {
+    if (found[slot] || !IsFieldName(field.Name, name)) return false;
+    found[slot] = true;
+    value = Trimmed(field.Value);
+    return true;
+  };
+  for (const AdifField& field : record.Fields) {
+    switch (field.Name.size()) {
+      case 4:
+        take(0, values.Call, field, "CALL") || take(1, values.Band, field, "BAND") ||
+            take(2, values.Mode, field, "MODE");
+        break;
+      case 7:
+        take(3, values.TimeOn, field, "TIME_ON") || take(4, values.Via, field, "QSL_VIA");
+        break;
+      case 8:
+        take(5, values.QsoDate, field, "QSO_DATE") || take(6, values.RstSent, field, "RST_SENT") ||
+            take(7, values.Sent, field, "QSL_SENT");
+        break;
+      case 12:
+        take(8, values.SentVia, field, "QSL_SENT_VIA");
+        break;
+      default:
+        break;
+    }
+  }
+  return values;
 }
 
-// The cards' indexes, direct cards first, then by destination; each destination's cards in log
-// order. Each destination is ranked once and the cards placed by their rank in one pass:
-// sorting the cards themselves would compare their texts millions of times in a long log.
-std::vector<size_t> ByDestination(const CardList& cards) {
-  std::unordered_map<std::string_view, uint32_t> group_of;
-  std::vector<std::string_view> vias;
-  std::vector<uint32_t> groups(cards.size());
-  for (size_t i = 0; i < cards.size(); ++i) {
-    auto [group, added] = group_of.try_emplace(cards.ViaOf(i), static_cast<uint32_t>(vias.size()));
-    if (added) vias.push_back(cards.ViaOf(i));
-    groups[i] = group->second;
-  }
-  std::vector<uint32_t> sorted(vias.size());
-  std::iota(sorted.begin(), sorted.end(), 0);
-  std::sort(sorted.begin(), sorted.end(),
-            [&vias](uint32_t a, uint32_t b) { return vias[a] < vias[b]; });
-  std::vector<size_t> rank(vias.size());
-  for (size_t place = 0; place < sorted.size(); ++place) rank[sorted[place]] = place;
-  // Direct cards take the first ranks, the others the ranks after them.
-  auto key = [&](size_t index) {
-    return rank[groups[index]] + (cards.DirectOf(index) ? 0 : vias.size());
+// Whether a value is the one letter `upper`, in either case.
+bool IsLetter(std::string_view value, char upper) {
+  return value.size() == 1 && (value[0] == upper || value[0] == upper - 'A' + 'a');
+}
+
+bool NeedsCard(const QsoValues& values, const CardOptions& options) {
+  if (IsLetter(values.SentVia, 'E')) return false;
+  if (IsLetter(values.Sent, 'R') || IsLetter(values.Sent, 'Q')) return true;
+  return options.All && !IsLetter(values.Sent, 'Y');
+}
+
+// A card's place in the order of the lists: direct cards first, then by destination, each
+// destination's cards in log order. High and Low hold, from their first bit on, the section,
+// the destination's first eleven bytes, its size up to 12 and the card's place, so that the
+// two numbers compare as the cards do but for two destinations that both fill those bytes,
+// which are compared whole.
+struct Ranked {
+  uint64_t High;
+  uint64_t Low;
+
+  CardList::Place Place() const { return static_cast<CardList::Place>(Low); }
+  // All but the place.
+  uint64_t Destination() const { return Low >> 32; }
+  bool Whole() const { return (Low >> 35 & 0xf) <= kRankedBytes; }
+
+  static constexpr size_t kRankedBytes = 11;
+};
+
+Ranked RankedOf(std::string_view via, bool direct, CardList::Place place) {
+  auto byte = [&via](size_t i) -> uint64_t {
+    return i < via.size() ? static_cast<unsigned char>(via[i]) : 0;
   };
-  std::vector<size_t> start(2 * vias.size() + 1, 0);
-  for (size_t i = 0; i < cards.size(); ++i) ++start[key(i) + 1];
-  for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
-  std::vector<size_t> order(cards.size());
-  for (size_t i = 0; i < cards.size(); ++i) order[start[key(i)]++] = i;
-  return order;
+  uint64_t high = direct ? 0 : uint64_t{1} << 63;
+  for (size_t i = 0; i < 7; ++i) high |= byte(i) << (55 - 8 * i);
+  high |= byte(7) >> 1;
+  uint64_t low = (byte(7) & 1) << 63 | byte(8) << 55 | byte(9) << 47 | byte(10) << 39;
+  low |= std::min<uint64_t>(via.size(), Ranked::kRankedBytes + 1) << 35 | place;
+  return {high, low};
+}
+
+// The cards in the lists' order, with what sorting and grouping compare.
+class CardOrder {
+ public:
+  explicit CardOrder(const CardList& cards) : cards_(cards) {
+    ranked_.reserve(cards.size());
+    cards.ForEach([this](const Card& card, CardList::Place place) {
+      ranked_.push_back(RankedOf(card.Via, card.Direct, place));
+      direct_ += card.Direct;
+    });
+    std::sort(ranked_.begin(), ranked_.end(), [this](const Ranked& a, const Ranked& b) {
+      if (a.High != b.High) return a.High < b.High;
+      if (a.Destination() == b.Destination() && !a.Whole()) {
+        int order = cards_.At(a.Place()).Via.compare(cards_.At(b.Place()).Via);
+        if (order != 0) return order < 0;
+      }
+      return a.Low < b.Low;
+    });
+  }
+
+  size_t size() const { return ranked_.size(); }
+  size_t direct() const { return direct_; }
+  // The card at `index`, with the one kAhead after it asked of the memory already.
+  Card At(size_t index) const {
+    if (index + kAhead < ranked_.size())
+      __builtin_prefetch(cards_.BytesAt(ranked_[index + kAhead].Place()));
+    return cards_.At(ranked_[index].Place());
+  }
+  // Where the group that begins at `index` ends.
+  size_t GroupEnd(size_t index) const {
+    size_t end = index + 1;
+    while (end < ranked_.size() && SameGroup(index, end)) ++end;
+    return end;
+  }
+  // How many destinations, direct and other apart.
+  size_t Groups() const {
+    size_t groups = 0;
+    for (size_t index = 0; index < ranked_.size(); index = GroupEnd(index)) ++groups;
+    return groups;
+  }
+
+ private:
+  static constexpr size_t kAhead = 8;
+  bool SameGroup(size_t a, size_t b) const {
+    const Ranked& first = ranked_[a];
+    const Ranked& other = ranked_[b];
+    if (first.High != other.High || first.Destination() != other.Destination()) return false;
+    return first.Whole() || cards_.At(first.Place()).Via == cards_.At(other.Place()).Via;
+  }
+
+  const CardList& cards_;
+  std::vector<Ranked> ranked_;
+  size_t direct_ = 0;
+};
+
+// Text made in a buffer and written to `out` a piece at a time.
+class Printed {
+ public:
+  explicit Printed(std::ostream& out) : out_(out) { text_.reserve(kPrintedPiece + 4096); }
+  ~Printed() { Flush(); }
+  Printed(const Printed&) = delete;
+  Printed& operator=(const Printed&) = delete;
+
+  std::string& text() { return text_; }
+  // Writes the buffer out once a piece is full.
+  void Line() {
+    if (text_.size() >= kPrintedPiece) Flush();
+  }
+  void Flush() {
+    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
+  }
+
+ private:
+  std::ostream& out_;
+  std::string text_;
+};
+
+void AppendPadded(std::string& out, std::string_view text, size_t width) {
+  out += text;
+  if (text.size() < width) out.append(width - text.size(), ' ');
 }
 
 // A QSO as the lists show it; a QSL_VIA that names no call follows, for the operator to read.
-std::string QsoLine(const Card& card) {
-  std::string line = "  " + PaddedWithBlanks(card.Call, 13) + " " +
-                     PaddedWithBlanks(card.QsoDate, 8) + "  " + PaddedWithBlanks(card.TimeOn, 6) +
-                     "  " + PaddedWithBlanks(card.Band, 6) + "  ";
-  if (card.ViaText.empty()) return line + std::string(card.Mode) + "\n";
-  return line + PaddedWithBlanks(card.Mode, 6) + "  QSL_VIA \"" + PrintableText(card.ViaText) +
-         "\"\n";
+void AppendQsoLine(const Card& card, std::string& out) {
+  out += "  ";
+  AppendPadded(out, card.Call, 13);
+  out += ' ';
+  AppendPadded(out, card.QsoDate, 8);
+  out += "  ";
+  AppendPadded(out, card.TimeOn, 6);
+  out += "  ";
+  AppendPadded(out, card.Band, 6);
+  out += "  ";
+  if (card.ViaText.empty()) {
+    out += card.Mode;
+    out += '\n';
+    return;
+  }
+  AppendPadded(out, card.Mode, 6);
+  out += "  QSL_VIA \"";
+  out += PrintableText(card.ViaText);
+  out += "\"\n";
 }
 
-void PrintSection(const char* title, const CardList& cards, const std::vector<size_t>& order,
-                  bool direct, bool& first_section, std::ostream& out) {
-  auto is_of_section = [&](size_t index) { return cards.DirectOf(index) == direct; };
-  auto begin = std::find_if(order.begin(), order.end(), is_of_section);
-  if (begin == order.end()) return;
-  out << (first_section ? "" : "\n") << title << "\n";
+void PrintSection(const char* title, const CardOrder& order, bool direct, bool& first_section,
+                  Printed& printed) {
+  size_t begin = direct ? 0 : order.direct();
+  size_t end = direct ? order.direct() : order.size();
+  if (begin == end) return;
+  std::string& out = printed.text();
+  out += first_section ? "" : "\n";
+  out += title;
+  out += '\n';
   first_section = false;
-  for (auto group = begin; group != order.end() && is_of_section(*group);) {
-    std::string_view via = cards.ViaOf(*group);
-    auto end = std::find_if(group, order.end(), [&](size_t index) {
-      return !is_of_section(index) || cards.ViaOf(index) != via;
-    });
-    out << "\n"
-        << via << ": " << Counted(static_cast<size_t>(end - group), "card", "cards") << "\n";
-    for (auto index = group; index != end; ++index) out << QsoLine(cards[*index]);
-    group = end;
+  for (size_t group = begin; group < end;) {
+    size_t group_end = order.GroupEnd(group);
+    Card first = order.At(group);
+    out += '\n';
+    out += first.Via;
+    out += ": ";
+    out += Counted(group_end - group, "card", "cards");
+    out += '\n';
+    AppendQsoLine(first, out);
+    for (size_t index = group + 1; index < group_end; ++index) {
+      AppendQsoLine(order.At(index), out);
+      printed.Line();
+    }
+    printed.Line();
+    group = group_end;
   }
 }
 
 // The QSOs that get no card, and the total line.
-void PrintPiratesAndTotal(const LogCards& log, const std::vector<size_t>& order, bool first_section,
-                          std::ostream& out) {
+void PrintPiratesAndTotal(const LogCards& log, const CardOrder& order, bool first_section,
+                          Printed& printed) {
+  std::string& out = printed.text();
   if (log.Pirates.size() > 0) {
-    out << (first_section ? "" : "\n") << "Pirates, no card to send\n\n";
+    out += first_section ? "" : "\n";
+    out += "Pirates, no card to send\n\n";
     first_section = false;
-    for (size_t i = 0; i < log.Pirates.size(); ++i) out << QsoLine(log.Pirates[i]);
+    log.Pirates.ForEach([&](const Card& card, CardList::Place) {
+      AppendQsoLine(card, out);
+      printed.Line();
+    });
   }
-  const CardList& cards = log.Cards;
-  size_t direct = 0;
-  size_t destinations = 0;
-  for (size_t i = 0; i < order.size(); ++i) {
-    direct += cards.DirectOf(order[i]);
-    destinations += i == 0 || cards.ViaOf(order[i]) != cards.ViaOf(order[i - 1]) ||
-                    cards.DirectOf(order[i]) != cards.DirectOf(order[i - 1]);
-  }
-  out << (first_section ? "" : "\n") << "Total: " << Counted(cards.size(), "card", "cards")
-      << " in " << Counted(destinations, "group", "groups") << ", " << direct << " direct, "
-      << cards.size() - direct << " bureau and other";
+  size_t cards = order.size();
+  out += first_section ? "" : "\n";
+  out += "Total: " + Counted(cards, "card", "cards") + " in " +
+         Counted(order.Groups(), "group", "groups") + ", " + std::to_string(order.direct()) +
+         " direct, " + std::to_string(cards - order.direct()) + " bureau and other";
   if (log.WithoutCall > 0 || log.Pirates.size() > 0) {
-    out << "; no card for " << Counted(log.WithoutCall, "QSO without CALL", "QSOs without CALL")
-        << " and " << Counted(log.Pirates.size(), "QSO of a pirate", "QSOs of pirates");
+    out += "; no card for " + Counted(log.WithoutCall, "QSO without CALL", "QSOs without CALL") +
+           " and " + Counted(log.Pirates.size(), "QSO of a pirate", "QSOs of pirates");
   }
-  out << "\n";
+  out += '\n';
+}
+
+// The bytes of a card's header: its flags, then the numbers of its shared texts.
+enum CardFlags : uint8_t {
+  kDirect = 1,
+  kViaIsCall = 2,    // the call is where the card goes: its text is kept once
+  kRouted = 4,       // the number of its route's texts follows
+  kCommonWords = 8,  // the number of its band, mode, RST and QSL_SENT_VIA follows
+  kLongSizes = 16,   // its sizes take four bytes each, not one
+  kCommonDate = 32,  // the number of its QSO date follows
+};
+
+constexpr size_t kMostWordSets = 65535;
+
+void AppendNumber(std::string& out, uint32_t number, size_t bytes) {
+  std::array<char, 4> little_endian;
+  for (size_t i = 0; i < little_endian.size(); ++i)
+    little_endian[i] = static_cast<char>(number >> (8 * i) & 0xff);
+  out.append(little_endian.data(), bytes);
+}
+
+// A multiply and a shift per eight bytes, for the tables of shared texts.
+uint64_t TextHash(std::string_view text) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15;
+  uint64_t hash = text.size() * kMultiplier;
+  while (!text.empty()) {
+    uint64_t word = 0;
+    size_t size = std::min(text.size(), sizeof word);
+    std::memcpy(&word, text.data(), size);
+    text.remove_prefix(size);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  return hash * kMultiplier ^ (hash >> 32);
+}
+
+uint32_t NumberAt(const char* bytes, size_t size) {
+  uint32_t number = 0;
+  for (size_t i = 0; i < size; ++i)
+    number |= uint32_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  return number;
 }
 
 }  // namespace
 
+std::optional<uint32_t> CardList::SharedTexts::NumberOf(std::span<const std::string_view> texts,
+                                                        size_t most) {
+  key_.clear();
+  for (std::string_view text : texts) {
+    AppendNumber(key_, static_cast<uint32_t>(text.size()), 4);
+    key_ += text;
+  }
+  uint64_t hash = TextHash(key_);
+  if (slots_.empty()) slots_.assign(64, 0);
+  size_t slot = SlotOf(hash);
+  if (slots_[slot] != 0) return static_cast<uint32_t>((slots_[slot] & UINT32_MAX) - 1);
+  if (sets_.size() == most) return std::nullopt;
+  auto number = static_cast<uint32_t>(sets_.size());
+  sets_.push_back(key_);
+  slots_[slot] = (hash & ~uint64_t{UINT32_MAX}) | (number + 1);
+  if (2 * sets_.size() > slots_.size()) {
+    std::vector<uint64_t> taken(2 * slots_.size(), 0);
+    taken.swap(slots_);
+    for (uint64_t entry : taken) {
+      if (entry == 0) continue;
+      size_t at = TextHash(sets_[(entry & UINT32_MAX) - 1]) & (slots_.size() - 1);
+      while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = entry;
+    }
+  }
+  return number;
+}
+
+size_t CardList::SharedTexts::SlotOf(uint64_t hash) const {
+  size_t mask = slots_.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    uint64_t entry = slots_[at];
+    if (entry == 0) return at;
+    if ((entry ^ hash) >> 32 == 0 && sets_[(entry & UINT32_MAX) - 1] == key_) return at;
+  }
+}
+
+void CardList::SharedTexts::Get(uint32_t number, std::span<std::string_view> texts) const {
+  std::string_view set = sets_[number];
+  for (std::string_view& text : texts) {
+    uint32_t size = NumberAt(set.data(), 4);
+    text = set.substr(4, size);
+    set.remove_prefix(4 + size);
+  }
+}
+
 void CardList::Add(const Card& card) {
-  const std::string_view texts[kTexts] = {card.Via,   card.Call,    card.QsoDate, card.TimeOn,
-                                          card.Band,  card.Mode,    card.RstSent, card.SentVia,
-                                          card.Route, card.Address, card.Meaning, card.ViaText};
+  std::array<std::string_view, 3> route = {card.Route, card.Address, card.Meaning};
+  std::array<std::string_view, 4> words = {card.Band, card.Mode, card.RstSent, card.SentVia};
+  uint8_t flags = card.Direct ? kDirect : 0;
+  if (card.Via == card.Call) flags |= kViaIsCall;
+  std::optional<uint32_t> route_number;
+  if (!card.Route.empty() || !card.Address.empty() || !card.Meaning.empty()) {
+    route_number = routes_.NumberOf(route, UINT32_MAX);
+    flags |= kRouted;
+  }
+  std::optional<uint32_t> words_number = words_.NumberOf(words, kMostWordSets);
+  if (words_number) flags |= kCommonWords;
+  std::optional<uint32_t> date_number = dates_.NumberOf({&card.QsoDate, 1}, kMostWordSets);
+  if (date_number) flags |= kCommonDate;
+  std::array<std::string_view, 9> texts;
+  size_t count = 0;
+  if (!(flags & kViaIsCall)) texts[count++] = card.Via;
+  texts[count++] = card.Call;
+  if (!date_number) texts[count++] = card.QsoDate;
+  texts[count++] = card.TimeOn;
+  if (!words_number) {
+    for (std::string_view text : words) texts[count++] = text;
+  }
+  texts[count++] = card.ViaText;
   size_t size = 0;
-  for (std::string_view text : texts) size += text.size();
+  for (size_t i = 0; i < count; ++i) {
+    size += texts[i].size();
+    if (texts[i].size() > UINT8_MAX) flags |= kLongSizes;
+  }
+  size_t size_bytes = flags & kLongSizes ? 4 : 1;
+  size += 1 + (route_number ? 4 : 0) + (words_number ? 2 : 0) + (date_number ? 2 : 0) +
+          count * size_bytes;
+  // Each card begins on a place of its own.
+  size += (kPlaceBytes - size % kPlaceBytes) % kPlaceBytes;
   if (blocks_.empty() || blocks_.back().size() + size > blocks_.back().capacity()) {
-    blocks_.emplace_back().reserve(std::max(kBlockBytes, size));
+    size_t places = (size + kBlockBytes - 1) / kBlockBytes;
+    if (block_at_.size() + places > (size_t{UINT32_MAX} + 1) / kBlockPlaces)
+      throw std::runtime_error("the log asks for more cards than " +
+                               std::to_string((size_t{UINT32_MAX} + 1) * kPlaceBytes >> 30) +
+                               " GiB of them hold");
+    blocks_.emplace_back().reserve(places * kBlockBytes);
+    block_starts_.push_back(block_at_.size());
+    block_at_.insert(block_at_.end(), places, static_cast<uint32_t>(blocks_.size() - 1));
   }
   std::string& block = blocks_.back();
-  Stored stored{static_cast<uint32_t>(blocks_.size() - 1),
-                static_cast<uint32_t>(block.size()),
-                {},
-                card.Direct,
-                size > UINT16_MAX};
-  Ends ends;
-  for (size_t i = 0; i < kTexts; ++i) {
-    block += texts[i];
-    ends[i] = static_cast<uint32_t>(block.size() - stored.Begin);
-    stored.ShortEnds[i] = static_cast<uint16_t>(ends[i]);
+  size_t begin = block.size();
+  if (count_ % kMarkEvery == 0) marks_.push_back(PlaceOf(blocks_.size() - 1, begin));
+  block += static_cast<char>(flags);
+  if (route_number) AppendNumber(block, *route_number, 4);
+  if (words_number) AppendNumber(block, *words_number, 2);
+  if (date_number) AppendNumber(block, *date_number, 2);
+  for (size_t i = 0; i < count; ++i)
+    AppendNumber(block, static_cast<uint32_t>(texts[i].size()), size_bytes);
+  for (size_t i = 0; i < count; ++i) block += texts[i];
+  block.resize(begin + size);
+  ++count_;
+}
+
+std::pair<size_t, size_t> CardList::Where(Place place) const {
+  size_t block = block_at_[place / kBlockPlaces];
+  return {block, (place - block_starts_[block] * kBlockPlaces) * kPlaceBytes};
+}
+
+const char* CardList::BytesAt(Place place) const {
+  auto [block, at] = Where(place);
+  return blocks_[block].data() + at;
+}
+
+Card CardList::At(Place place, size_t& end) const {
+  auto [block_number, at] = Where(place);
+  const std::string& block = blocks_[block_number];
+  const char* bytes = block.data() + at;
+  auto flags = static_cast<uint8_t>(*bytes++);
+  Card card;
+  card.Direct = (flags & kDirect) != 0;
+  if (flags & kRouted) {
+    std::array<std::string_view, 3> route;
+    routes_.Get(NumberAt(bytes, 4), route);
+    card.Route = route[0];
+    card.Address = route[1];
+    card.Meaning = route[2];
+    bytes += 4;
   }
-  if (stored.Long) long_ends_.emplace(cards_.size(), ends);
-  cards_.push_back(stored);
-}
-
-CardList::Ends CardList::EndsOf(size_t index) const {
-  const Stored& stored = cards_[index];
-  if (stored.Long) return long_ends_.at(index);
-  Ends ends;
-  std::copy(stored.ShortEnds.begin(), stored.ShortEnds.end(), ends.begin());
-  return ends;
-}
-
-std::string_view CardList::TextsOf(size_t index) const {
-  const Stored& stored = cards_[index];
-  return std::string_view(blocks_[stored.Block]).substr(stored.Begin);
-}
-
-std::string_view CardList::ViaOf(size_t index) const {
-  const Stored& stored = cards_[index];
-  return TextsOf(index).substr(0, stored.Long ? long_ends_.at(index)[0] : stored.ShortEnds[0]);
+  std::array<std::string_view, 4> words;
+  if (flags & kCommonWords) {
+    words_.Get(NumberAt(bytes, 2), words);
+    bytes += 2;
+  }
+  if (flags & kCommonDate) {
+    dates_.Get(NumberAt(bytes, 2), {&card.QsoDate, 1});
+    bytes += 2;
+  }
+  std::array<std::string_view*, 9> texts;
+  size_t count = 0;
+  if (!(flags & kViaIsCall)) texts[count++] = &card.Via;
+  texts[count++] = &card.Call;
+  if (!(flags & kCommonDate)) texts[count++] = &card.QsoDate;
+  texts[count++] = &card.TimeOn;
+  if (!(flags & kCommonWords)) {
+    for (std::string_view& word : words) texts[count++] = &word;
+  }
+  texts[count++] = &card.ViaText;
+  size_t size_bytes = flags & kLongSizes ? 4 : 1;
+  const char* text = bytes + count * size_bytes;
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t size = NumberAt(bytes + i * size_bytes, size_bytes);
+    *texts[i] = std::string_view(text, size);
+    text += size;
+  }
+  if (flags & kViaIsCall) card.Via = card.Call;
+  card.Band = words[0];
+  card.Mode = words[1];
+  card.RstSent = words[2];
+  card.SentVia = words[3];
+  end = static_cast<size_t>(text - block.data());
+  end += (kPlaceBytes - end % kPlaceBytes) % kPlaceBytes;
+  return card;
 }
 
 Card CardList::operator[](size_t index) const {
-  const Stored& stored = cards_[index];
-  std::string_view text = TextsOf(index);
-  const Ends ends = EndsOf(index);
-  std::array<std::string_view, kTexts> texts;
-  uint32_t begin = 0;
-  for (size_t i = 0; i < kTexts; ++i) {
-    texts[i] = text.substr(begin, ends[i] - begin);
-    begin = ends[i];
+  Place place = marks_[index / kMarkEvery];
+  for (size_t skipped = 0; skipped < index % kMarkEvery; ++skipped) {
+    size_t end = 0;
+    At(place, end);
+    size_t block = Where(place).first;
+    place = end < blocks_[block].size() ? PlaceOf(block, end) : PlaceOf(block + 1, 0);
   }
-  return Card{texts[0], texts[1], texts[2], texts[3],  texts[4],  texts[5],     texts[6],
-              texts[7], texts[8], texts[9], texts[10], texts[11], stored.Direct};
+  return At(place);
 }
 
 LogCards CollectCards(AdifReader& reader, RouteBook& book, const CardOptions& options) {
   LogCards log;
   AdifRecord record;
+  std::string via;
   while (reader.Next(record)) {
-    if (record.Header || !NeedsCard(record, options)) continue;
+    if (record.Header) continue;
+    QsoValues values = ValuesOf(record);
+    if (!NeedsCard(values, options)) continue;
     ++log.Asked;
-    std::string call = UpperCase(ValueOf(record, "CALL"));
+    std::string call = UpperCase(values.Call);
     if (call.empty()) {
       ++log.WithoutCall;
       continue;
     }
     RouteBook::Found found = book.Find(call);
     const IssueRoutes* issue =
-        found.Routes
-            ? found.Routes->InForce(ParseAdifDate(ValueOf(record, "QSO_DATE")), options.Current)
-            : nullptr;
-    std::string_view own_via = ValueOf(record, "QSL_VIA");
-    std::string via = DestinationIn(own_via);
-    std::string_view via_text = via.empty() ? own_via : std::string_view();
+        found.Routes ? found.Routes->InForce(ParseAdifDate(values.QsoDate), options.Current)
+                     : nullptr;
+    via = values.Via.empty() ? std::string() : DestinationIn(values.Via);
+    std::string_view via_text = via.empty() ? values.Via : std::string_view();
     if (via.empty() && issue) via = ViaCallFor(*issue, call);
     bool to_route_call = issue && !issue->ViaCall.empty() && via == issue->ViaCall;
     if (via.empty()) via = call;
-    std::string_view sent_via = ValueOf(record, "QSL_SENT_VIA");
     Card card{via,
               call,
-              ValueOf(record, "QSO_DATE"),
-              ValueOf(record, "TIME_ON"),
-              ValueOf(record, "BAND"),
-              ValueOf(record, "MODE"),
-              ValueOf(record, "RST_SENT"),
-              sent_via,
+              values.QsoDate,
+              values.TimeOn,
+              values.Band,
+              values.Mode,
+              values.RstSent,
+              values.SentVia,
               issue ? std::string_view(issue->Text) : std::string_view(),
               to_route_call ? std::string_view(issue->Address) : std::string_view(),
               issue ? MeaningName(issue->Meaning) : std::string_view(),
               via_text,
-              UpperCase(sent_via) == "D"};
+              IsLetter(values.SentVia, 'D')};
     bool pirate = issue && issue->Meaning == RouteMeaning::kPirate;
     (pirate ? log.Pirates : log.Cards).Add(card);
   }
@@ -218,33 +521,39 @@ LogCards CollectCards(AdifReader& reader, RouteBook& book, const CardOptions& op
 }
 
 void PrintCards(const LogCards& cards, std::ostream& out) {
-  std::vector<size_t> order = ByDestination(cards.Cards);
+  CardOrder order(cards.Cards);
+  Printed printed(out);
   bool first_section = true;
-  PrintSection("Direct cards", cards.Cards, order, true, first_section, out);
-  PrintSection("Bureau and other cards", cards.Cards, order, false, first_section, out);
-  PrintPiratesAndTotal(cards, order, first_section, out);
+  PrintSection("Direct cards", order, true, first_section, printed);
+  PrintSection("Bureau and other cards", order, false, first_section, printed);
+  PrintPiratesAndTotal(cards, order, first_section, printed);
 }
 
 void PrintCardsCsv(const LogCards& cards, std::ostream& out, std::ostream& summary) {
-  out << "via,call,qso_date,time_on,band,mode,rst_sent,qsl_sent_via,route,address,meaning,"
-         "qsl_via_text\r\n";
-  std::vector<size_t> order = ByDestination(cards.Cards);
-  std::string line;
-  for (size_t index : order) {
-    Card card = cards.Cards[index];
-    line.clear();
-    for (std::string_view value :
-         {card.Via, card.Call, card.QsoDate, card.TimeOn, card.Band, card.Mode, card.RstSent,
-          card.SentVia, card.Route, card.Address, card.Meaning}) {
-      AppendCsvField(value, line);
-      line += ',';
+  CardOrder order(cards.Cards);
+  {
+    Printed printed(out);
+    std::string& line = printed.text();
+    line +=
+        "via,call,qso_date,time_on,band,mode,rst_sent,qsl_sent_via,route,address,meaning,"
+        "qsl_via_text\r\n";
+    for (size_t index = 0; index < order.size(); ++index) {
+      Card card = order.At(index);
+      for (std::string_view value :
+           {card.Via, card.Call, card.QsoDate, card.TimeOn, card.Band, card.Mode, card.RstSent,
+            card.SentVia, card.Route, card.Address, card.Meaning}) {
+        AppendCsvField(value, line);
+        line += ',';
+      }
+      AppendCsvField(card.ViaText, line);
+      line += "\r\n";
+      printed.Line();
     }
-    AppendCsvField(card.ViaText, line);
-    line += "\r\n";
-    out << line;
   }
-  if (cards.WithoutCall > 0 || cards.Pirates.size() > 0)
-    PrintPiratesAndTotal(cards, order, true, summary);
+  if (cards.WithoutCall > 0 || cards.Pirates.size() > 0) {
+    Printed printed(summary);
+    PrintPiratesAndTotal(cards, order, true, printed);
+  }
 }
 
 std::string NoCardAsked(const std::string& log, const CardOptions& options) {

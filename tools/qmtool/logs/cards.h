@@ -6,10 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "logs/adif_reader.h"
@@ -44,38 +45,81 @@ struct Card {
   bool Direct = false;  // QSL_SENT_VIA is D
 };
 
-// Cards kept as compactly as they can be: a long log asks for hundreds of thousands. Their
-// texts are kept in blocks that never move and the cards in a deque, so that the list grows
-// without ever holding a copy of itself.
+// Cards kept as compactly as they can be: a long log asks for a million. Each card's texts
+// follow a byte of flags and their lengths in blocks that never move, one card after another;
+// the texts of a route, the same for every card of its call, are kept once for all of them.
 class CardList {
  public:
+  // Where a card lies, in four-byte steps through the blocks, so that places grow in log
+  // order and a sort record holds one in four bytes.
+  using Place = uint32_t;
+
   void Add(const Card& card);  // copies the card's texts
-  size_t size() const { return cards_.size(); }
-  // The card's texts last as long as the list.
+  size_t size() const { return count_; }
+  // The card's texts last as long as the list. A card is found from the nearest of every
+  // kMarkEvery-th: a walk through all of them is ForEach's.
   Card operator[](size_t index) const;
-  // Only what sorting and grouping compare, without the rest.
-  std::string_view ViaOf(size_t index) const;
-  bool DirectOf(size_t index) const { return cards_[index].Direct; }
+  // `visit(card, place)` for each card, in log order.
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (size_t block = 0; block < blocks_.size(); ++block) {
+      for (size_t at = 0; at < blocks_[block].size();) {
+        Place place = PlaceOf(block, at);
+        visit(At(place, at), place);
+      }
+    }
+  }
+  // The card at `place`; `end` set to where the next one begins in its block.
+  Card At(Place place, size_t& end) const;
+  Card At(Place place) const {
+    size_t end = 0;
+    return At(place, end);
+  }
+  // Its first bytes, for the processor to fetch before they are read.
+  const char* BytesAt(Place place) const;
 
  private:
-  static constexpr size_t kTexts = 12;
   static constexpr size_t kBlockBytes = 1 << 20;
-  using Ends = std::array<uint32_t, kTexts>;  // where each text ends, from the card's first
-  // 36 bytes a card: the ends of its texts fit 16 bits but for a card whose texts are longer
-  // than that in all (a QSL_VIA of a whole letter), whose ends are kept apart.
-  struct Stored {
-    uint32_t Block;  // of its texts in blocks_
-    uint32_t Begin;  // in that block
-    std::array<uint16_t, kTexts> ShortEnds;
-    bool Direct;
-    bool Long;  // its ends are in long_ends_
-  };
-  Ends EndsOf(size_t index) const;
-  std::string_view TextsOf(size_t index) const;
+  static constexpr size_t kMarkEvery = 64;
 
-  std::vector<std::string> blocks_;  // each filled no further than it was reserved
-  std::deque<Stored> cards_;
-  std::unordered_map<size_t, Ends> long_ends_;
+  // Texts that many cards share, each set kept once, numbered from 0 in the order first met.
+  class SharedTexts {
+   public:
+    // The number of the set, or nullopt when `most` sets are there and this is none of them.
+    std::optional<uint32_t> NumberOf(std::span<const std::string_view> texts, size_t most);
+    // The set's texts, into `texts`.
+    void Get(uint32_t number, std::span<std::string_view> texts) const;
+
+   private:
+    // The slot of the set in key_, or the empty one where it would go.
+    size_t SlotOf(uint64_t hash) const;
+
+    // Each set's texts behind their sizes in four bytes; a deque, so that none moves.
+    std::deque<std::string> sets_;
+    // Open addressing, a power of two of slots, at most half of them taken: the high half of
+    // a set's hash and its number counted from 1; 0 when empty.
+    std::vector<uint64_t> slots_;
+    std::string key_;  // the set being looked up
+  };
+
+  // Each block takes kBlockBytes of places, or as many times that as its one long card needs.
+  static constexpr size_t kPlaceBytes = 4;
+  static constexpr size_t kBlockPlaces = kBlockBytes / kPlaceBytes;
+  Place PlaceOf(size_t block, size_t at) const {
+    return static_cast<Place>(block_starts_[block] * kBlockPlaces + at / kPlaceBytes);
+  }
+  // The block of `place`, and the byte there.
+  std::pair<size_t, size_t> Where(Place place) const;
+
+  std::vector<std::string> blocks_;   // each filled no further than it was reserved
+  std::vector<size_t> block_starts_;  // each block's first place, in kBlockPlaces
+  std::vector<uint32_t> block_at_;    // the block that each kBlockPlaces of places are in
+  size_t count_ = 0;
+  std::vector<Place> marks_;  // of every kMarkEvery-th card
+  SharedTexts routes_;        // route, address and meaning of a route in force
+  // Band, mode, RST sent and QSL_SENT_VIA: a log has few of them, each in many QSOs.
+  SharedTexts words_;
+  SharedTexts dates_;  // a log of years has some thousands of QSO dates
 };
 
 // What a log asks for: the cards to send, and the QSOs that get none.

@@ -229,7 +229,6 @@ TEST(CardsTest, EveryCardComesBackAsItWasAdded) {
     std::string call = "K" + std::to_string(k) + "ABC";
     Card card = list[k];
     EXPECT_EQ(card.Via, call);
-    EXPECT_EQ(list.ViaOf(k), call);
     EXPECT_EQ(card.Call, call);
     EXPECT_EQ(card.Mode, "CW");
     EXPECT_EQ(card.Route, "via W1AW");

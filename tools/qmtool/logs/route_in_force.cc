@@ -1,7 +1,7 @@
 #include "logs/route_in_force.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstring>
 
 #include "base/callsign.h"
 #include "base/code_page.h"
@@ -58,11 +58,10 @@ IssueRoutes& IssueOf(std::vector<IssueRoutes>& issues, const Route& route) {
 
 std::optional<Day> ParseAdifDate(std::string_view text) {
   if (text.size() != 8) return std::nullopt;
-  std::optional<int> year = DigitsValue(text.substr(0, 4));
-  std::optional<int> month = DigitsValue(text.substr(4, 2));
-  std::optional<int> day = DigitsValue(text.substr(6, 2));
-  if (!year || !month || !day) return std::nullopt;
-  return CalendarDay(*year, *month, *day);
+  // Read as one number of eight digits: annotate reads the date of every QSO with a call.
+  std::optional<int> digits = DigitsValue(text);
+  if (!digits) return std::nullopt;
+  return CalendarDay(*digits / 10000, *digits / 100 % 100, *digits % 100);
 }
 
 CallRoutes::CallRoutes(const CallAnswer& answer) {
@@ -135,19 +134,83 @@ std::string ViaCallFor(const IssueRoutes& issue, std::string_view call) {
 }
 
 RouteBook::RouteBook(const RouteData& data) : walk_(data) {
+  // The keys are kept in one string as they are met, and the table is made once all are known.
   ScanIndex(data, ScanDepth::kEntries, [this](const ScannedRecord& record) {
-    if (record.Entry && record.FirstOfKey) keys_.emplace(record.Key, nullptr);
+    if (!record.Entry || !record.FirstOfKey) return true;
+    key_begins_.push_back(key_bytes_.size());
+    key_bytes_ += record.Key;
     return true;
   });
+  key_begins_.push_back(key_bytes_.size());  // the end of the last
+  size_t keys = key_begins_.size() - 1;
+  // At most three slots in four taken: a call that is not listed is mostly turned away by its
+  // bit in listed_ before, and a listed one found within a few slots.
+  size_t slots = 16;
+  while (3 * slots < 4 * keys) slots *= 2;
+  slots_.resize(slots);
+  routes_.resize(keys);
+  // Five bits or more a key: a call that is not listed finds its bit clear six times in seven.
+  listed_.assign(slots * 4 / 64, 0);
+  for (size_t number = 0; number < keys; ++number) {
+    std::string_view key =
+        std::string_view(key_bytes_)
+            .substr(key_begins_[number], key_begins_[number + 1] - key_begins_[number]);
+    uint64_t hash = CallHash(key);
+    Slot& slot = SlotOf(key, hash);
+    if (slot.Number != 0) continue;  // a key the index holds twice
+    slot = {HeadOf(key), static_cast<uint32_t>(key.size()), static_cast<uint32_t>(number + 1)};
+    size_t bit = ListedBit(hash);
+    listed_[bit / 64] |= uint64_t{1} << (bit % 64);
+  }
+}
+
+uint64_t RouteBook::HeadOf(std::string_view key) {
+  uint64_t head = 0;
+  std::memcpy(&head, key.data(), std::min(key.size(), sizeof head));
+  return head;
+}
+
+uint64_t RouteBook::CallHash(std::string_view key) {
+  // A multiply and a shift per eight bytes: calls are short, and the table's size is a power
+  // of two, so that the slot is the hash's low bits.
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15;
+  uint64_t hash = key.size() * kMultiplier;
+  while (!key.empty()) {
+    hash = (hash ^ HeadOf(key)) * kMultiplier;
+    hash ^= hash >> 29;
+    key.remove_prefix(std::min(key.size(), sizeof(uint64_t)));
+  }
+  return hash * kMultiplier ^ (hash >> 32);
+}
+
+RouteBook::Slot& RouteBook::SlotOf(std::string_view key, uint64_t hash) {
+  size_t mask = slots_.size() - 1;
+  uint64_t head = HeadOf(key);
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    Slot& slot = slots_[at];
+    if (slot.Number == 0) return slot;
+    if (slot.Head != head || slot.Size != key.size()) continue;
+    // A key of eight bytes or fewer is its head: only a longer one is looked at further.
+    if (key.size() <= sizeof head ||
+        std::string_view(key_bytes_).substr(key_begins_[slot.Number - 1], slot.Size) == key)
+      return slot;
+  }
+}
+
+size_t RouteBook::ListedBit(uint64_t hash) const {
+  // Bits of the hash that the slot does not use.
+  return (hash >> 32) & (listed_.size() * 64 - 1);
 }
 
 const CallRoutes* RouteBook::RoutesOf(std::string_view key) {
-  auto found = keys_.find(key);
-  if (found == keys_.end()) return nullptr;
-  if (!found->second) {
-    found->second = std::make_unique<CallRoutes>(LookUpWithFollowUps(walk_, found->first));
-  }
-  return found->second.get();
+  uint64_t hash = CallHash(key);
+  size_t bit = ListedBit(hash);
+  if ((listed_[bit / 64] >> (bit % 64) & 1) == 0) return nullptr;
+  const Slot& slot = SlotOf(key, hash);
+  if (slot.Number == 0) return nullptr;
+  std::unique_ptr<CallRoutes>& routes = routes_[slot.Number - 1];
+  if (!routes) routes = std::make_unique<CallRoutes>(LookUpWithFollowUps(walk_, std::string(key)));
+  return routes.get();
 }
 
 RouteBook::Found RouteBook::Find(std::string_view call) {

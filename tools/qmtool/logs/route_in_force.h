@@ -4,12 +4,11 @@
 // Which of a call's listed routes holds for a QSO on a given day, and what it says about where
 // the card goes.
 
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "common/issue_date.h"
@@ -81,19 +80,32 @@ class RouteBook {
   Found Find(std::string_view call);
 
  private:
-  // Keys are found by the view of a call, without a string made of it.
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-  };
-
   // The routes of a listed key, looked up the first time they are asked for.
   const CallRoutes* RoutesOf(std::string_view key);
+  static uint64_t CallHash(std::string_view key);
+  // A key's first eight bytes, zero-padded.
+  static uint64_t HeadOf(std::string_view key);
+  size_t ListedBit(uint64_t hash) const;
+
+  // A listed key's place in the call table, with its head, so that a lookup mostly reads the
+  // slot alone.
+  struct Slot {
+    uint64_t Head = 0;
+    uint32_t Size = 0;
+    uint32_t Number = 0;  // of the key in key_begins_, counted from 1; 0: the slot is empty
+  };
+  // The slot of `key`, or the empty one where it would go.
+  Slot& SlotOf(std::string_view key, uint64_t hash);
 
   RouteWalk walk_;
   CallBuffer call_;
-  // Every key of the index, with its routes once they were looked up.
-  std::unordered_map<std::string, std::unique_ptr<CallRoutes>, KeyHash, std::equal_to<>> keys_;
+  std::string key_bytes_;
+  std::vector<size_t> key_begins_;                   // in key_bytes_, and its end after the last
+  std::vector<Slot> slots_;                          // a power of two of them, open addressing
+  std::vector<std::unique_ptr<CallRoutes>> routes_;  // of each key, once looked up
+  // A bit for each key's hash, set when a key has it: small enough to stay in the nearest
+  // cache, where the slots would not.
+  std::vector<uint64_t> listed_;
 };
 
 }  // namespace qm::tool
