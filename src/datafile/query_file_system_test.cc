@@ -3,51 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <tuple>
 #include <vector>
 
 #include "base/fatal_error.h"
 #include "datafile/memory_file_system.h"
+#include "support/recording_file_system.h"
 
 namespace qm {
 namespace {
 
 constexpr size_t kBlock = QueryFileSystem::BlockSize;
 
-// Files in memory that count their opens and record the byte ranges read from them.
-class CountingFileSystem : public FileSystem {
- public:
-  struct Range {
-    int64_t offset;
-    size_t length;
-    bool operator<(const Range& other) const {
-      return std::tie(offset, length) < std::tie(other.offset, other.length);
-    }
-  };
-
-  std::unique_ptr<ReadableFile> Open(const std::string& path, MissingFile missing) override {
-    ++opens;
-    return std::make_unique<Counted>(files.Open(path, missing), reads);
-  }
-
-  MemoryFileSystem files;
-  int opens = 0;
-  std::vector<Range> reads;
-
- private:
-  class Counted : public ReadableFile {
-   public:
-    Counted(std::unique_ptr<ReadableFile> file, std::vector<Range>& reads)
-        : file_(std::move(file)), reads_(reads) {}
-    size_t ReadAt(int64_t offset, uint8_t* buffer, size_t length) override {
-      reads_.push_back({offset, length});
-      return file_->ReadAt(offset, buffer, length);
-    }
-
-   private:
-    std::unique_ptr<ReadableFile> file_;
-    std::vector<Range>& reads_;
-  };
+// Files in memory whose opens are counted and whose reads are recorded.
+struct CountingFileSystem : test::RecordedFiles, test::ReadRecorder {
+  CountingFileSystem() : test::ReadRecorder(Files) {}
 };
 
 // Bytes that tell their offset apart: byte i is i * 7 + version, modulo 256.
@@ -83,10 +52,10 @@ TEST(QueryFileSystemTest, ReadsWhatTheFileHolds) {
   };
   for (const Case& c : cases) {
     CountingFileSystem disk;
-    disk.files.Add("F", Pattern(c.file_size));
+    disk.Files.Add("F", Pattern(c.file_size));
     QueryFileSystem query(disk);
     EXPECT_EQ(ReadThrough(query, "F", c.offset, c.length),
-              ReadThrough(disk.files, "F", c.offset, c.length))
+              ReadThrough(disk.Files, "F", c.offset, c.length))
         << c.file_size << " " << c.offset << " " << c.length;
   }
   // A missing data file reads as empty, as its file system says.
@@ -97,41 +66,41 @@ TEST(QueryFileSystemTest, ReadsWhatTheFileHolds) {
 
 TEST(QueryFileSystemTest, OneOpenAndEachByteReadOncePerQuery) {
   CountingFileSystem disk;
-  disk.files.Add("F", Pattern(300000));
+  disk.Files.Add("F", Pattern(300000));
   QueryFileSystem query(disk);
   // Views opened one after another, as the search, the walk and the dates open them, reading
   // records again and records beside them.
   for (int64_t offset : {132000, 66000, 132013, 221, 132000, 358020, 358020, 132026, 66000})
     ReadThrough(query, "F", offset, 13);
   EXPECT_EQ(disk.opens, 1);
-  std::set<CountingFileSystem::Range> distinct(disk.reads.begin(), disk.reads.end());
-  EXPECT_EQ(distinct.size(), disk.reads.size()) << "a block read twice";
-  EXPECT_EQ(disk.reads.size(), 4U);  // the blocks of 221, 66000, 132000 and 358020
+  std::set<test::ReadRecorder::Range> distinct(disk.ranges.begin(), disk.ranges.end());
+  EXPECT_EQ(distinct.size(), disk.ranges.size()) << "a block read twice";
+  EXPECT_EQ(disk.ranges.size(), 4U);  // the blocks of 221, 66000, 132000 and 358020
 
   // The next query opens the file anew and reads again.
   query.EndQuery();
   ReadThrough(query, "F", 132000, 13);
   EXPECT_EQ(disk.opens, 2);
-  EXPECT_EQ(disk.reads.size(), 5U);
+  EXPECT_EQ(disk.ranges.size(), 5U);
 }
 
 TEST(QueryFileSystemTest, AFileReplacedDuringAQueryIsSeenByTheNextQuery) {
   CountingFileSystem disk;
-  disk.files.Add("F", Pattern(100000, 0));
+  disk.Files.Add("F", Pattern(100000, 0));
   QueryFileSystem query(disk);
-  EXPECT_EQ(ReadThrough(query, "F", 0, 13), ReadThrough(disk.files, "F", 0, 13));
+  EXPECT_EQ(ReadThrough(query, "F", 0, 13), ReadThrough(disk.Files, "F", 0, 13));
   // Replaced as a rename replaces it: whoever holds the old file reads the old bytes on.
-  std::vector<uint8_t> old_far = ReadThrough(disk.files, "F", 90000, 13);
-  disk.files.Add("F", Pattern(100000, 1));
+  std::vector<uint8_t> old_far = ReadThrough(disk.Files, "F", 90000, 13);
+  disk.Files.Add("F", Pattern(100000, 1));
   EXPECT_EQ(ReadThrough(query, "F", 90000, 13), old_far);
   query.EndQuery();
-  EXPECT_EQ(ReadThrough(query, "F", 90000, 13), ReadThrough(disk.files, "F", 90000, 13));
+  EXPECT_EQ(ReadThrough(query, "F", 90000, 13), ReadThrough(disk.Files, "F", 90000, 13));
   EXPECT_NE(ReadThrough(query, "F", 90000, 13), old_far);
 }
 
 TEST(QueryFileSystemTest, TextFilesAreOpenedAsTheirFileSystemOpensThem) {
   CountingFileSystem disk;
-  disk.files.Add("QMHELP.TXT", "help\r\n");
+  disk.Files.Add("QMHELP.TXT", "help\r\n");
   QueryFileSystem query(disk);
   for (int k = 0; k < 2; ++k) {
     auto file = query.Open("QMHELP.TXT", MissingFile::kFatal);

@@ -25,8 +25,9 @@ int HighValue(uint8_t b1, uint8_t b2, uint8_t b3) {
 std::string Unpack(std::span<const uint8_t> bytes, CharBias bias) {
   // At a whole CharBias from 0 to 192 every value gives its code as it is, with nothing to round
   // and no code out of range: the files' common case, and the one a lookup meets most.
-  auto whole = static_cast<int>(bias);
-  bool direct = bias >= 0 && bias <= MaxCharBias && static_cast<CharBias>(whole) == bias;
+  // A bias out of range, infinite or not a number is never cast: only the rounding path meets it.
+  bool direct = bias >= 0 && bias <= MaxCharBias && bias == std::floor(bias);
+  int whole = direct ? static_cast<int>(bias) : 0;
   auto character = [direct, whole, bias](int value) {
     return direct ? static_cast<char>(value + whole) : CharacterFor(value, bias);
   };

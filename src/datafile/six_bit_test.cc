@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "datafile/codec_error.h"
@@ -72,6 +73,12 @@ TEST(IndexRecordTest, FatalCases) {
   EXPECT_THROW(DecodeIndexRecord(Bytes({63}), 200), CodecError);
   // A negative bias that pushes a code below 0.
   EXPECT_THROW(DecodeIndexRecord(Bytes({0}), -1), CodecError);
+  // A bias that is no number a character code can come from.
+  for (CharBias bias :
+       {std::numeric_limits<CharBias>::infinity(), -std::numeric_limits<CharBias>::infinity(),
+        std::numeric_limits<CharBias>::quiet_NaN(), CharBias{3e9F}}) {
+    EXPECT_THROW(DecodeIndexRecord(Bytes({0}), bias), CodecError) << bias;
+  }
 }
 
 TEST(IndexRecordTest, RoundsCodesHalfToEven) {

@@ -13,34 +13,6 @@ namespace {
 
 using Access = test::RecordingFileSystem::Access;
 
-// What the walk's views read, each read as the record of its view, above the file system that
-// opens the file for them.
-class ViewRecorder : public FileSystem {
- public:
-  explicit ViewRecorder(FileSystem& files) : files_(files) {}
-  std::unique_ptr<ReadableFile> Open(const std::string& path, MissingFile missing) override {
-    return std::make_unique<Recorder>(files_.Open(path, missing), accesses);
-  }
-  std::vector<Access> accesses;
-
- private:
-  class Recorder : public ReadableFile {
-   public:
-    Recorder(std::unique_ptr<ReadableFile> file, std::vector<Access>& accesses)
-        : file_(std::move(file)), accesses_(accesses) {}
-    size_t ReadAt(int64_t offset, uint8_t* buffer, size_t length) override {
-      accesses_.push_back(
-          {length, static_cast<RecordNumber>(offset / static_cast<int64_t>(length) + 1)});
-      return file_->ReadAt(offset, buffer, length);
-    }
-
-   private:
-    std::unique_ptr<ReadableFile> file_;
-    std::vector<Access>& accesses_;
-  };
-  FileSystem& files_;
-};
-
 Access Index(RecordNumber record) { return {IndexRecordLength, record}; }
 Access Text(int block) { return {TextRecordLength, TextBlockBase + block}; }
 Access Cell(int cell) { return {CallRecordLength, CallCellBase + cell}; }
@@ -77,7 +49,8 @@ class RouteWalkTest : public ::testing::Test {
 
   test::RecordingFileSystem disk_;
   QueryFileSystem query_;
-  ViewRecorder files_;
+  // What the walk's views read, above the file system that opens the file for them.
+  test::ReadRecorder files_;
   IssueState issue_;
   RouteWalk walk_;
 };

@@ -11,6 +11,7 @@ import os
 import re
 import shlex
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -217,6 +218,100 @@ class TheListAsTheSysopInstallsIt(unittest.TestCase):
                              "mended\n")
 
 
+def metric(port, name):
+    """A sample of /metrics without labels."""
+    text = get(port, "/metrics")[2].decode()
+    return float(re.search(r"(?m)^%s (\S+)$" % re.escape(name), text).group(1))
+
+
+def memory_kib(pid, field):
+    with open("/proc/%d/status" % pid) as status:
+        return int(re.search(r"%s:\s+(\d+) kB" % field, status.read()).group(1))
+
+
+def health_of(port):
+    status, _, body = get(port, "/healthz")
+    return status, json.loads(body)
+
+
+class WhatASysopSees(unittest.TestCase):
+    def test_healthz_says_whether_the_newest_list_is_in_service(self):
+        with Service() as service:
+            status, health = health_of(service.port)
+            self.assertEqual((status, health["status"], health["source"]),
+                             (200, "sample", "sample"))
+            self.assertEqual(health["reason"], "there is no list at QM170.OVL yet")
+
+            build("K1ABC    via W2AAA\n", service.data_file)
+            service.wait_for(lambda: health_of(service.port)[1]["status"] == "ok")
+            self.assertEqual(health_of(service.port)[1]["source"], "installed")
+            self.assertNotIn("reason", health_of(service.port)[1])
+
+            # A newer version refused: still 200, for a load balancer keeps the server, and
+            # the reason and the version still served.
+            seen = set()
+
+            def stale():
+                status, health = health_of(service.port)
+                seen.add((status, health["status"]))
+                return health["status"] == "stale"
+
+            broken = service.data_file + ".new"
+            with open(broken, "w") as out:
+                out.write("no data file")
+            os.chmod(broken, 0o644)
+            os.rename(broken, service.data_file)
+            service.wait_for(stale)
+            self.assertLessEqual(seen, {(200, "ok"), (200, "settling"), (200, "stale")})
+            _, health = health_of(service.port)
+            self.assertTrue(health["reason"].startswith("QM170.OVL: "), health["reason"])
+            self.assertNotIn(service.top, health["reason"], "no server path in an answer")
+            self.assertEqual((health["keys"], health["source"]), (1, "installed"))
+            self.assertEqual(routes_of(service.port, "K1ABC"), ["W2AAA"])
+
+            build("K1ABC    via W2BBB\n", service.data_file)
+            service.wait_for(lambda: health_of(service.port)[1]["status"] == "ok")
+            self.assertEqual(routes_of(service.port, "K1ABC"), ["W2BBB"])
+
+    def test_a_digest_that_does_not_match_is_not_served(self):
+        with Service() as service:
+            build("K1ABC    via W2AAA\n", service.data_file)
+            service.wait_for(lambda: routes_of(service.port, "K1ABC") == ["W2AAA"])
+            digest = service.data_file + ".sha256"
+            with open(digest, "w") as out:
+                out.write("0" * 64 + "  QM170.OVL\n")
+            os.chmod(digest, 0o644)
+            service.wait_for(lambda: health_of(service.port)[1]["status"] == "stale")
+            reason = health_of(service.port)[1]["reason"]
+            self.assertIn("QM170.OVL.sha256", reason)
+            self.assertNotIn(service.top, reason)
+            self.assertEqual(routes_of(service.port, "K1ABC"), ["W2AAA"])
+            # The new version in place, published with its digest.
+            build("K1ABC    via W2BBB\n", service.data_file)
+            time.sleep(2)
+            self.assertEqual(routes_of(service.port, "K1ABC"), ["W2AAA"], "not the one published")
+            subprocess.run("sha256sum QM170.OVL > QM170.OVL.sha256.new && "
+                           "chmod 644 QM170.OVL.sha256.new && "
+                           "mv QM170.OVL.sha256.new QM170.OVL.sha256",
+                           shell=True, check=True, cwd=service.state)
+            service.wait_for(lambda: routes_of(service.port, "K1ABC") == ["W2BBB"])
+            self.assertEqual(health_of(service.port)[1]["status"], "ok")
+
+    def test_a_text_file_replaced_without_a_hang_up_is_served(self):
+        with Service() as service:
+            build("HELP     file HELP.TXT\nK1ABC    via W2AAA\n", service.data_file)
+            service.wait_for(lambda: routes_of(service.port, "K1ABC") == ["W2AAA"])
+            help_path = os.path.join(service.state, "HELP.TXT")
+            for text in ("first\r\n", "second\r\n"):
+                with open(help_path + ".new", "w") as out:
+                    out.write(text)
+                os.chmod(help_path + ".new", 0o644)
+                os.rename(help_path + ".new", help_path)
+                service.wait_for(lambda: get(service.port, "/api/v1/text/HELP")[0] == 200 and
+                                 json.loads(get(service.port, "/api/v1/text/HELP")[2])["text"]
+                                 == text.replace("\r", ""))
+
+
 class ReplacedTheWrongWay(unittest.TestCase):
     def test_an_in_place_half_write_under_load_is_never_served_mixed(self):
         with Service() as service:
@@ -256,7 +351,14 @@ class ReplacedTheWrongWay(unittest.TestCase):
                         out.write(new[:len(new) // 2])
                         out.flush()
                         os.fsync(out.fileno())
-                        time.sleep(2)  # caught half way by more than one look
+                        # Paused half way, held open, for longer than the settle time.
+                        service.wait_for(lambda: health_of(service.port)[1]["status"] ==
+                                         "settling")
+                        time.sleep(2)
+                        _, health = health_of(service.port)
+                        self.assertEqual(health["status"], "settling", "its writer is at work")
+                        self.assertIn("open for writing", health["reason"])
+                        self.assertEqual(get(service.port, target)[2], old)
                         out.write(new[len(new) // 2:])
                         out.truncate()
                     service.wait_for(lambda: get(service.port, target)[2] != old)
@@ -270,8 +372,37 @@ class ReplacedTheWrongWay(unittest.TestCase):
                 self.assertNotEqual(final, old)
                 mixed = [a for a in answers if a not in (old, final)]
                 self.assertEqual(len(mixed), 0, "answers of neither version")
-                self.assertIn("qmtool check %s lists them" % service.data_file,
-                              service.log_text(), "the half file was looked at and refused")
+                self.assertNotIn("qmtool check", service.log_text(),
+                                 "the half file is never taken, not even to be refused")
+                self.assertEqual(health_of(service.port)[1]["status"], "ok")
+            finally:
+                shutil.rmtree(work)
+
+    def test_the_newest_of_a_storm_of_renames_is_served(self):
+        with Service() as service:
+            build("K1ABC    via W2AAA\n", service.data_file)
+            service.wait_for(lambda: routes_of(service.port, "K1ABC") == ["W2AAA"])
+            work = tempfile.mkdtemp(prefix="qm170-lists-")
+            try:
+                versions = []
+                for number in range(20):
+                    built = os.path.join(work, "%d.OVL" % number)
+                    build("K1ABC    via W%dXYZ\n" % number, built)
+                    versions.append(built)
+                # Renames every 10 ms for two seconds, longer than the settle time.
+                deadline = time.monotonic() + 2
+                number = 0
+                while time.monotonic() < deadline:
+                    copy = service.data_file + ".new"
+                    shutil.copyfile(versions[number % len(versions)], copy)
+                    os.chmod(copy, 0o644)
+                    os.rename(copy, service.data_file)
+                    number += 1
+                    time.sleep(0.01)
+                newest = ["W%dXYZ" % ((number - 1) % len(versions))]
+                service.wait_for(lambda: routes_of(service.port, "K1ABC") == newest)
+                service.wait_for(lambda: health_of(service.port)[1]["status"] == "ok")
+                self.assertEqual(routes_of(service.port, "K1ABC"), newest)
             finally:
                 shutil.rmtree(work)
 
@@ -347,6 +478,50 @@ class ReplacedTheWrongWay(unittest.TestCase):
         finally:
             shutil.rmtree(work)
 
+
+
+class ClientsThatDoNotRead(unittest.TestCase):
+    def test_never_reading_clients_of_a_text_files_page(self):
+        # A sanitizer's build keeps freed memory a while to catch its use; here it may not.
+        options = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0"]))
+        with Service({"ASAN_OPTIONS": options}) as service:
+            # 1 MiB of what the page escapes into six bytes.
+            help_path = os.path.join(service.state, "HELP.TXT")
+            with open(help_path, "w", newline="") as out:
+                out.write(("\"" * 1022 + "\r\n") * 1024)
+            os.chmod(help_path, 0o644)
+            build("HELP     file HELP.TXT\nK1ABC    via W2AAA\n", service.data_file)
+            service.wait_for(lambda: service.source() == "installed")
+            idle_kib = memory_kib(service.process.pid, "VmRSS")
+            status, _, page = get(service.port, "/?call=HELP")
+            self.assertEqual(status, 200)
+            self.assertGreater(len(page), 6000000)
+
+            answered = metric(service.port, "qm170_cache_hits_total") + \
+                metric(service.port, "qm170_cache_misses_total")
+            clients = []
+            try:
+                for number in range(500):
+                    client = socket.socket()
+                    client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                    client.connect(("127.0.0.1", service.port))
+                    # Asked for as the page's links and forms ask, in ways of their own.
+                    client.sendall(b"GET /?call=help&n=%d HTTP/1.1\r\nHost: t\r\n\r\n" % number)
+                    clients.append(client)
+                service.wait_for(lambda: metric(service.port, "qm170_cache_hits_total") +
+                                 metric(service.port, "qm170_cache_misses_total") >= answered + 500)
+                peak_kib = memory_kib(service.process.pid, "VmHWM")
+            finally:
+                for client in clients:
+                    client.close()
+            service.wait_for(lambda: metric(service.port, "qm170_connections_open") <= 1)
+            self.assertEqual(metric(service.port, "qm170_queued_answer_bytes"), 0)
+            after_kib = memory_kib(service.process.pid, "VmRSS")
+            # Above a server that serves the list and has not yet shown the page.
+            self.assertLess(peak_kib - idle_kib, 56 << 10,
+                            "peak %d KiB, idle %d KiB" % (peak_kib, idle_kib))
+            self.assertLess(after_kib - idle_kib, 24 << 10,
+                            "after %d KiB, idle %d KiB" % (after_kib, idle_kib))
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -170,11 +170,4 @@ std::string UnavailableTextJson(const std::string& key, const std::string& name,
 
 std::string ErrorJson(const std::string& error) { return Document({{"error", error}}); }
 
-std::string HealthJson(const ListFacts& list) {
-  return Document({{"status", "ok"},
-                   {"issue", list.Issue.IssueNumber},
-                   {"keys", list.Keys},
-                   {"source", list.Source}});
-}
-
 }  // namespace qm::tool

@@ -39,7 +39,6 @@ struct ListFacts {
   const std::vector<std::string>& TextKeys;  // the keys whose route shows a text file
 };
 std::string ListJson(const ListFacts& list);
-std::string HealthJson(const ListFacts& list);
 
 // A text file that a key's route shows; `utf8_text` is already converted.
 std::string TextFileJson(const std::string& key, const std::string& name,

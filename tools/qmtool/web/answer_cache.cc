@@ -50,7 +50,8 @@ std::shared_ptr<const PreparedResponse> Conditioned(
 AnswerCache::AnswerCache(AnswerCacheLimits limits, Builder build)
     : max_entries_(EntriesPerShard(limits, kShards)),
       max_bytes_(limits.MaxBytes / kShards),
-      build_(std::move(build)) {
+      build_(std::move(build)),
+      text_answers_(build_) {
   for (Shard& shard : shards_) {
     shard.SeenOnce.assign(max_entries_ * kSeenSlotsPerEntry, 0);
     // Buckets for the most entries at once, made now so that they never grow.
@@ -63,9 +64,12 @@ AnswerCache::AnswerCache(AnswerCacheLimits limits, Builder build)
 std::shared_ptr<const PreparedResponse> AnswerCache::Answer(
     const WebRequest& request, const std::shared_ptr<const ServedList>& list) {
   if (!IsKeptMethod(request.Method)) return Prepare(Respond(request, *list));
+  if (std::shared_ptr<const PreparedResponse> text = text_answers_.Find(request, list))
+    return Conditioned(request, *list, std::move(text));
   uint64_t hash = std::hash<std::string_view>()(request.Target);
   Shard& shard = shards_[hash % kShards];
   std::shared_ptr<const PreparedResponse> answer = Kept(shard, request.Target, list);
+  (answer ? shard.Hits : shard.Misses).fetch_add(1, std::memory_order_relaxed);
   if (!answer) {
     answer = Prepare(build_(request, *list));
     if (answer->Status == 200) Keep(shard, hash, request.Target, list, answer);
@@ -131,6 +135,17 @@ size_t AnswerCache::Entries() {
     entries += shard.Recent.size();
   }
   return entries;
+}
+
+CacheCounts AnswerCache::Counts() const {
+  CacheCounts counts;
+  for (const Shard& shard : shards_) {
+    counts.Hits += shard.Hits.load(std::memory_order_relaxed);
+    counts.Misses += shard.Misses.load(std::memory_order_relaxed);
+  }
+  counts.Hits += text_answers_.Hits();
+  counts.Misses += text_answers_.Misses();
+  return counts;
 }
 
 size_t AnswerCache::Bytes() {

@@ -2,6 +2,7 @@
 #define QM170_TOOLS_QMTOOL_WEB_ANSWER_CACHE_H_
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -14,6 +15,7 @@
 
 #include "web/prepared_response.h"
 #include "web/served_list.h"
+#include "web/text_answers.h"
 #include "web/web_api.h"
 
 namespace qm::tool {
@@ -25,12 +27,19 @@ struct AnswerCacheLimits {
   size_t MaxBytes = 16 << 20;
 };
 
+// How often an answer was found kept, and how often it had to be made.
+struct CacheCounts {
+  uint64_t Hits = 0;
+  uint64_t Misses = 0;
+};
+
 // Answers kept per version of the list: a list never changes once loaded, so the answer to a
 // GET or HEAD of a target is the same until the list is replaced, and the many clients asking
 // for the same calls are answered without a lookup. The answers least recently asked for make
 // room for new ones; an answer too large for an eighth of its shard's room is never kept. An
 // answer is kept on its second request, and only a 200, so that a flood of targets each asked
-// for once (misses above all) neither pushes out the answers in use nor costs memory.
+// for once (misses above all) neither pushes out the answers in use nor costs memory. The
+// answers that show a text file are kept apart, once per version (TextAnswers).
 class AnswerCache {
  public:
   // Makes an answer that is not kept: RespondUnconditionally, or one that a test counts.
@@ -44,6 +53,7 @@ class AnswerCache {
   // What is kept now, counted as the limits count it.
   size_t Entries();
   size_t Bytes();
+  CacheCounts Counts() const;
 
  private:
   // Requests spread over shards by their target, each with a lock of its own, so that the
@@ -65,6 +75,9 @@ class AnswerCache {
     bool NextSlotIsFirst = false;  // which of a target's slots it takes when both are used
     size_t Bytes = 0;
     size_t FixedBytes = 0;
+    // Counted outside the lock, with relaxed atomics: a shard's requests are its own.
+    std::atomic<uint64_t> Hits = 0;
+    std::atomic<uint64_t> Misses = 0;
   };
 
   std::shared_ptr<const PreparedResponse> Kept(Shard& shard, std::string_view target,
@@ -76,6 +89,9 @@ class AnswerCache {
   const size_t max_entries_;  // per shard
   const size_t max_bytes_;    // per shard
   const Builder build_;
+  // The answers that show a text file, too large for a shard's room, prepared once per version
+  // all the same.
+  TextAnswers text_answers_;
   std::array<Shard, kShards> shards_;
 };
 

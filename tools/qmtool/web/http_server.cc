@@ -14,6 +14,7 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,7 +29,22 @@ using tcp = net::ip::tcp;
 
 namespace {
 class Session;
-}
+
+// What the connections of one worker did, written by that worker's thread (and the acceptor's,
+// for connections refused) with relaxed atomics, on a cache line of its own, so that counting
+// never makes the threads wait for each other.
+struct alignas(64) WorkerCounts {
+  std::array<std::atomic<uint64_t>, kCountedStatuses.size() + 1> Answers{};
+  std::atomic<uint64_t> BytesSent = 0;
+
+  void Count(int status, size_t bytes) {
+    size_t slot = std::find(kCountedStatuses.begin(), kCountedStatuses.end(), status) -
+                  kCountedStatuses.begin();
+    Answers[slot].fetch_add(1, std::memory_order_relaxed);
+    BytesSent.fetch_add(bytes, std::memory_order_relaxed);
+  }
+};
+}  // namespace
 
 // The listening socket and what every connection it accepts shares with it: the workers, the
 // limits, the handler, the logger and the sessions alive.
@@ -36,6 +52,7 @@ struct HttpServer::AcceptorState {
   AcceptorState(const std::vector<net::io_context*>& workers, ConnectionLimits limits,
                 RequestHandler handler, RequestLogger logger)
       : Workers(workers),
+        Counts(workers.size()),
         Acceptor(*workers.front()),
         AcceptPause(*workers.front()),
         Limits(limits),
@@ -44,9 +61,13 @@ struct HttpServer::AcceptorState {
 
   void Accept();
   void Refuse(tcp::socket& socket);
+  // Closes the connections that have waited longest for their answers to be taken, until the
+  // answers left waiting fit in Limits.MaxQueuedBytes.
+  void MakeRoom();
 
   const std::vector<net::io_context*> Workers;
-  size_t NextWorker = 0;  // used by the acceptor's worker alone
+  std::vector<WorkerCounts> Counts;  // one per worker
+  size_t NextWorker = 0;             // used by the acceptor's worker alone
   // Keeps the workers running while they have no connection.
   std::vector<net::executor_work_guard<net::io_context::executor_type>> Running;
   tcp::acceptor Acceptor;
@@ -60,6 +81,10 @@ struct HttpServer::AcceptorState {
   std::weak_ptr<AcceptorState> Self;
   std::atomic<bool> Stopping = false;
   std::atomic<size_t> Connections = 0;
+  // The memory of the answers being sent, each counted once (PreparedResponse::Senders); for a
+  // moment below zero when one connection is done with an answer as another takes it up.
+  std::atomic<int64_t> QueuedBytes = 0;
+  std::atomic<uint64_t> ClosedForRoom = 0;
   std::mutex SessionsMutex;
   std::list<std::weak_ptr<Session>> Sessions;
 };
@@ -116,11 +141,17 @@ bool IsOnlyChunked(std::string_view codings) {
 // One connection: requests read and answered one after another until either side ends it.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, std::shared_ptr<HttpServer::AcceptorState> state)
-      : socket_(std::move(socket)), deadline_(socket_.get_executor()), state_(std::move(state)) {
+  Session(tcp::socket socket, std::shared_ptr<HttpServer::AcceptorState> state,
+          WorkerCounts& counts)
+      : socket_(std::move(socket)),
+        deadline_(socket_.get_executor()),
+        state_(std::move(state)),
+        counts_(counts) {
     ++state_->Connections;
   }
   ~Session() {
+    // A worker's handlers destroyed unrun, as the server goes, may end a session mid-answer.
+    Unqueue();
     --state_->Connections;
     std::lock_guard lock(state_->SessionsMutex);
     state_->Sessions.erase(self_);
@@ -150,6 +181,26 @@ class Session : public std::enable_shared_from_this<Session> {
   void Stop() {
     net::post(socket_.get_executor(), [self = shared_from_this()] {
       if (self->phase_ == Phase::kReading) self->socket_.cancel();
+    });
+  }
+
+  // When the answer being written began to wait for its client (steady clock ticks), and which
+  // answer that is and its memory; 0 when none is counted. Read by other workers' threads.
+  int64_t QueuedSince() const { return queued_since_.load(std::memory_order_acquire); }
+  uintptr_t QueuedAnswer() const { return queued_answer_.load(std::memory_order_relaxed); }
+  size_t QueuedAnswerBytes() const { return queued_bytes_.load(std::memory_order_relaxed); }
+
+  // Closes the connection if it is still writing the answer that it was writing: its client
+  // has waited too long while others need the room.
+  void CloseForRoom() {
+    if (closing_for_room_.exchange(true)) return;
+    net::post(socket_.get_executor(), [self = shared_from_this()] {
+      if (self->phase_ == Phase::kWriting && self->QueuedSince() != 0) {
+        self->state_->ClosedForRoom.fetch_add(1, std::memory_order_relaxed);
+        self->End();
+      } else {
+        self->closing_for_room_ = false;
+      }
     });
   }
 
@@ -324,6 +375,7 @@ class Session : public std::enable_shared_from_this<Session> {
     size_t body_bytes = head || answer_->Status == 304 ? 0 : answer_->Body.size();
     phase_ = Phase::kWriting;
     deadline_at_ = std::chrono::steady_clock::now() + state_->Limits.RequestTime;
+    Queue();
     std::array<net::const_buffer, 5> buffers{
         net::buffer(status_line_), net::buffer(answer_->HeaderLines), net::buffer(*date_),
         net::buffer(last_lines_), net::buffer(answer_->Body.data(), body_bytes)};
@@ -332,7 +384,9 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnWrite(beast::error_code error, size_t written) {
+    counts_.Count(answer_->Status, written);
     Log(method_, target_, answer_->Status, written > head_bytes_ ? written - head_bytes_ : 0);
+    Unqueue();
     answer_.reset();
     date_.reset();
     if (error) {
@@ -368,6 +422,29 @@ class Session : public std::enable_shared_from_this<Session> {
                             });
   }
 
+  // Counts the answer about to be written against the server's room, once however many
+  // connections send it, and makes room when it does not fit.
+  void Queue() {
+    size_t bytes = answer_->MemoryBytes();
+    if (bytes < kCountedAnswerBytes) return;
+    queued_bytes_.store(bytes, std::memory_order_relaxed);
+    queued_answer_.store(reinterpret_cast<uintptr_t>(answer_.get()), std::memory_order_relaxed);
+    queued_since_.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                        std::memory_order_release);
+    int64_t queued = answer_->Senders.fetch_add(1, std::memory_order_relaxed) == 0
+                         ? state_->QueuedBytes.fetch_add(static_cast<int64_t>(bytes)) +
+                               static_cast<int64_t>(bytes)
+                         : state_->QueuedBytes.load();
+    if (queued > static_cast<int64_t>(state_->Limits.MaxQueuedBytes)) state_->MakeRoom();
+  }
+
+  // The answer taken by its client, or given up: its memory no longer waits for this one.
+  void Unqueue() {
+    if (queued_since_.exchange(0, std::memory_order_acq_rel) == 0) return;
+    if (answer_->Senders.fetch_sub(1, std::memory_order_relaxed) == 1)
+      state_->QueuedBytes.fetch_sub(static_cast<int64_t>(queued_bytes_.load()));
+  }
+
   void Log(std::string_view method, std::string_view target, int status, size_t bytes) {
     if (state_->Logger) state_->Logger({method, target, status, bytes, MicrosecondsSince(start_)});
   }
@@ -385,6 +462,7 @@ class Session : public std::enable_shared_from_this<Session> {
   net::steady_timer deadline_;
   std::chrono::steady_clock::time_point deadline_at_;
   std::shared_ptr<HttpServer::AcceptorState> state_;
+  WorkerCounts& counts_;
   std::list<std::weak_ptr<Session>>::iterator self_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
@@ -403,6 +481,10 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string origin_target_;
   std::string if_none_match_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::atomic<int64_t> queued_since_ = 0;
+  std::atomic<uintptr_t> queued_answer_ = 0;  // told apart, never followed
+  std::atomic<size_t> queued_bytes_ = 0;
+  std::atomic<bool> closing_for_room_ = false;
 };
 
 bool IsOutOfResources(const beast::error_code& error) {
@@ -414,30 +496,68 @@ bool IsOutOfResources(const beast::error_code& error) {
 }  // namespace
 
 void HttpServer::AcceptorState::Accept() {
-  net::io_context& worker = *Workers[NextWorker++ % Workers.size()];
-  Acceptor.async_accept(worker, [this](beast::error_code error, tcp::socket socket) {
-    if (Stopping || !Acceptor.is_open()) return;
-    if (IsOutOfResources(error)) {
-      // Accepting again at once would fail again at once: the connection stays in the queue
-      // until a descriptor is free.
-      Pause = std::min(std::max(Pause * 2, kFirstAcceptPause), kLongestAcceptPause);
-      AcceptPause.expires_after(Pause);
-      AcceptPause.async_wait([this](beast::error_code cancelled) {
-        if (!cancelled && !Stopping) Accept();
+  size_t index = NextWorker++ % Workers.size();
+  Acceptor.async_accept(
+      *Workers[index], [this, index](beast::error_code error, tcp::socket socket) {
+        if (Stopping || !Acceptor.is_open()) return;
+        if (IsOutOfResources(error)) {
+          // Accepting again at once would fail again at once: the connection stays in the queue
+          // until a descriptor is free.
+          Pause = std::min(std::max(Pause * 2, kFirstAcceptPause), kLongestAcceptPause);
+          AcceptPause.expires_after(Pause);
+          AcceptPause.async_wait([this](beast::error_code cancelled) {
+            if (!cancelled && !Stopping) Accept();
+          });
+          return;
+        }
+        Pause = std::chrono::milliseconds(0);
+        if (!error) {
+          if (Connections >= Limits.MaxConnections) {
+            Refuse(socket);
+          } else {
+            // Sessions hold the shared state, which outlives the acceptor's handlers.
+            std::make_shared<Session>(std::move(socket), Self.lock(), Counts[index])->Start();
+          }
+        }
+        Accept();
       });
-      return;
-    }
-    Pause = std::chrono::milliseconds(0);
-    if (!error) {
-      if (Connections >= Limits.MaxConnections) {
-        Refuse(socket);
-      } else {
-        // Sessions hold the shared state, which outlives the acceptor's handlers.
-        std::make_shared<Session>(std::move(socket), Self.lock())->Start();
-      }
-    }
-    Accept();
-  });
+}
+
+void HttpServer::AcceptorState::MakeRoom() {
+  // Taken under the lock and let go after it: the last reference to a session may go here,
+  // and its destructor takes the lock.
+  std::vector<std::shared_ptr<Session>> alive;
+  {
+    std::lock_guard lock(SessionsMutex);
+    for (const std::weak_ptr<Session>& session : Sessions)
+      if (std::shared_ptr<Session> strong = session.lock()) alive.push_back(std::move(strong));
+  }
+  struct Waiting {
+    int64_t Since;
+    uintptr_t Answer;
+    size_t Bytes;
+    Session* Connection;
+  };
+  std::vector<Waiting> waiting;
+  // The connections sending each answer: its memory goes only with the last of them.
+  std::unordered_map<uintptr_t, size_t> senders;
+  for (const std::shared_ptr<Session>& session : alive) {
+    int64_t since = session->QueuedSince();
+    if (since == 0) continue;
+    waiting.push_back(
+        {since, session->QueuedAnswer(), session->QueuedAnswerBytes(), session.get()});
+    ++senders[waiting.back().Answer];
+  }
+  std::sort(waiting.begin(), waiting.end(),
+            [](const Waiting& a, const Waiting& b) { return a.Since < b.Since; });
+  int64_t queued = QueuedBytes.load();
+  std::unordered_map<uintptr_t, size_t> closed;
+  for (const Waiting& connection : waiting) {
+    if (queued <= static_cast<int64_t>(Limits.MaxQueuedBytes)) break;
+    connection.Connection->CloseForRoom();
+    if (++closed[connection.Answer] == senders[connection.Answer])
+      queued -= static_cast<int64_t>(connection.Bytes);
+  }
 }
 
 // A connection over the cap gets a short answer, written without waiting: it fits the socket's
@@ -461,6 +581,7 @@ void HttpServer::AcceptorState::Refuse(tcp::socket& socket) {
       net::buffer(answer.data(), status_bytes), net::buffer(*date),
       net::buffer(answer.data() + status_bytes, answer.size() - status_bytes)};
   size_t written = socket.write_some(buffers, ignored);
+  Counts.front().Count(503, written);
   if (written >= status_bytes + date->size()) written -= date->size();
   socket.shutdown(tcp::socket::shutdown_both, ignored);
   socket.close(ignored);
@@ -486,6 +607,20 @@ HttpServer::~HttpServer() { Stop(); }
 uint16_t HttpServer::Port() const {
   beast::error_code error;
   return state_->Acceptor.local_endpoint(error).port();
+}
+
+ServerCounts HttpServer::Counts() const {
+  ServerCounts counts;
+  for (const WorkerCounts& worker : state_->Counts) {
+    for (size_t i = 0; i < counts.Answers.size(); ++i)
+      counts.Answers[i] += worker.Answers[i].load(std::memory_order_relaxed);
+    counts.BytesSent += worker.BytesSent.load(std::memory_order_relaxed);
+  }
+  counts.ConnectionsOpen = state_->Connections.load(std::memory_order_relaxed);
+  counts.QueuedBytes = static_cast<size_t>(
+      std::max<int64_t>(0, state_->QueuedBytes.load(std::memory_order_relaxed)));
+  counts.ClosedForRoom = state_->ClosedForRoom.load(std::memory_order_relaxed);
+  return counts;
 }
 
 void HttpServer::Stop() {

@@ -1,6 +1,7 @@
 #ifndef QM170_TOOLS_QMTOOL_WEB_HTTP_SERVER_H_
 #define QM170_TOOLS_QMTOOL_WEB_HTTP_SERVER_H_
 
+#include <array>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
@@ -23,7 +24,18 @@ struct ConnectionLimits {
   std::chrono::milliseconds RequestTime{10'000};
   // Connections beyond this are answered 503 and closed at once.
   size_t MaxConnections = 512;
+  // What the answers that clients have yet to take may hold in all, each answer counted once
+  // however many connections send it; beyond it, the connections that have waited longest for
+  // their answer to be taken are closed until the rest fit, and the memory of an answer goes
+  // with its last connection. Room for two of the largest answers (the page of a text file of
+  // 1 MiB, up to six) at once.
+  size_t MaxQueuedBytes = 16 << 20;
 };
+
+// An answer smaller than this is not counted against ConnectionLimits::MaxQueuedBytes: no
+// more than a connection holds anyway to read a request, so that the connections cap it, and
+// the many small answers are sent without the threads counting anything together.
+inline constexpr size_t kCountedAnswerBytes = 16 << 10;
 
 // One answered (or refused) request, for the log.
 struct RequestRecord {
@@ -32,6 +44,22 @@ struct RequestRecord {
   int Status = 0;
   size_t BodyBytes = 0;  // of the body, as many as were sent
   int64_t Microseconds = 0;
+};
+
+// The statuses that the server counts one by one; any other is counted as "other".
+inline constexpr std::array<int, 12> kCountedStatuses = {200, 304, 400, 404, 405, 408,
+                                                         413, 414, 431, 500, 501, 503};
+
+// What the server did since it started, summed over its workers.
+struct ServerCounts {
+  // Answers by status, in the order of kCountedStatuses, then the others.
+  std::array<uint64_t, kCountedStatuses.size() + 1> Answers{};
+  uint64_t BytesSent = 0;  // status lines, headers and bodies
+  size_t ConnectionsOpen = 0;
+  // The memory of the answers that clients have yet to take (ConnectionLimits::MaxQueuedBytes).
+  size_t QueuedBytes = 0;
+  // Connections closed because the answers waiting for their clients held too much.
+  uint64_t ClosedForRoom = 0;
 };
 
 using RequestHandler = std::function<std::shared_ptr<const PreparedResponse>(const WebRequest&)>;
@@ -55,6 +83,7 @@ class HttpServer {
   HttpServer& operator=(const HttpServer&) = delete;
 
   uint16_t Port() const;
+  ServerCounts Counts() const;
   // Stops accepting; connections waiting for a request are closed, and those answering one
   // close once it is answered. The workers then run out of work.
   void Stop();

@@ -10,6 +10,7 @@
 #include "common/atomic_file.h"
 #include "list/builder.h"
 #include "support/temp_directory.h"
+#include "web/list_digest.h"
 
 namespace qm::tool {
 namespace {
@@ -26,9 +27,12 @@ std::string DataFile(const std::string& list) {
 struct Service {
   Service() { WriteFileAtomically(sample, DataFile("S1ABC    via W2XYZ\n")); }
 
-  ListInService& Start(bool with_sample) {
-    return list.emplace(ListPlaces{installed, with_sample ? sample : ""},
-                        [this](const std::string& line) { logged.push_back(line); });
+  // Without a settle time unless given one, so that a look takes what it finds at once.
+  ListInService& Start(bool with_sample,
+                       std::chrono::milliseconds settle = std::chrono::milliseconds(0)) {
+    return list.emplace(
+        ListPlaces{installed, with_sample ? sample : ""},
+        [this](const std::string& line) { logged.push_back(line); }, settle);
   }
 
   std::string TakeLog() {
@@ -193,6 +197,122 @@ TEST(ListInServiceTest, AnOlderOrSameSecondReplacementIsStillANewVersion) {
                 list.Current()->MayShareItsSecond());
     EXPECT_LE(list.Current()->InServiceSince(), std::time(nullptr));
   }
+}
+
+// /healthz's state at each step a sysop takes: the sample, a new file settling, taken, a newer
+// version refused, a text file changed beside the list, a writer still at work.
+TEST(ListInServiceTest, HealthSaysWhetherTheNewestFilesAreInService) {
+  using std::chrono::milliseconds;
+  Service service;
+  ListInService& list = service.Start(true, ListInService::kSettleTime);
+  EXPECT_EQ(list.Health().State, ServiceState::kSample);
+  Clock::time_point now = Clock::now();
+  auto settled = [&] { return now += ListInService::kSettleTime; };
+
+  WriteFileAtomically(service.installed, DataFile("HELP     file HELP.TXT\nK1ABC    via W2XYZ\n"));
+  EXPECT_FALSE(list.Look(now));
+  EXPECT_EQ(list.Health().State, ServiceState::kSettling);
+  EXPECT_EQ(list.SettlesAt(), now + ListInService::kSettleTime);
+  EXPECT_FALSE(list.Look(now + milliseconds(500))) << "not taken within the settle time";
+  EXPECT_EQ(list.Health().State, ServiceState::kSettling);
+  EXPECT_TRUE(list.Look(settled()));
+  EXPECT_EQ(list.Health().State, ServiceState::kOk);
+  EXPECT_EQ(list.Health().Reason, "");
+  EXPECT_EQ(list.SettlesAt(), std::nullopt);
+
+  WriteFileAtomically(service.installed, "no data file");
+  EXPECT_FALSE(list.Look(now));
+  EXPECT_FALSE(list.Look(settled()));
+  ServiceHealth refused = list.Health();
+  EXPECT_EQ(refused.State, ServiceState::kStale);
+  EXPECT_EQ(refused.Reason.find("QM170.OVL: "), 0u) << refused.Reason;
+  EXPECT_EQ(refused.Reason.find(service.directory.prefix()), std::string::npos)
+      << "no server path for anyone who asks";
+  EXPECT_EQ(list.Current()->Keys(), 2) << "the version before stays in service";
+  EXPECT_EQ(list.Versions().Taken, 2u);
+  EXPECT_EQ(list.Versions().Refused, 1u);
+
+  // A text file written beside the list in service is taken without SIGHUP.
+  WriteFileAtomically(service.installed, DataFile("HELP     file HELP.TXT\nK1ABC    via W2XYZ\n"));
+  list.Look(now);
+  ASSERT_TRUE(list.Look(settled()));
+  EXPECT_FALSE(list.Current()->TextFileOf("HELP")->Available);
+  service.directory.Write("HELP.TXT", "help\r\n");
+  EXPECT_FALSE(list.Look(now));
+  EXPECT_EQ(list.Health().State, ServiceState::kSettling);
+  EXPECT_TRUE(list.Look(settled()));
+  EXPECT_TRUE(list.Current()->TextFileOf("HELP")->Available);
+  EXPECT_EQ(list.Health().State, ServiceState::kOk);
+
+  // A text file that fails the check is a newer version refused.
+  service.directory.Write("HELP.TXT", std::string(40000, 'x'));
+  list.Look(now);
+  EXPECT_FALSE(list.Look(settled()));
+  EXPECT_EQ(list.Health().State, ServiceState::kStale);
+  EXPECT_NE(list.Health().Reason.find("40000 characters"), std::string::npos);
+
+  // However long it stays the same, a file open for writing is not taken.
+  service.directory.Write("HELP.TXT", "help again\r\n");
+  list.Look(now, false, true);
+  EXPECT_FALSE(list.Look(now + std::chrono::hours(1), false, true));
+  EXPECT_EQ(list.Health().State, ServiceState::kSettling);
+  EXPECT_TRUE(list.Look(now + std::chrono::hours(1)));
+  EXPECT_EQ(nlohmann::json::parse(list.Current()->TextFileOf("HELP")->Answer)["text"],
+            "help again\n");
+  EXPECT_EQ(list.Versions().Refused, 2u);
+}
+
+// With a digest published beside it, a version is taken only when its bytes match; a digest
+// published, mended or removed is a change like the list's own.
+TEST(ListInServiceTest, APublishedDigestDecidesWhichVersionIsTaken) {
+  ASSERT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  Service service;
+  const std::string first = DataFile("K1ABC    via W2XYZ\n");
+  const std::string second = DataFile("K1ABC    via W3XYZ\n");
+  WriteFileAtomically(service.installed, first);
+  service.directory.Write("QM170.OVL.sha256", Sha256Hex(first) + "  QM170.OVL\n");
+  ListInService& list = service.Start(false);
+  const Clock::time_point start = Clock::now();
+  const std::string etag = list.Current()->ETag();
+
+  struct Case {
+    const char* name;
+    std::string list;
+    std::string digest;  // empty: no digest file
+    bool taken;
+  };
+  for (const Case& row : std::vector<Case>{
+           {"the digest of another version", second, Sha256Hex(first) + "  QM170.OVL\n", false},
+           {"half of the new version", second.substr(0, second.size() / 2),
+            Sha256Hex(second) + "  QM170.OVL\n", false},
+           {"a digest of another file", second, Sha256Hex(second) + "  OTHER.OVL\n", false},
+           {"no digest line", second, "just text\n", false},
+           {"the new version, its digest in binary mode with a path", second,
+            Sha256Hex(first) + "  OTHER.OVL\n" + Sha256Hex(second) + " */srv/QM170.OVL\n", true},
+           {"the first again, no digest", first, "", true},
+       }) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(service.directory.prefix() + "QM170.OVL.sha256");
+    WriteFileAtomically(service.installed, row.list);
+    if (!row.digest.empty()) service.directory.Write("QM170.OVL.sha256", row.digest);
+    std::string before = list.Current()->ETag();
+    EXPECT_EQ(list.Look(start), row.taken);
+    EXPECT_EQ(list.Health().State, row.taken ? ServiceState::kOk : ServiceState::kStale);
+    if (row.taken) {
+      EXPECT_NE(list.Current()->ETag(), before);
+    } else {
+      EXPECT_EQ(list.Current()->ETag(), before);
+      EXPECT_NE(list.Health().Reason.find("QM170.OVL.sha256"), std::string::npos)
+          << list.Health().Reason;
+    }
+  }
+  EXPECT_EQ(list.Current()->ETag(), etag) << "the first version again";
+  // The digest mended beside the unchanged list.
+  WriteFileAtomically(service.installed, second);
+  service.directory.Write("QM170.OVL.sha256", Sha256Hex(first) + "  QM170.OVL\n");
+  EXPECT_FALSE(list.Look(start));
+  service.directory.Write("QM170.OVL.sha256", Sha256Hex(second) + "  QM170.OVL\n");
+  EXPECT_TRUE(list.Look(start));
 }
 
 // SIGHUP's look reads the version in service again, for a text file put beside it.

@@ -1,6 +1,7 @@
 #ifndef QM170_TOOLS_QMTOOL_WEB_PREPARED_RESPONSE_H_
 #define QM170_TOOLS_QMTOOL_WEB_PREPARED_RESPONSE_H_
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,9 @@ struct PreparedResponse {
   std::string HeaderLines;  // "Name: value\r\n" each; the server adds the length and Connection
   std::string Body;         // sent for GET; a HEAD request gets the headers alone
   bool Validated = false;   // carries an ETag: a client holding the list's version gets 304
+  // The connections sending it now, however many requests share it: the server counts the
+  // memory of an answer that clients have yet to take once, with the first (HttpServer).
+  mutable std::atomic<size_t> Senders = 0;
 
   // What the answer holds on the heap and in itself, for a bound on memory.
   size_t MemoryBytes() const;

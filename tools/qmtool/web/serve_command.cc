@@ -1,5 +1,6 @@
 #include "web/serve_command.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "web/http_server.h"
 #include "web/list_reloader.h"
 #include "web/serve_log.h"
+#include "web/service_front.h"
 
 namespace qm::tool {
 namespace {
@@ -29,6 +31,8 @@ using tcp = net::ip::tcp;
 // second, with the time to load it.
 constexpr std::chrono::milliseconds kReloadInterval{400};
 constexpr unsigned kMostThreads = 4;
+// A block this large is mapped alone: a text file's answers, a list's files, buffers that grew.
+constexpr int kLargeBlockBytes = 128 << 10;
 // What the answers kept for the list in service may hold: room for the answer to every call of
 // a full list (15 000 calls of about 1.2 KiB each, all counted), with the process under 32 MiB.
 constexpr AnswerCacheLimits kCachedAnswers{.MaxEntries = 1 << 15, .MaxBytes = 24 << 20};
@@ -79,10 +83,12 @@ void LookOnHangUp(net::signal_set& hang_ups, ListWatch& watch) {
 
 const char* const kServeDetails =
     "Serves a web page at / and a JSON API under /api/v1/ (see http.md in " QMTOOL_DOC_DIR
-    ") from the data "
-    "file, read into memory; a new version of the file, written by rename, is in service "
-    "within a second once it loads and checks whole, and one that does not leaves the old one "
-    "in service. With --sample, the sample is served until a list at the --data path loads. "
+    ") from the data file, read into memory; a new version of the file or of its text files is in "
+    "service "
+    "once it stayed the same for a second and loads and checks whole, and one that does not "
+    "leaves the old one in service (with a QM170.OVL.sha256 beside it, only the version it "
+    "names); /healthz says which, and /metrics what the server did. With "
+    "--sample, the sample is served until a list at the --data path loads. "
     "SIGHUP looks at the file at once and reads it again with its text files. The first line "
     "on standard output names the address; standard error says which list is in service and "
     "why, and has one line per request (method, target, status, body bytes sent, microseconds) "
@@ -117,6 +123,10 @@ int RunServe(const ServeArguments& arguments, CommandIo& command_io) {
         FaultKind::kUsage, "",
         "--listen " + arguments.Listen + " is no ADDRESS:PORT, as in 127.0.0.1:8170 or [::1]:8170");
   }
+  // Every large block on a mapping of its own, whatever was freed before: the memory of a large
+  // answer goes back to the system with the last client that held it, rather than staying in
+  // the heap at the size of the most that ever waited.
+  mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
   ServeLog log(STDERR_FILENO);
   // With a sample to serve meanwhile, a list that is not there yet is served when it comes.
   if (arguments.SampleFile.empty()) RefuseMissingDataFile(arguments.DataFile, command_io);
@@ -131,13 +141,13 @@ int RunServe(const ServeArguments& arguments, CommandIo& command_io) {
   }
   net::io_context& io = *workers.front();
   AnswerCache answers(kCachedAnswers);
+  ServiceFront front(list, answers, log);
   std::optional<HttpServer> server;
   try {
+    // Requests are answered only once the workers run, with the server made.
     server.emplace(
         workers, *address, ConnectionLimits{.MaxConnections = arguments.MaxConnections},
-        [&list, &answers](const WebRequest& request) {
-          return answers.Answer(request, list.Current());
-        },
+        [&front, &server](const WebRequest& request) { return front.Answer(request, *server); },
         arguments.Quiet ? RequestLogger() : RequestLogger([&log](const RequestRecord& record) {
           LogRequest(log, record);
         }));

@@ -21,6 +21,7 @@
 #include "list/check.h"
 #include "list/text_files.h"
 #include "readers/json_output.h"
+#include "web/list_digest.h"
 
 namespace qm::tool {
 namespace {
@@ -42,8 +43,12 @@ void RequireReadAllowed(const std::string& path) {
 // for a problem that qmtool check reports; missing or too long, it is not available.
 ServedTextFile ReadTextFile(const std::string& directory, const TextFileEntry& entry,
                             std::vector<std::string>& warnings) {
-  ServedTextFile file{entry.FileName, false, "",
-                      UnavailableTextJson(entry.Key, entry.FileName, kTextNotAvailable)};
+  ServedTextFile file{entry.FileName,
+                      false,
+                      "",
+                      UnavailableTextJson(entry.Key, entry.FileName, kTextNotAvailable),
+                      directory + "/" + entry.FileName,
+                      std::nullopt};
   if (std::optional<std::string> problem = TextFileNameProblem(entry))
     throw std::runtime_error(*problem);
   const std::string shown_as = ": its route shows \"" + std::string(kTextNotAvailable) + "\"";
@@ -53,6 +58,8 @@ ServedTextFile ReadTextFile(const std::string& directory, const TextFileEntry& e
     return file;
   }
   std::string path = TextFilePath(directory, entry.FileName);
+  file.Path = path;
+  file.Version = VersionOf(path);
   RequireReadAllowed(path);
   std::optional<std::string> bytes = ReadFileOfAtMost(path, kLongestServedTextFile);
   if (!bytes) {
@@ -108,6 +115,15 @@ std::shared_ptr<const ServedList> ServedList::Load(const std::string& path, Serv
   if (!version) throw std::runtime_error(path + ": " + std::strerror(errno));
   RequireReadAllowed(path);
   std::string bytes = ReadDataFileBytes(path);
+  const std::string digest_path = DigestPathOf(path);
+  list->digest_version_ = VersionOf(digest_path);
+  if (list->digest_version_) {
+    RequireReadAllowed(digest_path);
+    constexpr size_t kLongestDigestFile = 64 << 10;
+    std::optional<std::string> digest = ReadFileOfAtMost(digest_path, kLongestDigestFile);
+    if (!digest) throw std::runtime_error(digest_path + ": longer than sha256sum writes it");
+    RequireDigestMatches(path, bytes, *digest);
+  }
   FnvDigester fingerprint;
   fingerprint.Add(bytes);
   list->version_ = *version;
@@ -133,7 +149,9 @@ std::shared_ptr<const ServedList> ServedList::Load(const std::string& path, Serv
     fingerprint.Add(file.Answer);
     list->text_files_[entry.Key] = std::move(file);
   }
-  if (VersionOf(path) != version) return nullptr;
+  if (VersionOf(path) != version || VersionOf(digest_path) != list->digest_version_) return nullptr;
+  for (const auto& [key, file] : list->text_files_)
+    if (file.Version && VersionOf(file.Path) != file.Version) return nullptr;
   list->etag_ = QuotedHex(fingerprint.Value());
   list->in_service_since_ = std::time(nullptr);
   list->may_share_its_second_ = terms.OtherInServiceUntil >= list->in_service_since_;

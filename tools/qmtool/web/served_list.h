@@ -5,7 +5,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "datafile/memory_file_system.h"
 #include "lookup/lookup_state.h"
@@ -42,6 +44,8 @@ struct ServedTextFile {
   std::string Text;        // in UTF-8, lines ended by "\n", as the page shows it
   // The body of /api/v1/text/KEY, built once: the text, or that it is not available.
   std::string Answer;
+  std::string Path;                    // where it was looked for, beside the data file
+  std::optional<FileVersion> Version;  // as it was read; nullopt when it was not there
 };
 
 // Where a list in service comes from: the file that the service serves, or the sample that
@@ -67,6 +71,7 @@ class ServedList {
 
   // Reads the data file at `path` and the text files its routes name, from the same directory.
   // Throws std::runtime_error, with the reason and what mends it, when the file cannot be read,
+  // does not match the digest published beside it (DigestPathOf),
   // is no data file of the issue or has a problem that qmtool check reports, a text file's
   // among them; a text file that is missing or too long is left out, with its reason in
   // Warnings(). Returns nullptr when the file changed while it was read: what was read may be
@@ -77,6 +82,9 @@ class ServedList {
   const IssueState& Issue() const { return issue_; }
   int Keys() const { return keys_; }
   const FileVersion& Version() const { return version_; }
+  // The version of the digest beside the data file that this version matched; nullopt when
+  // there was none.
+  const std::optional<FileVersion>& DigestVersion() const { return digest_version_; }
   // A strong validator of this version, quoted as ETag writes it.
   const std::string& ETag() const { return etag_; }
   // The modification time in seconds since the epoch.
@@ -91,6 +99,8 @@ class ServedList {
   const std::string& Path() const { return path_; }
   // The text file that `key`'s route shows, or nullptr.
   const ServedTextFile* TextFileOf(const std::string& key) const;
+  // Every text file that the routes show, by key, as this version read them.
+  const std::map<std::string, ServedTextFile>& TextFiles() const { return text_files_; }
   // The keys whose route shows a text file, whether that file could be read or not.
   const std::vector<std::string>& TextKeys() const { return text_keys_; }
   const std::vector<std::string>& Warnings() const { return warnings_; }
@@ -103,6 +113,7 @@ class ServedList {
   IssueState issue_;
   int keys_ = 0;
   FileVersion version_;
+  std::optional<FileVersion> digest_version_;
   std::string path_;
   ListSource source_ = ListSource::kInstalled;
   time_t in_service_since_ = 0;

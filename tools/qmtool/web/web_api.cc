@@ -233,12 +233,6 @@ WebResponse AnswerByPath(const RequestTarget& target, const ServedList& list) {
   const std::string& path = target.RawPath;
   if (std::optional<WebResponse> page = PageFile(target, list)) return *page;
   ListFacts facts = FactsOf(list);
-  if (path == "/healthz") {
-    WebResponse response{200, {}, HealthJson(facts)};
-    CommonHeaders(response, kJsonType);
-    response.Headers.emplace_back("Cache-Control", "no-store");
-    return response;
-  }
   if (path == "/api/v1/list") return ListAnswer(200, ListJson(facts), list);
   if (path == "/api/v1/lookup") return LookupMany(target, list);
   if (path == "/api/v1/find") return FindAnswer(target, list);

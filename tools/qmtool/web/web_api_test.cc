@@ -83,7 +83,6 @@ TEST_F(WebApiTest, EachEndpointAnswersWithItsStatusTypeAndHeaders) {
       {"/page.js", 200, "text/javascript; charset=utf-8"},
       {"/page.css", 200, "text/css; charset=utf-8"},
       {"/favicon.ico", 200, "image/x-icon"},
-      {"/healthz", 200, kJson},
       {"/api/v1/list", 200, kJson},
       {"/api/v1/lookup/9m2tz", 200, kJson},
       {"/api/v1/lookup/VP8ZZ/MM", 200, kJson},
@@ -532,16 +531,10 @@ TEST_F(WebApiTest, TheOtherReadersBodies) {
                                       "to read it");
   EXPECT_EQ(list["source"], "installed");
 
-  json health = json::parse(Get("/healthz").Body);
-  EXPECT_EQ(health["status"], "ok");
-  EXPECT_EQ(health["issue"], 170);
-  EXPECT_EQ(health["source"], "installed");
-  EXPECT_EQ(health.dump().find(directory_.prefix()), std::string::npos) << "no server path";
-
   std::shared_ptr<const ServedList> sample =
       ServedList::Load(directory_.prefix() + "QM170.OVL", {.Source = ListSource::kSample});
-  for (const char* target : {"/healthz", "/api/v1/list"})
-    EXPECT_EQ(json::parse(Respond({"GET", target, {}, {}}, *sample).Body)["source"], "sample");
+  EXPECT_EQ(json::parse(Respond({"GET", "/api/v1/list", {}, {}}, *sample).Body)["source"],
+            "sample");
 }
 
 // The last modification is the time in service, never ahead of the clock, which a restored
