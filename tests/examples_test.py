@@ -57,6 +57,9 @@ SETUP = {
     ("docs/json.md", "qmtool diff --json november.routes QM170.OVL"):
     ["cp {fixtures}/november.routes {fixtures}/december.routes .",
      "qmtool build -q december.routes -o QM170.OVL"],
+    # "A month, for a log `mine.adi` ... With the new issue's data file in place": the sample's.
+    ("docs/logs.md", "qmtool annotate mine.adi -o mine.new.adi --differences -q"):
+    ["cp {fixtures}/contest.adi mine.adi", "cp /usr/share/qm170/sample/QM170.OVL ."],
     # "Make next month's issue from this month's, with the month's reports": the list of
     # docs/route-list.md's month.
     ("man/qmtool.1.scd", "qmtool import --into december.routes REPORTS.csv -o january.routes"):

@@ -179,8 +179,9 @@ TEST_F(QmtoolLogsTest, WhatAQslViaMeans) {
     bool shown = c.meaning == Meaning::kText;
     Run cards = Qmtool({"cards", "log.adi"});
     EXPECT_EQ(cards.status, 0);
-    EXPECT_EQ(cards.out, "Bureau and other cards\n\n" + std::string(c.destination) +
-                             ": 1 card\n  C6AXX         20261220  1200    20M     CW" +
+    EXPECT_EQ(cards.out, "Bureau and other cards\n\n" + std::string(c.destination) + ": 1 card\n" +
+                             (to_route_call ? "  address: " + address + "\n" : "") +
+                             "  C6AXX         20261220  1200    20M     CW" +
                              (shown ? "      QSL_VIA \"" + *c.own_via + "\"" : "") +
                              "\n\nTotal: 1 card in 1 group, 0 direct, 1 bureau and other\n");
     EXPECT_EQ(cards.errors, "");
@@ -262,6 +263,82 @@ TEST_F(QmtoolLogsTest, AnEmptyListSaysWhy) {
   EXPECT_EQ(Qmtool({"cards", "--all", "sent.adi"}).errors,
             "sent.adi: no card to send: every QSO has QSL_SENT Y or was confirmed electronically "
             "only (QSL_SENT_VIA E)\n");
+}
+
+// A month of a log as an operator runs it: annotated with November's issue, again with
+// December's, its labels listed, their cards marked as sent, and the next run listing only
+// what was logged since.
+TEST_F(QmtoolLogsTest, AMonthOfALog) {
+  directory_.Write("november.ovl", tool::BuildDataFile(tool::ParseRouteList(
+                                       "date 170 = 15 NOV 26\n"
+                                       "*EA5YY   via Apartado 5, 03000 Alicante\n"
+                                       "5C5CW    via EA5XX\n"
+                                       "K1OWN    via W4MGR\n",
+                                       "november")));
+  directory_.Write("december.ovl", tool::BuildDataFile(tool::ParseRouteList(
+                                       "date 170 = 15 DEC 26\n"
+                                       "*EA5YY   via Apartado 5, 03000 Alicante\n"
+                                       "5C5CW    via EA5YY\n"
+                                       "K1OWN    via W5MGR\n",
+                                       "december")));
+  directory_.Write("mine.adi",
+                   "<CALL:5>5C5CW <QSO_DATE:8>20261120 <QSL_SENT:1>R <QSL_SENT_VIA:1>D <EOR>\n"
+                   "<CALL:5>K1OWN <QSO_DATE:8>20261121 <QSL_VIA:5>W9OWN <QSL_SENT:1>R <EOR>\n");
+  ASSERT_EQ(
+      Qmtool({"annotate", "mine.adi", "-o", "nov.adi", "-q", "--data", "november.ovl"}).status, 0);
+  Run december =
+      Qmtool({"annotate", "nov.adi", "-o", "dec.adi", "--differences", "--data", "december.ovl"});
+  EXPECT_EQ(december.status, 0);
+  EXPECT_EQ(december.errors,
+            "nov.adi: differs: K1OWN 20261121: QSL_VIA \"W9OWN\", the list: W5MGR\n"
+            "nov.adi: 2 QSOs read, 0 filled, 1 already set, 0 with a QSL_VIA that is no call, 0 "
+            "with no call to send via, 0 not in the list, 0 from the base call, 0 NOT-via "
+            "warnings, 0 without CALL, 0 without a date, 1 updated, 1 differing from the list\n");
+  // Asked for, the differences are listed under -q too, the summary not.
+  EXPECT_EQ(Qmtool({"annotate", "nov.adi", "--differences", "-q", "--data", "december.ovl"}).errors,
+            "nov.adi: differs: K1OWN 20261121: QSL_VIA \"W9OWN\", the list: W5MGR\n");
+  Run csv = Qmtool({"cards", "--csv", "dec.adi", "--data", "december.ovl"});
+  EXPECT_EQ(csv.out,
+            "via,call,qso_date,time_on,band,mode,rst_sent,qsl_sent_via,route,address,meaning,"
+            "qsl_via_text\r\n"
+            "EA5YY,5C5CW,20261120,,,,,D,EA5YY,\"Apartado 5, 03000 Alicante\",via,\r\n"
+            "W9OWN,K1OWN,20261121,,,,,,W5MGR,,via,\r\n");
+  Run marked = Qmtool({"cards", "dec.adi", "--mark-sent", "sent.adi", "--date", "20261231",
+                       "--data", "december.ovl"});
+  EXPECT_EQ(marked.status, 0);
+  EXPECT_EQ(marked.out, "");
+  EXPECT_EQ(marked.errors,
+            "dec.adi: 2 cards marked sent (QSL_SENT Y, QSLSDATE 20261231) in sent.adi\n");
+  std::string sent = tool::ReadWholeFile((directory_.path() / "dec.adi").string());
+  for (size_t at = 0; (at = sent.find("<QSL_SENT:1>R", at)) != std::string::npos;) {
+    sent.replace(at, 13, "<QSL_SENT:1>Y");
+    sent.insert(sent.find("<EOR>", at), "<QSLSDATE:8>20261231 ");
+  }
+  EXPECT_EQ(tool::ReadWholeFile((directory_.path() / "sent.adi").string()), sent);
+  directory_.Write("sent.adi", sent + "<CALL:5>5C5CW <QSO_DATE:8>20261224 <QSL_SENT:1>R <EOR>\n");
+  EXPECT_EQ(Qmtool({"cards", "--csv", "sent.adi", "--data", "december.ovl"}).out,
+            "via,call,qso_date,time_on,band,mode,rst_sent,qsl_sent_via,route,address,meaning,"
+            "qsl_via_text\r\n"
+            "EA5YY,5C5CW,20261224,,,,,,EA5YY,\"Apartado 5, 03000 Alicante\",via,\r\n");
+
+  // What the command line cannot ask for.
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{"cards", "mine.adi", "--date", "20261231"}, "--date requires --mark-sent\n"},
+      {{"cards", "mine.adi", "--mark-sent", "x.adi", "--date", "20261232"},
+       "--date: a day written YYYYMMDD, such as 20261231\n"},
+      {{"cards", "mine.adi", "--mark-sent", "x.adi", "--csv"}, "--csv excludes --mark-sent\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Run run = Qmtool(c.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.errors.starts_with(c.message)) << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(directory_.path() / "x.adi"));
+  }
 }
 
 // Without --data, a data file that is not there is reported with where it was looked for.

@@ -1,7 +1,9 @@
 #ifndef QM170_TESTS_SUPPORT_MEMORY_IO_H_
 #define QM170_TESTS_SUPPORT_MEMORY_IO_H_
 
+#include <ctime>
 #include <exception>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -25,6 +27,10 @@ class MemoryIo : public tool::CommandIo {
   std::ostream& Out() override { return out_; }
   tool::ByteSink& OutBytes() override { return out_bytes_; }
   std::ostream& Errors() override { return errors_; }
+  std::time_t Now() const override { return now_ ? *now_ : CommandIo::Now(); }
+
+  // From now on the time is `now`.
+  void SetNow(std::time_t now) { now_ = now; }
 
   std::string out() const { return out_.str(); }
   std::string errors() const { return errors_.str(); }
@@ -44,6 +50,7 @@ class MemoryIo : public tool::CommandIo {
 
   std::istringstream in_;
   bool in_is_terminal_;
+  std::optional<std::time_t> now_;
   std::ostringstream out_;
   std::ostringstream errors_;
   OutSink out_bytes_{out_};

@@ -1,6 +1,7 @@
 #ifndef QM170_TOOLS_QMTOOL_COMMON_COMMAND_IO_H_
 #define QM170_TOOLS_QMTOOL_COMMON_COMMAND_IO_H_
 
+#include <ctime>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -52,6 +53,9 @@ class CommandIo {
   virtual std::ostream& Errors() = 0;
 
   const InputOpener& Inputs() const { return inputs_; }
+
+  // The time now, for what a command dates by the day it runs; a test sets its own.
+  virtual std::time_t Now() const { return std::time(nullptr); }
 
   // A command names here the file it wrote once it is in place, so that a failure of standard
   // output afterwards can say that the file itself was written.

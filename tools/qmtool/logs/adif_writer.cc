@@ -20,4 +20,11 @@ void AppendField(std::string& out, std::string_view name, std::string_view value
   out += value;
 }
 
+std::string_view GapBeforeEnd(const AdifRecord& record) {
+  size_t floor = record.Fields.empty() ? 0 : record.Fields.back().End;
+  size_t at = record.EndTag;
+  while (at > floor && IsLayoutBlank(record.Bytes[at - 1])) --at;
+  return record.Bytes.substr(at, record.EndTag - at);
+}
+
 }  // namespace qm::tool

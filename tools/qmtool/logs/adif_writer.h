@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/byte_sink.h"
+#include "logs/adif_reader.h"
 
 namespace qm::tool {
 
@@ -16,6 +17,10 @@ void AppendTag(std::string& out, std::string_view name, size_t length, std::stri
 // Appends the field "<NAME:LENGTH>VALUE", its length counted in bytes as ADIF counts it.
 void AppendField(std::string& out, std::string_view name, std::string_view value,
                  std::string_view type = {});
+
+// The blanks and line ends just before the record's end tag: what separates the fields added
+// there, so that they follow the record's own layout.
+std::string_view GapBeforeEnd(const AdifRecord& record);
 
 }  // namespace qm::tool
 

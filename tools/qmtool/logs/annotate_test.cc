@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "common/atomic_file.h"
@@ -51,17 +52,20 @@ TEST(AnnotateTest, FixturesComeOutAsExpected) {
       {"header_crlf.adi", "header_crlf.annotated.adi",
        "LOG: 5 QSOs read, 3 filled, 1 already set, 0 with a QSL_VIA that is no call, 0 with no "
        "call to send via, 1 not in the "
-       "list, 2 from the base call, 1 NOT-via warning, 0 without CALL, 1 without a date"},
+       "list, 2 from the base call, 1 NOT-via warning, 0 without CALL, 1 without a date, "
+       "1 differing from the list (--differences)"},
       // No header, lower-case names, one field per line, an empty QSL_VIA, a "<" in a value, a
       // QSO without CALL, a QSO older than every issue.
       {"no_header_lower.adi", "no_header_lower.annotated.adi",
        "LOG: 4 QSOs read, 1 filled, 0 already set, 0 with a QSL_VIA that is no call, 2 with no "
        "call to send via, 0 not in the "
        "list, 0 from the base call, 1 NOT-via warning, 1 without CALL, 0 without a date"},
-      {"none_listed.adi", nullptr,
+      // A call that is not listed: this program's fields of an earlier annotation go.
+      {"none_listed.adi", "none_listed.annotated.adi",
        "LOG: 2 QSOs read, 0 filled, 0 already set, 0 with a QSL_VIA that is no call, 0 with no "
-       "call to send via, 2 not in the "
-       "list, 0 from the base call, 0 NOT-via warnings, 0 without CALL, 0 without a date"},
+       "call to send via, 1 not in the "
+       "list, 0 from the base call, 0 NOT-via warnings, 0 without CALL, 0 without a date, 1 no "
+       "longer listed"},
       // Annotated before: this program's own fields are replaced, not added again.
       {"annotated_before.adi", "annotated_before.annotated.adi",
        "LOG: 2 QSOs read, 1 filled, 1 already set, 0 with a QSL_VIA that is no call, 0 with no "
@@ -134,6 +138,158 @@ TEST(AnnotateTest, OptionsAndTheQsoFields) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Annotate(c.log, c.options).log, c.expected);
   }
+}
+
+// Two issues of a list, a month apart: between them 5C5CW's manager changed, K1NOT's became a
+// call not to send via, T0PIR turned out a pirate, K1GONE left the list and K1SENT's manager
+// changed; 3D2AY's and K1OWN's routes stayed as they were.
+constexpr const char* kNovemberList =
+    "date 170 = 15 NOV 26\n"
+    "*EA5YY   via Apartado 5, 03000 Alicante\n"
+    "5C5CW    via EA5XX\n"
+    "3D2AY    via *EA5YY\n"
+    "K1NOT    via W1MGR\n"
+    "T0PIR    via W2MGR\n"
+    "K1GONE   via W3MGR\n"
+    "K1OWN    via W4MGR\n"
+    "K1SENT   via W5MGR\n";
+constexpr const char* kDecemberList =
+    "date 170 = 15 DEC 26\n"
+    "*EA5YY   via Apartado 5, 03000 Alicante\n"
+    "5C5CW    via EA5YY\n"
+    "3D2AY    via *EA5YY\n"
+    "K1NOT    not W1MGR\n"
+    "T0PIR    via PIRATE\n"
+    "K1OWN    via W4MGR\n"
+    "K1SENT   via W6MGR\n";
+
+struct AnnotatedWith {
+  std::string log;
+  std::string summary;
+  std::vector<std::string> differences;  // the lines of --differences
+};
+
+AnnotatedWith AnnotateWith(const char* list, const std::string& log) {
+  test::RouteDataInMemory data(list);
+  RouteData route_data = data.Data();
+  RouteBook book(route_data);
+  AdifReader reader(test::SourceOf(log));
+  StringSink out;
+  AnnotatedWith annotated;
+  AnnotateCounts counts =
+      AnnotateLog(reader, book, {}, out, [&](const AnnotateDifference& difference) {
+        annotated.differences.push_back(DifferenceLine("LOG", difference));
+      });
+  annotated.log = out.text();
+  annotated.summary = AnnotateSummary("LOG", counts, 0, true);
+  return annotated;
+}
+
+std::string Field(const std::string& name, const std::string& value) {
+  return "<" + name + ":" + std::to_string(value.size()) + ">" + value;
+}
+
+// A log annotated with November's issue, then with December's, then with December's again.
+TEST(AnnotateTest, ReannotationFollowsTheList) {
+  const std::string date = "<QSO_DATE:8>20261120";
+  auto qso = [&](const std::string& call, const std::string& fields = "") {
+    return Field("CALL", call) + date + fields;
+  };
+  auto route = [](const std::string& text, const std::string& issue_date) {
+    return (text.empty() ? "" : Field("APP_QM170_ROUTE", text)) + "<APP_QM170_ISSUE:3>170" +
+           Field("APP_QM170_DATE", issue_date);
+  };
+  const std::string november = "20261115";
+  const std::string december = "20261215";
+  const std::string alicante = Field("APP_QM170_ADDRESS", "Apartado 5, 03000 Alicante");
+  struct Case {
+    const char* name;
+    std::string log;
+    std::optional<std::string> after_november;  // nullopt: December's list annotates the log
+    std::string after_december;
+    const char* counted;  // in December's summary
+  };
+  const std::vector<Case> cases = {
+      {"FilledThenUpdated", qso("5C5CW") + "<EOR>\n",
+       qso("5C5CW", Field("QSL_VIA", "EA5XX") + route("EA5XX", november)) + "<EOR>\n",
+       qso("5C5CW", Field("QSL_VIA", "EA5YY") + route("EA5YY", december) + alicante) + "<EOR>\n",
+       ", 1 updated"},
+      // The address of a reference that the route names with or without its "*".
+      {"RouteUnchanged", qso("3D2AY") + "<EOR>\n",
+       qso("3D2AY", Field("QSL_VIA", "EA5YY") + route("EA5YY", november) + alicante) + "<EOR>\n",
+       qso("3D2AY", Field("QSL_VIA", "EA5YY") + route("EA5YY", december) + alicante) + "<EOR>\n",
+       "0 filled, 1 already set"},
+      {"NowNotVia", qso("K1NOT") + "<EOR>\n",
+       qso("K1NOT", Field("QSL_VIA", "W1MGR") + route("W1MGR", november)) + "<EOR>\n",
+       qso("K1NOT", route("", december) + Field("APP_QM170_NOT_VIA", "W1MGR")) + "<EOR>\n",
+       ", 1 removed"},
+      {"NowAPirate", qso("T0PIR") + "<EOR>\n",
+       qso("T0PIR", Field("QSL_VIA", "W2MGR") + route("W2MGR", november)) + "<EOR>\n",
+       qso("T0PIR", route("a Pirate named Zorb.  Sorry about that!", december)) + "<EOR>\n",
+       ", 1 removed"},
+      {"LeftTheList", qso("K1GONE") + "<EOR>\n",
+       qso("K1GONE", Field("QSL_VIA", "W3MGR") + route("W3MGR", november)) + "<EOR>\n",
+       qso("K1GONE", Field("QSL_VIA", "W3MGR")) + "<EOR>\n", "0 not in the list"},
+      // The operator's own QSL_VIA stays, and is counted and listed where the list differs.
+      {"OperatorsOwnDiffers", qso("K1OWN", Field("QSL_VIA", "W9OWN")) + "<EOR>\n",
+       qso("K1OWN", Field("QSL_VIA", "W9OWN") + route("W4MGR", november)) + "<EOR>\n",
+       qso("K1OWN", Field("QSL_VIA", "W9OWN") + route("W4MGR", december)) + "<EOR>\n",
+       ", 1 differing from the list"},
+      // As the release before this one wrote it, in lower case, one field per line: its
+      // APP_QM170_ROUTE tells that QSL_VIA came from the list.
+      {"AnnotatedByAnEarlierRelease",
+       "<call:5>5C5CW\n" + date + "\n<qsl_via:5>ea5xx\n<app_qm170_route:5>EA5XX\n" +
+           "<app_qm170_issue:3>170\n<APP_QM170_DATE:8>20261115\n<eor>\n",
+       std::nullopt,
+       "<call:5>5C5CW\n" + date + "\n<qsl_via:5>EA5YY\n" + Field("APP_QM170_ROUTE", "EA5YY") +
+           "\n<APP_QM170_ISSUE:3>170\n" + Field("APP_QM170_DATE", december) + "\n" + alicante +
+           "\n<eor>\n",
+       ", 1 updated"},
+      // Once annotated, a QSO whose card was sent is kept byte for byte.
+      {"CardSent", qso("K1SENT", "<QSL_SENT:1>y") + "<EOR>\n",
+       qso("K1SENT", "<QSL_SENT:1>y" + Field("QSL_VIA", "W5MGR") + route("W5MGR", november)) +
+           "<EOR>\n",
+       qso("K1SENT", "<QSL_SENT:1>y" + Field("QSL_VIA", "W5MGR") + route("W5MGR", november)) +
+           "<EOR>\n",
+       ", 1 with QSL_SENT Y left alone"},
+      // A field of this program's name that annotate does not write is the log's own.
+      {"OtherFieldsOfTheNameKept", qso("3D2AY", "<APP_QM170_FOO:3>bar") + "<EOR>\n",
+       qso("3D2AY", "<APP_QM170_FOO:3>bar" + Field("QSL_VIA", "EA5YY") + route("EA5YY", november) +
+                        alicante) +
+           "<EOR>\n",
+       qso("3D2AY", "<APP_QM170_FOO:3>bar" + Field("QSL_VIA", "EA5YY") + route("EA5YY", december) +
+                        alicante) +
+           "<EOR>\n",
+       "0 filled, 1 already set"},
+  };
+  std::string whole_log;
+  std::string whole_annotated;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string before_december = c.log;
+    if (c.after_november) {
+      before_december = AnnotateWith(kNovemberList, c.log).log;
+      EXPECT_EQ(before_december, *c.after_november);
+    }
+    AnnotatedWith annotated = AnnotateWith(kDecemberList, before_december);
+    EXPECT_EQ(annotated.log, c.after_december);
+    EXPECT_NE(annotated.summary.find(c.counted), std::string::npos) << annotated.summary;
+    whole_log += before_december;
+    whole_annotated += annotated.log;
+  }
+  // The whole log at once: each QSO as alone, the differing one listed, the counts summed.
+  AnnotatedWith annotated = AnnotateWith(kDecemberList, whole_log);
+  EXPECT_EQ(annotated.log, whole_annotated);
+  EXPECT_EQ(annotated.summary,
+            "LOG: 9 QSOs read, 0 filled, 3 already set, 0 with a QSL_VIA that is no call, 0 with "
+            "no call to send via, 0 not in the list, 0 from the base call, 1 NOT-via warning, 0 "
+            "without CALL, 0 without a date, 2 updated, 2 removed, 1 differing from the list, 1 "
+            "no longer listed, 1 with QSL_SENT Y left alone");
+  EXPECT_EQ(
+      annotated.differences,
+      std::vector<std::string>{"LOG: differs: K1OWN 20261120: QSL_VIA \"W9OWN\", the list: W4MGR"});
+  // Annotating again with the same list changes nothing.
+  EXPECT_EQ(AnnotateWith(kDecemberList, annotated.log).log, annotated.log);
 }
 
 // The command on files: a bad log ends it with exit status 1 and a message that names the

@@ -8,6 +8,7 @@
 #include "common/csv_field.h"
 #include "common/plural.h"
 #include "common/printable_text.h"
+#include "logs/adif_writer.h"
 #include "readers/route_words.h"
 
 namespace qm::tool {
@@ -27,10 +28,12 @@ std::string_view Trimmed(std::string_view value) {
 // The fields cards reads, each the first of its name, trimmed; found in one pass.
 struct QsoValues {
   std::string_view Call, QsoDate, TimeOn, Band, Mode, RstSent, Sent, SentVia, Via;
+  bool Repaired = false;  // a length cut or a missing <EOR>
 };
 
 QsoValues ValuesOf(const AdifRecord& record) {
   QsoValues values;
+  values.Repaired = record.EndMissing;
   std::array<bool, 9> found{};
   auto take = [&](size_t slot, std::string_view& value, const AdifField& field,
                   std::string_view name) {
@@ -40,6 +43,7 @@ QsoValues ValuesOf(const AdifRecord& record) {
     return true;
   };
   for (const AdifField& field : record.Fields) {
+    values.Repaired |= field.Repaired;
     switch (field.Name.size()) {
       case 4:
         take(0, values.Call, field, "CALL") || take(1, values.Band, field, "BAND") ||
@@ -206,8 +210,33 @@ void AppendQsoLine(const Card& card, std::string& out) {
   out += "\"\n";
 }
 
-void PrintSection(const char* title, const CardOrder& order, bool direct, bool& first_section,
-                  Printed& printed) {
+// The address of a group's cards, each time it changes from one card to the next; for a direct
+// card without one, with `notes`, that the list holds none, once.
+class AddressLines {
+ public:
+  AddressLines(bool direct, bool notes) : direct_(direct), notes_(notes) {}
+
+  void Before(const Card& card, std::string& out) {
+    if (card.Address.empty()) {
+      if (direct_ && notes_ && !said_none_) out += "  no address in the list\n";
+      said_none_ |= direct_ && notes_;
+    } else if (card.Address != shown_) {
+      out += "  address: ";
+      out += PrintableText(card.Address);
+      out += '\n';
+    }
+    shown_ = card.Address;
+  }
+
+ private:
+  bool direct_;
+  bool notes_;
+  bool said_none_ = false;
+  std::string_view shown_;
+};
+
+void PrintSection(const char* title, const CardOrder& order, bool direct, bool notes,
+                  bool& first_section, Printed& printed) {
   size_t begin = direct ? 0 : order.direct();
   size_t end = direct ? order.direct() : order.size();
   if (begin == end) return;
@@ -224,9 +253,13 @@ void PrintSection(const char* title, const CardOrder& order, bool direct, bool& 
     out += ": ";
     out += Counted(group_end - group, "card", "cards");
     out += '\n';
+    AddressLines addresses(direct, notes);
+    addresses.Before(first, out);
     AppendQsoLine(first, out);
     for (size_t index = group + 1; index < group_end; ++index) {
-      AppendQsoLine(order.At(index), out);
+      Card card = order.At(index);
+      addresses.Before(card, out);
+      AppendQsoLine(card, out);
       printed.Line();
     }
     printed.Line();
@@ -478,30 +511,40 @@ Card CardList::operator[](size_t index) const {
   return At(place);
 }
 
-LogCards CollectCards(AdifReader& reader, RouteBook& book, const CardOptions& options) {
-  LogCards log;
-  AdifRecord record;
-  std::string via;
-  while (reader.Next(record)) {
-    if (record.Header) continue;
-    QsoValues values = ValuesOf(record);
-    if (!NeedsCard(values, options)) continue;
-    ++log.Asked;
-    std::string call = UpperCase(values.Call);
-    if (call.empty()) {
-      ++log.WithoutCall;
-      continue;
-    }
-    RouteBook::Found found = book.Find(call);
-    const IssueRoutes* issue =
-        found.Routes ? found.Routes->InForce(ParseAdifDate(values.QsoDate), options.Current)
-                     : nullptr;
-    via = values.Via.empty() ? std::string() : DestinationIn(values.Via);
-    std::string_view via_text = via.empty() ? values.Via : std::string_view();
-    if (via.empty() && issue) via = ViaCallFor(*issue, call);
-    bool to_route_call = issue && !issue->ViaCall.empty() && via == issue->ViaCall;
-    if (via.empty()) via = call;
-    Card card{via,
+namespace {
+
+// What a QSO is to cards.
+enum class CardFate {
+  kNotAsked,     // no card asked for, or none at all (sent, electronically only)
+  kWithoutCall,  // asked, but the QSO has no call
+  kPirate,       // asked, but the route in force calls the station a pirate
+  kCard,         // a card to send
+};
+
+// Decides what `values` are to cards and, for a card or a pirate's, fills in `card`, whose
+// texts may lie in `call` and `via`.
+CardFate CardOf(const QsoValues& values, RouteBook& book, const CardOptions& options,
+                std::string& call, std::string& via, Card& card) {
+  if (!NeedsCard(values, options)) return CardFate::kNotAsked;
+  call = UpperCase(values.Call);
+  if (call.empty()) return CardFate::kWithoutCall;
+  RouteBook::Found found = book.Find(call);
+  // Parsed for every card: an unlisted station's card may go to a listed call's address.
+  std::optional<Day> day = ParseAdifDate(values.QsoDate);
+  const IssueRoutes* issue = found.Routes ? found.Routes->InForce(day, options.Current) : nullptr;
+  via = values.Via.empty() ? std::string() : DestinationIn(values.Via);
+  std::string_view via_text = via.empty() ? values.Via : std::string_view();
+  if (via.empty() && issue) via = ViaCallFor(*issue, call);
+  if (via.empty()) via = call;
+  bool pirate = issue && issue->Meaning == RouteMeaning::kPirate;
+  std::string_view address;
+  if (!pirate) {
+    // A card to the station itself takes the address of the base call whose routes it has.
+    bool to_base_call = via == call && !found.BaseCall.empty();
+    address = book.AddressOf(to_base_call ? std::string_view(found.BaseCall) : via, day,
+                             options.Current, issue);
+  }
+  card = Card{via,
               call,
               values.QsoDate,
               values.TimeOn,
@@ -510,22 +553,108 @@ LogCards CollectCards(AdifReader& reader, RouteBook& book, const CardOptions& op
               values.RstSent,
               values.SentVia,
               issue ? std::string_view(issue->Text) : std::string_view(),
-              to_route_call ? std::string_view(issue->Address) : std::string_view(),
+              address,
               issue ? MeaningName(issue->Meaning) : std::string_view(),
               via_text,
               IsLetter(values.SentVia, 'D')};
-    bool pirate = issue && issue->Meaning == RouteMeaning::kPirate;
-    (pirate ? log.Pirates : log.Cards).Add(card);
+  return pirate ? CardFate::kPirate : CardFate::kCard;
+}
+
+// The record as it was but for a repaired length written as it was repaired and a missing
+// <EOR> added, and, with a `date`, QSL_SENT Y and QSLSDATE that date.
+void WriteMarked(const AdifRecord& record, std::optional<std::string_view> date, std::string& out) {
+  std::string_view bytes = record.Bytes;
+  bool sent_written = false;
+  bool date_written = false;
+  size_t copied = 0;
+  auto write = [&](const AdifField& field, std::string_view value) {
+    out.append(bytes.substr(copied, field.Begin - copied));
+    AppendField(out, field.Name, value, field.Type);
+    copied = field.End;
+  };
+  for (const AdifField& field : record.Fields) {
+    if (date && !sent_written && IsFieldName(field.Name, "QSL_SENT")) {
+      write(field, "Y");
+      sent_written = true;
+    } else if (date && !date_written && IsFieldName(field.Name, "QSLSDATE")) {
+      write(field, *date);
+      date_written = true;
+    } else if (field.Repaired) {
+      write(field, field.Value);
+    }
+  }
+  out.append(bytes.substr(copied, record.EndTag - copied));
+  std::string_view gap = GapBeforeEnd(record);
+  if (date && !sent_written) {
+    AppendField(out, "QSL_SENT", "Y");
+    out += gap;
+  }
+  if (date && !date_written) {
+    AppendField(out, "QSLSDATE", *date);
+    out += gap;
+  }
+  out.append(bytes.substr(record.EndTag));
+  if (record.EndMissing) out += "<EOR>";
+}
+
+}  // namespace
+
+LogCards CollectCards(AdifReader& reader, RouteBook& book, const CardOptions& options) {
+  LogCards log;
+  AdifRecord record;
+  std::string call;
+  std::string via;
+  Card card;
+  while (reader.Next(record)) {
+    if (record.Header) continue;
+    switch (CardOf(ValuesOf(record), book, options, call, via, card)) {
+      case CardFate::kNotAsked:
+        continue;
+      case CardFate::kWithoutCall:
+        ++log.WithoutCall;
+        break;
+      case CardFate::kPirate:
+        log.Pirates.Add(card);
+        break;
+      case CardFate::kCard:
+        log.Cards.Add(card);
+        break;
+    }
+    ++log.Asked;
   }
   return log;
 }
 
-void PrintCards(const LogCards& cards, std::ostream& out) {
+size_t MarkCardsSent(AdifReader& reader, RouteBook& book, const CardOptions& options,
+                     std::string_view date, ByteSink& out) {
+  size_t marked = 0;
+  AdifRecord record;
+  std::string call;
+  std::string via;
+  Card card;
+  std::string written;
+  while (reader.Next(record)) {
+    QsoValues values = ValuesOf(record);
+    bool mark = !record.Header && CardOf(values, book, options, call, via, card) == CardFate::kCard;
+    marked += mark;
+    if (!mark && !values.Repaired) {
+      out.Write(record.Bytes);
+      continue;
+    }
+    written.clear();
+    WriteMarked(record, mark ? std::optional(date) : std::nullopt, written);
+    out.Write(written);
+  }
+  out.Write(reader.Rest());
+  return marked;
+}
+
+void PrintCards(const LogCards& cards, std::ostream& out, bool notes) {
   CardOrder order(cards.Cards);
   Printed printed(out);
   bool first_section = true;
-  PrintSection("Direct cards", order, true, first_section, printed);
-  PrintSection("Bureau and other cards", order, false, first_section, printed);
+  PrintSection("Direct cards", order, true, notes, first_section, printed);
+  PrintSection("Bureau and other cards", order, false, notes, first_section, printed);
   PrintPiratesAndTotal(cards, order, first_section, printed);
 }
 

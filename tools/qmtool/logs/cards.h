@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/byte_sink.h"
 #include "logs/adif_reader.h"
 #include "logs/route_in_force.h"
 
@@ -35,8 +36,8 @@ struct Card {
   std::string_view RstSent;
   std::string_view SentVia;  // QSL_SENT_VIA
   std::string_view Route;    // the routes in force as the readers show them; empty: not listed
-  // What annotate writes as APP_QM170_ADDRESS: the entry of the reference that the route names,
-  // when the card goes to the route's call.
+  // What annotate writes as APP_QM170_ADDRESS: the address the list holds for where the card
+  // goes (RouteBook::AddressOf); empty when it holds none.
   std::string_view Address;
   std::string_view Meaning;  // of the route in force, as the JSON names it; empty: not listed
   // The QSO's own QSL_VIA when it names no call ("LOTW", an address): shown, so that the
@@ -134,14 +135,21 @@ struct LogCards {
 LogCards CollectCards(AdifReader& reader, RouteBook& book, const CardOptions& options);
 
 // Direct cards, then the others; in each, one group per destination sorted by its call, with
-// its count and its QSOs in log order; then the pirates' QSOs, and a total line that counts
-// what got no card.
-void PrintCards(const LogCards& cards, std::ostream& out);
+// its count, its address, and its QSOs in log order; then the pirates' QSOs, and a total line
+// that counts what got no card. With `notes`, a direct destination without an address says so.
+void PrintCards(const LogCards& cards, std::ostream& out, bool notes);
 
 // One line per card to `out`, in the order PrintCards lists them, after a header line; CR LF
 // ended and quoted as RFC 4180 quotes. When QSOs got no card, the pirates' QSOs and the total
 // line go to `summary`.
 void PrintCardsCsv(const LogCards& cards, std::ostream& out, std::ostream& summary);
+
+// Writes the log to `out` as the reader gives it, every QSO that CollectCards would list as a
+// card marked as sent: QSL_SENT Y and QSLSDATE `date` (YYYYMMDD), each in the field's place when
+// the QSO has it, else added before its end tag; every other byte as it was. Returns how many
+// QSOs it marked. Throws AdifError from the reader.
+size_t MarkCardsSent(AdifReader& reader, RouteBook& book, const CardOptions& options,
+                     std::string_view date, ByteSink& out);
 
 // Why a log that asks for no card lists none, for the operator who expected cards.
 std::string NoCardAsked(const std::string& log, const CardOptions& options);

@@ -1,5 +1,7 @@
 #include "logs/log_commands.h"
 
+#include <array>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -126,6 +128,35 @@ int OnDataFileAndLog(const LogArguments& arguments, CommandIo& io, Body body) {
   });
 }
 
+// The day of `now` in UTC, as an ADIF date.
+std::string UtcDay(std::time_t now) {
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::array<char, 16> day{};
+  std::strftime(day.data(), day.size(), "%Y%m%d", &utc);
+  return day.data();
+}
+
+// What -o or --mark-sent writes is never one of the command's inputs, nor anything but a file.
+void RefuseOutput(const std::string& output, const LogArguments& arguments, CommandIo& io) {
+  RefuseOutputThatIsAnInput(output, {arguments.Log, io.DataFilePath(arguments.DataFile)});
+  RefuseOutputThatIsNoFile(output);
+}
+
+// Runs `write`, which writes the file `output`, saying that nothing was written when it fails.
+template <typename Write>
+int WritingFile(const std::string& output, Write write) {
+  try {
+    return write();
+  } catch (const ToolError& error) {
+    if (output.empty()) throw;
+    throw error.Noting("nothing written");
+  } catch (const std::exception& error) {
+    if (output.empty()) throw;
+    throw ToolError(FaultKind::kFile, "", error.what(), "nothing written");
+  }
+}
+
 void CommonOptions(CLI::App& command, LogArguments& arguments) {
   command
       .add_option("LOG", arguments.Log,
@@ -146,7 +177,10 @@ const char* const kAnnotateDetails =
     "none, gets the call to send the card via, and APP_QM170_ fields say what the route is, its "
     "issue and date, any NOT-via warning, the manager's address and the base call it was taken "
     "from. A QSL_VIA of the QSO's own that names no call (\"LOTW\", an address) is kept, and "
-    "only --overwrite replaces it. Every other byte stays as it was. A summary goes to standard "
+    "only --overwrite replaces it. Annotated again with a later list, a QSL_VIA that the list "
+    "gave follows the list, one of the operator's stays (--differences lists those the list "
+    "sends elsewhere), and a QSO whose card was sent (QSL_SENT Y) stays as it is. Every other "
+    "byte stays as it was. A summary goes to standard "
     "error. See "
     "logs.md in " QMTOOL_DOC_DIR
     ".\n\nExit status: 0 done, 1 a log or data file that cannot be read (nothing "
@@ -156,7 +190,9 @@ const char* const kCardsDetails =
     "sent only electronically, QSL_SENT_VIA E), grouped by where each goes: the call the QSO's "
     "QSL_VIA names, the call of the route in force, or the station itself; direct cards apart. "
     "A QSO without CALL gets no card, nor one of a station the list calls a pirate: those are "
-    "listed apart. See logs.md in " QMTOOL_DOC_DIR
+    "listed apart. Each destination shows the address the list holds for it. --mark-sent OUT "
+    "writes the log to OUT with exactly those cards marked as sent, for the next run to list "
+    "only new ones. See logs.md in " QMTOOL_DOC_DIR
     ".\n\nExit status: 0 done, 1 a log or data file that cannot be "
     "read.\n";
 
@@ -167,52 +203,100 @@ void AnnotateCommandOptions(CLI::App& command, LogArguments& arguments) {
                   "the annotated log to write (default: standard output)")
       ->type_name("FILE");
   command.add_flag("--overwrite", arguments.Overwrite, "replace the QSL_VIA a QSO has");
+  command.add_flag("--differences", arguments.Differences,
+                   "list each QSO whose own QSL_VIA differs from the route in force, one line "
+                   "each on standard error");
   command.add_flag("-q,--quiet", arguments.Quiet, "print no summary and no notes");
 }
 
 void CardsCommandOptions(CLI::App& command, LogArguments& arguments) {
   CommonOptions(command, arguments);
-  command.add_flag("--csv", arguments.Csv,
-                   "one CSV line per card: via,call,qso_date,time_on,band,mode,rst_sent,"
-                   "qsl_sent_via,route,address,meaning,qsl_via_text");
+  CLI::Option* csv =
+      command.add_flag("--csv", arguments.Csv,
+                       "one CSV line per card: via,call,qso_date,time_on,band,mode,rst_sent,"
+                       "qsl_sent_via,route,address,meaning,qsl_via_text");
+  CLI::Option* mark_sent =
+      command
+          .add_option("--mark-sent", arguments.MarkSent,
+                      "list nothing: write the log to FILE with the cards listed marked as "
+                      "sent, QSL_SENT Y and QSLSDATE the day of the run")
+          ->type_name("FILE")
+          ->excludes(csv);
+  command
+      .add_option("--date", arguments.SentDate,
+                  "the QSLSDATE that --mark-sent writes (default: today, in UTC)")
+      ->type_name("YYYYMMDD")
+      ->needs(mark_sent)
+      ->check(CLI::Validator(
+          // An empty value is refused as every option's is.
+          [](const std::string& value) {
+            return value.empty() || ParseAdifDate(value)
+                       ? std::string()
+                       : "a day written YYYYMMDD, such as 20261231";
+          },
+          ""));
   command.add_flag("--all", arguments.All,
                    "every QSO whose card is not sent (QSL_SENT not Y), not only R and Q");
   command.add_flag(
       "-q,--quiet", arguments.Quiet,
-      "print no notes: of text in the log kept as it is, of a log that asks for no card");
+      "print no notes: of text in the log kept as it is, of a log that asks for no card, of a "
+      "direct card's destination without an address; nor how many --mark-sent marked");
 }
 
 int RunAnnotate(const LogArguments& arguments, CommandIo& io) {
-  if (!arguments.Output.empty()) {
-    RefuseOutputThatIsAnInput(arguments.Output,
-                              {arguments.Log, io.DataFilePath(arguments.DataFile)});
-    RefuseOutputThatIsNoFile(arguments.Output);
-  }
-  try {
+  if (!arguments.Output.empty()) RefuseOutput(arguments.Output, arguments, io);
+  return WritingFile(arguments.Output, [&] {
     return OnDataFileAndLog(arguments, io, [&](RouteBook& book, OpenedLog& log) {
       AnnotateOptions options{arguments.Current, arguments.Overwrite};
+      DifferenceReport differences;
+      if (arguments.Differences) {
+        differences = [&](const AnnotateDifference& difference) {
+          io.Errors() << DifferenceLine(arguments.Log, difference) << "\n";
+        };
+      }
       std::optional<StreamedOutput> file;
       if (!arguments.Output.empty()) file.emplace(arguments.Output);
-      AnnotateCounts counts = AnnotateLog(log.reader, book, options, file ? *file : io.OutBytes());
+      AnnotateCounts counts =
+          AnnotateLog(log.reader, book, options, file ? *file : io.OutBytes(), differences);
       log.reports.Finish();
       if (file) {
         file->Commit();
         io.Wrote(arguments.Output);
       }
-      if (!arguments.Quiet)
-        io.Errors() << AnnotateSummary(arguments.Log, counts, log.reports.repairs()) << "\n";
+      if (!arguments.Quiet) {
+        io.Errors() << AnnotateSummary(arguments.Log, counts, log.reports.repairs(),
+                                       arguments.Differences)
+                    << "\n";
+      }
       return 0;
     });
-  } catch (const ToolError& error) {
-    if (arguments.Output.empty()) throw;
-    throw error.Noting("nothing written");
-  } catch (const std::exception& error) {
-    if (arguments.Output.empty()) throw;
-    throw ToolError(FaultKind::kFile, "", error.what(), "nothing written");
-  }
+  });
+}
+
+// cards --mark-sent: the log written to OUT with the cards that cards lists marked as sent.
+int MarkSent(const LogArguments& arguments, CommandIo& io) {
+  RefuseOutput(arguments.MarkSent, arguments, io);
+  std::string date = arguments.SentDate.empty() ? UtcDay(io.Now()) : arguments.SentDate;
+  return WritingFile(arguments.MarkSent, [&] {
+    return OnDataFileAndLog(arguments, io, [&](RouteBook& book, OpenedLog& log) {
+      CardOptions options{arguments.All, arguments.Current};
+      StreamedOutput file(arguments.MarkSent);
+      size_t marked = MarkCardsSent(log.reader, book, options, date, file);
+      log.reports.Finish();
+      file.Commit();
+      io.Wrote(arguments.MarkSent);
+      if (!arguments.Quiet) {
+        io.Errors() << arguments.Log << ": " << Counted(marked, "card", "cards")
+                    << " marked sent (QSL_SENT Y, QSLSDATE " << date << ") in "
+                    << arguments.MarkSent << "\n";
+      }
+      return 0;
+    });
+  });
 }
 
 int RunCards(const LogArguments& arguments, CommandIo& io) {
+  if (!arguments.MarkSent.empty()) return MarkSent(arguments, io);
   return OnDataFileAndLog(arguments, io, [&](RouteBook& book, OpenedLog& log) {
     CardOptions options{arguments.All, arguments.Current};
     LogCards cards = CollectCards(log.reader, book, options);
@@ -220,7 +304,7 @@ int RunCards(const LogArguments& arguments, CommandIo& io) {
     if (arguments.Csv) {
       PrintCardsCsv(cards, io.Out(), io.Errors());
     } else {
-      PrintCards(cards, io.Out());
+      PrintCards(cards, io.Out(), !arguments.Quiet);
     }
     if (cards.Asked == 0 && !arguments.Quiet)
       io.Errors() << NoCardAsked(arguments.Log, options) << "\n";

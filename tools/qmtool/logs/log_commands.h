@@ -23,6 +23,9 @@ struct LogArguments {
   bool Quiet = false;
   bool Csv = false;
   bool All = false;
+  bool Differences = false;  // annotate's --differences
+  std::string MarkSent;      // cards' --mark-sent: the marked log to write; empty: none
+  std::string SentDate;      // cards' --date, YYYYMMDD; empty: the UTC day of the run
 };
 
 extern const char* const kAnnotateDetails;

@@ -12,6 +12,10 @@
 namespace qm::tool {
 namespace {
 
+// References followed for an address, at most: as many as qm170 holds pending, which also
+// ends a cycle of references.
+constexpr int kMostFollowUps = 9;
+
 // A word of a QSL_VIA, upper-cased, without the punctuation that a sentence puts after it.
 std::string BareWord(std::string_view word) {
   while (!word.empty() && std::string_view(",.;:").find(word.back()) != std::string_view::npos)
@@ -30,16 +34,13 @@ void Join(std::string& list, std::string_view separator, std::string_view item) 
   list += item;
 }
 
-// What the reference's entry says: its routes of the newest issue it lists.
-std::string AddressOf(const CallAnswer& follow_up) {
-  std::string address;
-  if (!follow_up.Found || follow_up.Routes.empty()) return address;
-  int issue = follow_up.Routes.front().Issue;
-  for (const Route& route : follow_up.Routes) {
-    if (route.Issue == issue && route.Meaning != RouteMeaning::kNotVia)
-      Join(address, "; ", Cp437ToUtf8(ReaderText(route)));
-  }
-  return address;
+// Whether the free text of `key`'s issue is an address. A reference's entry is where the list
+// keeps addresses; a call's own text is one when it holds a digit, as a box, a street or a
+// postal code does, and "BUREAU" or "DIRECT ONLY" does not.
+bool IsAddress(std::string_view key, std::string_view text) {
+  if (text.empty()) return false;
+  return key.front() == '*' ||
+         std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 IssueRoutes& IssueOf(std::vector<IssueRoutes>& issues, const Route& route) {
@@ -74,6 +75,9 @@ CallRoutes::CallRoutes(const CallAnswer& answer) {
     bool first = issue.Text.empty();
     if (first || route.Meaning == RouteMeaning::kPirate) issue.Meaning = route.Meaning;
     Join(issue.Text, "; ", Cp437ToUtf8(ReaderText(route)));
+    // An entry whose first route is text is an address, its further lines of text with it.
+    if (issue.Meaning == RouteMeaning::kFreeText && route.Meaning == RouteMeaning::kFreeText)
+      Join(issue.Address, "; ", Cp437ToUtf8(ReaderText(route)));
     bool decided = !issue.ViaCall.empty() || issue.ViaHomeCall;
     if (decided) continue;
     bool names_a_call =
@@ -83,11 +87,11 @@ CallRoutes::CallRoutes(const CallAnswer& answer) {
       issue.ViaHomeCall = true;
     } else if (route.Meaning == RouteMeaning::kVia) {
       issue.ViaCall = route.Call;
-      for (const CallAnswer& follow_up : answer.FollowUps) {
-        if (route.FollowUp && follow_up.Key == *route.FollowUp)
-          issue.Address = AddressOf(follow_up);
-      }
+      if (route.FollowUp) issue.Reference = *route.FollowUp;
     }
+  }
+  for (IssueRoutes& issue : issues_) {
+    if (issue.Meaning != RouteMeaning::kFreeText) issue.Address.clear();
   }
   // An issue whose date is no date counts as older than every dated one.
   std::stable_sort(issues_.begin(), issues_.end(), [](const IssueRoutes& a, const IssueRoutes& b) {
@@ -96,18 +100,39 @@ CallRoutes::CallRoutes(const CallAnswer& answer) {
 }
 
 const IssueRoutes* CallRoutes::InForce(std::optional<Day> qso_date, bool current) const {
+  DaySpan span;
+  return InForce(qso_date, current, span);
+}
+
+const IssueRoutes* CallRoutes::InForce(std::optional<Day> qso_date, bool current,
+                                       DaySpan& span) const {
+  span = DaySpan();
   if (issues_.empty()) return nullptr;
   if (current) {
     auto found = std::find_if(issues_.begin(), issues_.end(),
                               [](const IssueRoutes& issue) { return issue.Current; });
     return found == issues_.end() ? nullptr : &*found;
   }
-  if (!qso_date) return &issues_.back();
-  const IssueRoutes* in_force = &issues_.front();
-  for (const IssueRoutes& issue : issues_) {
-    if (issue.Date && *issue.Date <= *qso_date) in_force = &issue;
+  if (issues_.size() == 1) return &issues_.front();
+  if (!qso_date) {
+    span = DaySpan{0, 0, true};
+    return &issues_.back();
   }
-  return in_force;
+  // The issues are in the order of their dates, the undated ones first.
+  size_t in_force = 0;
+  for (size_t at = 0; at < issues_.size(); ++at) {
+    const IssueRoutes& issue = issues_[at];
+    if (!issue.Date) continue;
+    if (*issue.Date <= *qso_date) {
+      in_force = at;
+      span.From = *issue.Date;
+    } else {
+      span.Until = *issue.Date;
+      break;
+    }
+  }
+  span.Undated = false;
+  return &issues_[in_force];
 }
 
 std::string DestinationIn(std::string_view qsl_via) {
@@ -131,6 +156,21 @@ std::string ViaCallFor(const IssueRoutes& issue, std::string_view call) {
   if (!issue.ViaHomeCall) return issue.ViaCall;
   std::string home = HomeCallOf(call);
   return home == call ? std::string() : home;
+}
+
+std::string RouteCallIn(std::string_view route_text, std::string_view call) {
+  while (!route_text.empty()) {
+    size_t end = route_text.find("; ");
+    std::string_view route = route_text.substr(0, end);
+    route_text.remove_prefix(end == std::string_view::npos ? route_text.size() : end + 2);
+    if (route == "Home Call") {
+      std::string home = HomeCallOf(call);
+      return home == call ? std::string() : home;
+    }
+    std::string first_word = CallsignIn(route.substr(0, route.find(' ')));
+    if (!first_word.empty()) return first_word;
+  }
+  return {};
 }
 
 RouteBook::RouteBook(const RouteData& data) : walk_(data) {
@@ -211,6 +251,37 @@ const CallRoutes* RouteBook::RoutesOf(std::string_view key) {
   std::unique_ptr<CallRoutes>& routes = routes_[slot.Number - 1];
   if (!routes) routes = std::make_unique<CallRoutes>(LookUpWithFollowUps(walk_, std::string(key)));
   return routes.get();
+}
+
+std::string_view RouteBook::AddressOf(std::string_view call, std::optional<Day> qso_date,
+                                      bool current, const IssueRoutes* card_issue) {
+  if (call.empty()) return {};
+  if (card_issue && card_issue->LastAddress) {
+    const IssueRoutes::KnownAddress& known = *card_issue->LastAddress;
+    if (known.Call == call && known.Current == current && known.Days.Holds(qso_date))
+      return known.Address;
+  }
+  reference_key_.assign(1, '*');
+  reference_key_ += call;
+  DaySpan span;
+  std::string_view address = AddressIn(reference_key_, qso_date, current, kMostFollowUps, span);
+  if (address.empty()) address = AddressIn(call, qso_date, current, kMostFollowUps, span);
+  if (card_issue)
+    card_issue->LastAddress = IssueRoutes::KnownAddress{std::string(call), current, span, address};
+  return address;
+}
+
+std::string_view RouteBook::AddressIn(std::string_view key, std::optional<Day> qso_date,
+                                      bool current, int depth, DaySpan& span) {
+  const CallRoutes* routes = RoutesOf(key);
+  if (!routes) return {};
+  DaySpan in_force;
+  const IssueRoutes* issue = routes->InForce(qso_date, current, in_force);
+  span.Narrow(in_force);
+  if (!issue) return {};
+  if (IsAddress(key, issue->Address)) return issue->Address;
+  if (issue->Reference.empty() || depth == 0) return {};
+  return AddressIn(issue->Reference, qso_date, current, depth - 1, span);
 }
 
 RouteBook::Found RouteBook::Find(std::string_view call) {

@@ -118,7 +118,13 @@ TEST(RouteInForceTest, WhatEachKindOfRouteSays) {
     EXPECT_EQ(ViaCallFor(*issue, UpperCase(TrimTrailingBlanks(TrimLeadingBlanks(call)))), c.via);
     EXPECT_EQ(issue->Text, c.text);
     EXPECT_EQ(issue->NotVia, c.not_via);
-    EXPECT_EQ(issue->Address, c.address);
+    // The card goes to the call QSL_VIA gets, else to the station, whose routes are those of
+    // its base call.
+    std::string destination = c.via;
+    if (destination.empty()) destination = found.BaseCall.empty() ? call : found.BaseCall;
+    EXPECT_EQ(book.AddressOf(UpperCase(TrimTrailingBlanks(TrimLeadingBlanks(destination))),
+                             20261220, false),
+              c.address);
     EXPECT_EQ(found.BaseCall, c.base_call);
   }
   // A base call is a callsign: the key of a text file is none.
