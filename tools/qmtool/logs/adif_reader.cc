@@ -123,43 +123,60 @@ uint64_t TagStartsIn(const char* text) {
 #endif
 }
 
-// The kTagWindow bytes after a tag's "<", a bit each: those that are no name character, and
-// those of them that are a colon or a ">", the bytes that end a tag's parts.
-struct TagWindow {
+// 16 bytes of a tag, a bit each: those that are no name character, and those of them that are
+// a colon or a ">", the bytes that end a tag's parts.
+struct TagBytes {
   uint32_t NoName = 0;
   uint32_t PartEnds = 0;
 };
 
-TagWindow TagWindowAt(const char* text) {
-  TagWindow window;
+TagBytes TagBytesAt(const char* text) {
+  TagBytes found;
 #if defined(__SSE2__)
-  for (size_t part = 0; part < kTagWindow / 16; ++part) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * part));
-    // Moved so that "!" to "~" come to -128 to -35, and every other byte above.
-    __m128i outside = _mm_cmpgt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x5f)),
-                                     _mm_set1_epi8(static_cast<char>(-35)));
-    // ":" and ">" differ in one bit alone, and so do "," and "<".
-    __m128i ends = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x04)), _mm_set1_epi8('>'));
-    __m128i excluded =
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x10)), _mm_set1_epi8('<')),
-                     _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')),
-                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}'))));
-    __m128i no_name = _mm_or_si128(_mm_or_si128(outside, ends), excluded);
-    window.NoName |= static_cast<uint32_t>(_mm_movemask_epi8(no_name)) << (16 * part);
-    window.PartEnds |= static_cast<uint32_t>(_mm_movemask_epi8(ends)) << (16 * part);
-  }
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  // Moved so that "!" to "~" come to -128 to -35, and every other byte above.
+  __m128i outside = _mm_cmpgt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x5f)),
+                                   _mm_set1_epi8(static_cast<char>(-35)));
+  // ":" and ">" differ in one bit alone, and so do "," and "<".
+  __m128i ends = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x04)), _mm_set1_epi8('>'));
+  __m128i excluded =
+      _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x10)), _mm_set1_epi8('<')),
+                   _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')),
+                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}'))));
+  __m128i no_name = _mm_or_si128(_mm_or_si128(outside, ends), excluded);
+  found.NoName = static_cast<uint32_t>(_mm_movemask_epi8(no_name));
+  found.PartEnds = static_cast<uint32_t>(_mm_movemask_epi8(ends));
 #else
-  for (size_t at = 0; at < kTagWindow; ++at) {
-    window.NoName |= uint32_t{!IsNameCharacter(text[at])} << at;
-    window.PartEnds |= uint32_t{text[at] == ':' || text[at] == '>'} << at;
+  for (size_t at = 0; at < 16; ++at) {
+    found.NoName |= uint32_t{!IsNameCharacter(text[at])} << at;
+    found.PartEnds |= uint32_t{text[at] == ':' || text[at] == '>'} << at;
   }
 #endif
+  return found;
+}
+
+// The kTagWindow bytes after a tag's "<" as TagBytes: the second 16 looked at only when the
+// first do not end both the name and the length, as they do in most tags.
+TagBytes TagWindowAt(const char* text) {
+  TagBytes window = TagBytesAt(text);
+  if ((window.NoName & (window.NoName - 1)) == 0) {
+    TagBytes more = TagBytesAt(text + 16);
+    window.NoName |= more.NoName << 16;
+    window.PartEnds |= more.PartEnds << 16;
+  }
   return window;
 }
 
 // The number that the `count` digits at `text` write, 1 to 8 of them, read as one word; nullopt
 // when one of them is no digit. The bytes after them up to the eighth are looked at, not read.
 std::optional<uint32_t> LengthIn(const char* text, size_t count) {
+  // Most lengths have a digit or two: those take neither the word nor its multiplications.
+  if (count <= 2) {
+    uint32_t first = static_cast<unsigned char>(text[0]) - uint32_t{'0'};
+    uint32_t second = static_cast<unsigned char>(text[1]) - uint32_t{'0'};
+    if (std::max(first, count == 2 ? second : 0) > 9) return std::nullopt;
+    return count == 2 ? first * 10 + second : first;
+  }
   uint64_t word = 0;
   std::memcpy(&word, text, sizeof word);
   if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
@@ -502,14 +519,15 @@ bool AdifReader::ReadCommonTags(size_t& at, size_t& next_tag, AdifRecord& record
   };
   uint64_t starts = next_tag < available ? starts_of_block() : 0;
   size_t fields_left = kMostAdifFields - record.Fields.size();
+  // Held here while the loop runs, where the fields written cannot change them.
+  size_t at_tag = next_tag;
+  size_t reached = at;
   bool read = false;
-  for (size_t at_tag = next_tag; at_tag < last && fields_left > 0 && at <= kLongestAdifRecord;
-       --fields_left) {
-    next_tag = at_tag;
+  for (; at_tag < last && fields_left > 0 && reached <= kLongestAdifRecord; --fields_left) {
     // Near the end of the log, ReadTag reads what is left.
     if (available - at_tag - 1 < kTagWindow + sizeof(uint64_t)) break;
     const char* tag = text + at_tag + 1;
-    TagWindow window = TagWindowAt(tag);
+    TagBytes window = TagWindowAt(tag);
     // The name: name characters up to a colon or a ">".
     if (window.NoName == 0) break;
     auto name_size = static_cast<size_t>(__builtin_ctz(window.NoName));
@@ -557,11 +575,12 @@ bool AdifReader::ReadCommonTags(size_t& at, size_t& next_tag, AdifRecord& record
                              std::string_view(text + type_begin, type_end - type_begin),
                              std::string_view(text + tag_end, *declared), at_tag,
                              tag_end + *declared, false});
-    at = tag_end + *declared;
-    next_tag = after;
+    reached = tag_end + *declared;
     at_tag = after;
     read = true;
   }
+  at = reached;
+  next_tag = at_tag;
   return read;
 }
 
