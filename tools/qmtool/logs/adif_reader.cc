@@ -544,7 +544,7 @@ bool AdifReader::ReadCommonTags(size_t& at, size_t& next_tag, AdifRecord& record
       return true;
     }
     // The length: digits up to a colon or a ">".
-    uint32_t after_colon = window.NoName & ~((uint32_t{2} << name_size) - 1);
+    uint32_t after_colon = window.NoName & (window.NoName - 1);  // the name's end cleared
     if (after_colon == 0) break;
     auto close = static_cast<size_t>(__builtin_ctz(after_colon));
     size_t digits = close - name_size - 1;
