@@ -167,8 +167,8 @@ TagBytes TagWindowAt(const char* text) {
   return window;
 }
 
-// The number that the `count` digits at `text` write, 1 to 8 of them, read as one word; nullopt
-// when one of them is no digit. The bytes after them up to the eighth are looked at, not read.
+// The number that the `count` digits at `text` write, 1 to 8 of them; nullopt when one of them
+// is no digit. Eight bytes from `text` are there to be read.
 std::optional<uint32_t> LengthIn(const char* text, size_t count) {
   // Most lengths have a digit or two: those take neither the word nor its multiplications.
   if (count <= 2) {
@@ -177,21 +177,9 @@ std::optional<uint32_t> LengthIn(const char* text, size_t count) {
     if (std::max(first, count == 2 ? second : 0) > 9) return std::nullopt;
     return count == 2 ? first * 10 + second : first;
   }
-  uint64_t word = 0;
-  std::memcpy(&word, text, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  constexpr uint64_t kEach = 0x0101010101010101;
-  const uint64_t taken = ~uint64_t{0} >> (64 - 8 * count);
-  // A digit is 0x30 to 0x39: 3 in its high half, and still 3 with 6 added.
-  uint64_t high_halves = (word & 0xF0 * kEach) | ((word + 0x06 * kEach) & 0xF0 * kEach) >> 4;
-  if ((high_halves & taken) != (0x33 * kEach & taken)) return std::nullopt;
-  // Shifted up so that the missing leading digits are zeros, then joined in pairs, in fours and
-  // in eights, the first digit in the lowest byte.
-  uint64_t digits = (word & 0x0F * kEach) << (64 - 8 * count);
-  digits = (digits * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FF;
-  digits = (digits * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFF;
-  digits = (digits * (10000 * (uint64_t{1} << 32) + 1)) >> 32;
-  return static_cast<uint32_t>(digits);
+  std::optional<int> value = DigitsValueInWord(text, count);
+  if (!value) return std::nullopt;
+  return static_cast<uint32_t>(*value);
 }
 
 bool IsName(std::string_view name) {
