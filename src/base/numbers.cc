@@ -1,7 +1,10 @@
 #include "base/numbers.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace qm {
@@ -62,6 +65,24 @@ std::optional<int> DigitsValue(std::string_view text, size_t most_digits) {
     value = value * 10 + (c - '0');
   }
   return value;
+}
+
+std::optional<int> DigitsValueInWord(const char* text, size_t count) {
+  uint64_t word = 0;
+  std::memcpy(&word, text, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  constexpr uint64_t kEach = 0x0101010101010101;
+  const uint64_t taken = ~uint64_t{0} >> (64 - 8 * count);
+  // A digit is 0x30 to 0x39: 3 in its high half, and still 3 with 6 added.
+  uint64_t high_halves = (word & 0xF0 * kEach) | ((word + 0x06 * kEach) & 0xF0 * kEach) >> 4;
+  if ((high_halves & taken) != (0x33 * kEach & taken)) return std::nullopt;
+  // Shifted up so that the missing leading digits are zeros, then joined in pairs, in fours and
+  // in eights, the first digit in the lowest byte.
+  uint64_t digits = (word & 0x0F * kEach) << (64 - 8 * count);
+  digits = (digits * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FF;
+  digits = (digits * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFF;
+  digits = (digits * (10000 * (uint64_t{1} << 32) + 1)) >> 32;
+  return static_cast<int>(digits);
 }
 
 }  // namespace qm

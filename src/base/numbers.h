@@ -21,6 +21,11 @@ double NumericValue(std::string_view text);
 // nullopt for an empty text, a longer one, or one with any other character.
 std::optional<int> DigitsValue(std::string_view text, size_t most_digits = 9);
 
+// The value of the `count` decimal digits at `text`, 1 to 8 of them, read as one word of eight
+// bytes and without a branch for each: eight bytes from `text` must be there to be read, and
+// those after the digits do not count. nullopt when one of the digits is none.
+std::optional<int> DigitsValueInWord(const char* text, size_t count);
+
 }  // namespace qm
 
 #endif  // QM170_BASE_NUMBERS_H_

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace qm {
 namespace {
@@ -42,6 +44,40 @@ TEST(DigitsValueTest, DigitsAloneWithinTheirCount) {
       {"1234567890", 9, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(DigitsValue(c.text, c.most), c.value) << c.text;
+}
+
+// The digits first in a word of eight bytes, whatever the bytes after them; bytes next to the
+// digits in the code table, and those that carry or borrow in the word's arithmetic, are none.
+TEST(DigitsValueTest, DigitsInAWordAloneWithinTheirCount) {
+  struct Case {
+    std::string_view word;
+    size_t count;
+    std::optional<int> value;
+  } cases[] = {
+      {"20260315", 8, 20260315},
+      {"00000000", 8, 0},
+      {"99999999", 8, 99999999},
+      {"7>abcdef", 1, 7},
+      {"123:\xff\xff\xff\xff", 3, 123},
+      {"0427<EOR", 4, 427},
+      {"1/345678", 8, {}},
+      {"12:45678", 8, {}},
+      {"1234567;", 8, {}},
+      {"\xff"
+       "2345678",
+       8,
+       {}},
+      {"9\xfa", 2, {}},
+      {"2026031 ", 8, {}},
+      {"  123456", 8, {}},
+      {"12345?78", 8, {}},
+      {"@1234567", 1, {}},
+  };
+  for (const Case& c : cases) {
+    std::string word(c.word);
+    word.resize(8, '\0');
+    EXPECT_EQ(DigitsValueInWord(word.data(), c.count), c.value) << c.word;
+  }
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "base/numbers.h"
@@ -26,6 +28,11 @@ constexpr size_t kLongestLength = 9;  // digits
 // end, the tags looked at beyond it and a read. Its pages are only taken as the log fills
 // them, so that a log of short records keeps to a few of them.
 constexpr size_t kBufferSize = kLongestAdifRecord + kLongestAdifValue + 4 * kLongestTag + kReadSize;
+// The tag scan looks at the bytes a block of this many at a time, and at a tag this many bytes
+// at once; it may look past the bytes read, never past the mapping.
+constexpr size_t kBlock = 64;
+constexpr size_t kTagWindow = 32;
+constexpr size_t kMappedSize = kBufferSize + kBlock;
 constexpr size_t kTextKinds = 6;
 
 // Every tag's name is checked a character at a time: a table answers at once.
@@ -98,73 +105,81 @@ bool ReadDataSpecifier(std::string_view text, TagParts& parts, size_t& close) {
   return true;
 }
 
-// How many of the bytes at `text` a test takes from the first on, looking at 16 at once where
-// the machine can; `limit` bytes at the most.
-template <typename Test>
-size_t LeadingBytes(const char* text, size_t limit, Test test) {
-  size_t count = 0;
-  while (count < limit && test(text[count])) ++count;
-  return count;
+// The "<" among the kBlock bytes at `text`, a bit each, the first byte's the lowest.
+uint64_t TagStartsIn(const char* text) {
+#if defined(__SSE2__)
+  const __m128i start = _mm_set1_epi8('<');
+  uint64_t found = 0;
+  for (size_t part = 0; part < kBlock / 16; ++part) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * part));
+    auto bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, start)));
+    found |= uint64_t{bits} << (16 * part);
+  }
+  return found;
+#else
+  uint64_t found = 0;
+  for (size_t at = 0; at < kBlock; ++at) found |= uint64_t{text[at] == '<'} << at;
+  return found;
+#endif
 }
 
+// 16 bytes of a tag, a bit each: those that are no name character, and those of them that are
+// a colon or a ">", the bytes that end a tag's parts.
+struct TagBytes {
+  uint32_t NoName = 0;
+  uint32_t PartEnds = 0;
+};
+
+TagBytes TagBytesAt(const char* text) {
+  TagBytes found;
 #if defined(__SSE2__)
-// The first of 16 bytes that is no name character, or 16: one compare of all 16 each.
-size_t NameBytesIn16(const char* text) {
   __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-  // Bytes of 0x80 and more are negative here, and so fail the first compare.
-  __m128i named = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(' ')),
-                                _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x7f)));
-  for (char excluded : {',', ':', '<', '>', '{', '}'})
-    named = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(excluded)), named);
-  unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(named)) | 0x10000u;
-  return static_cast<size_t>(__builtin_ctz(others));
-}
-
-size_t DigitsIn16(const char* text) {
-  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-  __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
-                                 _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
-  unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(digits)) | 0x10000u;
-  return static_cast<size_t>(__builtin_ctz(others));
-}
-#endif
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The name characters at `text`, up to `limit`; `limit` bytes are there to be read.
-size_t NameBytes(const char* text, size_t limit) {
-#if defined(__SSE2__)
-  if (limit >= 16) {
-    size_t count = NameBytesIn16(text);
-    if (count < 16) return count;
+  // Moved so that "!" to "~" come to -128 to -35, and every other byte above.
+  __m128i outside = _mm_cmpgt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x5f)),
+                                   _mm_set1_epi8(static_cast<char>(-35)));
+  // ":" and ">" differ in one bit alone, and so do "," and "<".
+  __m128i ends = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x04)), _mm_set1_epi8('>'));
+  __m128i excluded =
+      _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x10)), _mm_set1_epi8('<')),
+                   _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')),
+                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}'))));
+  __m128i no_name = _mm_or_si128(_mm_or_si128(outside, ends), excluded);
+  found.NoName = static_cast<uint32_t>(_mm_movemask_epi8(no_name));
+  found.PartEnds = static_cast<uint32_t>(_mm_movemask_epi8(ends));
+#else
+  for (size_t at = 0; at < 16; ++at) {
+    found.NoName |= uint32_t{!IsNameCharacter(text[at])} << at;
+    found.PartEnds |= uint32_t{text[at] == ':' || text[at] == '>'} << at;
   }
 #endif
-  return LeadingBytes(text, limit, IsNameCharacter);
+  return found;
 }
 
-size_t DigitBytes(const char* text, size_t limit) {
-#if defined(__SSE2__)
-  if (limit >= 16) {
-    size_t count = DigitsIn16(text);
-    if (count < 16) return count;
+// The kTagWindow bytes after a tag's "<" as TagBytes: the second 16 looked at only when the
+// first do not end both the name and the length, as they do in most tags.
+TagBytes TagWindowAt(const char* text) {
+  TagBytes window = TagBytesAt(text);
+  if ((window.NoName & (window.NoName - 1)) == 0) {
+    TagBytes more = TagBytesAt(text + 16);
+    window.NoName |= more.NoName << 16;
+    window.PartEnds |= more.PartEnds << 16;
   }
-#endif
-  return LeadingBytes(text, limit, IsDigit);
+  return window;
 }
 
-// The first "<" from `from` on, before `end`; nullptr when there is none. The next tag is
-// mostly a few bytes away, and a look at 16 of them finds it without a call.
-const char* FindTagStart(const char* from, const char* end) {
-#if defined(__SSE2__)
-  if (end - from >= 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    auto found =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<'))));
-    if (found != 0) return from + __builtin_ctz(found);
-    from += 16;
+// The number that the `count` digits at `text` write, 1 to 8 of them; nullopt when one of them
+// is no digit. Eight bytes from `text` are there to be read.
+std::optional<uint32_t> LengthIn(const char* text, size_t count) {
+  // Most lengths have a digit or two: those take neither the word nor its multiplications.
+  if (count <= 2) {
+    uint32_t first = static_cast<unsigned char>(text[0]) - uint32_t{'0'};
+    uint32_t second = static_cast<unsigned char>(text[1]) - uint32_t{'0'};
+    if (std::max(first, count == 2 ? second : 0) > 9) return std::nullopt;
+    return count == 2 ? first * 10 + second : first;
   }
-#endif
-  return static_cast<const char*>(std::memchr(from, '<', static_cast<size_t>(end - from)));
+  std::optional<int> value = DigitsValueInWord(text, count);
+  if (!value) return std::nullopt;
+  return static_cast<uint32_t>(*value);
 }
 
 bool IsName(std::string_view name) {
@@ -184,7 +199,7 @@ size_t Number(std::string_view digits) {
 
 // The buffer as memory that the system provides a page at a time as it is first written.
 char* MapBuffer() {
-  void* buffer = mmap(nullptr, kBufferSize, PROT_READ | PROT_WRITE,
+  void* buffer = mmap(nullptr, kMappedSize, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (buffer == MAP_FAILED) throw std::bad_alloc();
   return static_cast<char*>(buffer);
@@ -218,7 +233,7 @@ AdifReader::AdifReader(Source source, RepairReport repairs, NoteReport notes)
       noted_(kTextKinds, false),
       buffer_(MapBuffer()) {}
 
-void AdifReader::BufferRelease::operator()(char* buffer) const { munmap(buffer, kBufferSize); }
+void AdifReader::BufferRelease::operator()(char* buffer) const { munmap(buffer, kMappedSize); }
 
 bool AdifReader::Fill(size_t needed) {
   while (end_ - begin_ < needed) {
@@ -482,55 +497,78 @@ bool AdifReader::ReadCommonTags(size_t& at, size_t& next_tag, AdifRecord& record
   // ReadTag looks this far at the most, and reads more of the log for it while there is more.
   constexpr size_t kFarthest = kLongestTag + 1;
   const size_t last = at_end_ ? available : available > kFarthest ? available - kFarthest : 0;
+  // The "<" of the block from `block` on, from the tag being read on: the next tag is found by
+  // them without waiting for the length of this one.
+  size_t block = next_tag;
+  auto starts_of_block = [&] {
+    uint64_t starts = TagStartsIn(text + block);
+    size_t left = available - block;
+    return left >= kBlock ? starts : starts & ((uint64_t{1} << left) - 1);
+  };
+  uint64_t starts = next_tag < available ? starts_of_block() : 0;
   size_t fields_left = kMostAdifFields - record.Fields.size();
+  // Held here while the loop runs, where the fields written cannot change them.
+  size_t at_tag = next_tag;
+  size_t reached = at;
   bool read = false;
-  for (size_t at_tag = next_tag; at_tag < last && fields_left > 0 && at <= kLongestAdifRecord;
-       --fields_left) {
-    next_tag = at_tag;
-    const size_t seen = std::min(available - at_tag - 1, kFarthest);
+  for (; at_tag < last && fields_left > 0 && reached <= kLongestAdifRecord; --fields_left) {
+    // Near the end of the log, ReadTag reads what is left.
+    if (available - at_tag - 1 < kTagWindow + sizeof(uint64_t)) break;
     const char* tag = text + at_tag + 1;
-    size_t name_size = NameBytes(tag, seen);
-    if (name_size == 0 || name_size == seen) break;
+    TagBytes window = TagWindowAt(tag);
+    // The name: name characters up to a colon or a ">".
+    if (window.NoName == 0) break;
+    auto name_size = static_cast<size_t>(__builtin_ctz(window.NoName));
+    if (name_size == 0 || (window.PartEnds >> name_size & 1) == 0) break;
     if (tag[name_size] == '>') {
       if (!IsFieldName(std::string_view(tag, name_size), "EOR")) break;
       record.EndTag = at_tag;
       ended = true;
-      next_tag = std::string_view::npos;
+      // The next record's first tag, when this block shows it.
+      starts &= starts - 1;
+      next_tag = starts == 0 ? std::string_view::npos
+                             : block + static_cast<size_t>(__builtin_ctzll(starts));
       at = at_tag + 1 + name_size + 1;
       return true;
     }
-    if (tag[name_size] != ':') break;
-    size_t digits = DigitBytes(tag + name_size + 1, seen - name_size - 1);
-    size_t close = name_size + 1 + digits;
-    if (digits == 0 || digits > kLongestLength || close == seen) break;
-    size_t declared = Number(std::string_view(tag + name_size + 1, digits));
+    // The length: digits up to a colon or a ">".
+    uint32_t after_colon = window.NoName & (window.NoName - 1);  // the name's end cleared
+    if (after_colon == 0) break;
+    auto close = static_cast<size_t>(__builtin_ctz(after_colon));
+    size_t digits = close - name_size - 1;
+    if (digits == 0 || digits > sizeof(uint64_t) || (window.PartEnds >> close & 1) == 0) break;
+    std::optional<uint32_t> declared = LengthIn(tag + name_size + 1, digits);
+    if (!declared) break;
     size_t type_begin = at_tag + 1 + name_size;
     size_t type_end = type_begin;
     if (tag[close] == ':') {
-      if (close + 2 >= seen || !IsTypeIndicator(std::string_view(tag + close + 1, 1)) ||
-          tag[close + 2] != '>')
-        break;
+      if (!IsTypeIndicator(std::string_view(tag + close + 1, 1)) || tag[close + 2] != '>') break;
       type_begin = at_tag + 1 + close + 1;
       type_end = type_begin + 1;
       close += 2;
-    } else if (tag[close] != '>') {
-      break;
     }
     size_t tag_end = at_tag + 1 + close + 1;
-    if (declared > kLongestAdifValue || available - tag_end < declared) break;
-    // One search finds a "<" in the value, which ReadTag looks into, or else the next tag.
-    const char* found = FindTagStart(text + tag_end, text + available);
-    size_t after = found == nullptr ? std::string_view::npos : static_cast<size_t>(found - text);
-    if (after < tag_end + declared) break;
+    if (*declared > kLongestAdifValue || available - tag_end < *declared) break;
+    // The next "<" after this one: a "<" in the value, which ReadTag looks into, or else the
+    // next tag.
+    starts &= starts - 1;
+    while (starts == 0 && block + kBlock < available) {
+      block += kBlock;
+      starts = starts_of_block();
+    }
+    size_t after =
+        starts == 0 ? std::string_view::npos : block + static_cast<size_t>(__builtin_ctzll(starts));
+    if (after < tag_end + *declared) break;
     record.Fields.push_back({std::string_view(tag, name_size),
                              std::string_view(text + type_begin, type_end - type_begin),
-                             std::string_view(text + tag_end, declared), at_tag, tag_end + declared,
-                             false});
-    at = tag_end + declared;
-    next_tag = after;
+                             std::string_view(text + tag_end, *declared), at_tag,
+                             tag_end + *declared, false});
+    reached = tag_end + *declared;
     at_tag = after;
     read = true;
   }
+  at = reached;
+  next_tag = at_tag;
   return read;
 }
 
@@ -542,7 +580,9 @@ bool AdifReader::Next(AdifRecord& record) {
   if (header_possible_ && Have(1)) reading_ = buffer_.get()[begin_] == '<' ? 1 : 0;
   if (!header_possible_) reading_ = records_ + 1;
   size_t at = 0;
-  size_t next_tag = std::string_view::npos;  // a "<" at or after `at`, once a search found it
+  // A "<" at or after `at`, once a search found it.
+  size_t next_tag = next_record_tag_;
+  next_record_tag_ = std::string_view::npos;
   bool ended = false;
   while (!ended) {
     if (at > kLongestAdifRecord) {
@@ -583,6 +623,8 @@ bool AdifReader::Next(AdifRecord& record) {
     at = next != 0 ? next : tag + 1;
   }
   CheckText(0, at);
+  if (ended && next_tag != std::string_view::npos && next_tag >= at)
+    next_record_tag_ = next_tag - at;
   record.Bytes = std::string_view(buffer_.get() + begin_, at);
   record.Offset = offset_;
   if (Lenient()) ReportRepairs();

@@ -185,6 +185,8 @@ class AdifReader {
   AdifRecord* filling_ = nullptr;
   std::string_view rest_;
   int reading_ = 0;  // the number of the record being read, for messages
+  // The first "<" of the next record, counted from its start, when the last one's end showed it.
+  size_t next_record_tag_ = std::string_view::npos;
 };
 
 }  // namespace qm::tool

@@ -487,6 +487,20 @@ TEST(AdifReaderTest, TheShortWayReadsAsTheLongOne) {
       std::string(250, '<') + "<CALL:1>K<EOR>" + tail,
   };
   std::vector<std::string> longer = logs;
+  // Lengths of one to nine digits, names about as long as the short way looks at for a tag, and
+  // lengths with bytes near the digits in them, each tag at another place in a block.
+  std::string digits_and_names;
+  for (size_t count = 1; count <= 9; ++count) {
+    digits_and_names += "<D" + std::to_string(count) + ":" + std::string(count - 1, '0') + "3>abc";
+    digits_and_names += "<" + std::string(26 + count, 'N') + ":" + std::to_string(count) + ">" +
+                        std::string(count, 'v') + "\n";
+  }
+  longer.push_back(digits_and_names + "<EOR>" + tail);
+  // Tags that the short way must leave to the long one, each before text that a length read
+  // wrongly would take as its value.
+  for (std::string tag : {"A:1=2", "A:3?", "A:3/", "A:/3", "A:3;", "A:3:{", "A{:3", "A}:3", "A,:3",
+                          "A:0000000003", "A:3:d"})
+    longer.push_back("<CALL:1>K<" + tag + ">" + tail + "<EOR>" + tail);
   // A value longer than any may be, read in full with the long one before it.
   const size_t kLong = kLongestAdifValue - 1000;
   longer.push_back("<A:" + std::to_string(kLong) + ">" + std::string(kLong, 'a') +

@@ -59,8 +59,8 @@ IssueRoutes& IssueOf(std::vector<IssueRoutes>& issues, const Route& route) {
 
 std::optional<Day> ParseAdifDate(std::string_view text) {
   if (text.size() != 8) return std::nullopt;
-  // Read as one number of eight digits: annotate reads the date of every QSO with a call.
-  std::optional<int> digits = DigitsValue(text);
+  // Read as one word of eight digits: annotate reads the date of every QSO with a call.
+  std::optional<int> digits = DigitsValueInWord(text.data(), text.size());
   if (!digits) return std::nullopt;
   return CalendarDay(*digits / 10000, *digits / 100 % 100, *digits % 100);
 }
