@@ -113,7 +113,7 @@ TEST(HttpServerTest, AnswersThatClientsDoNotTakeHoldNoMoreThanTheRoom) {
   std::atomic<size_t> asked = 0;
   // Three answers fit, with the little beside their bodies.
   RunningServer running(ConnectionLimits{.MaxQueuedBytes = 3 * kBodyBytes + (64 << 10)},
-                        [&asked](const WebRequest&) {
+                        [&asked](const WebRequest&, ConnectionHold&) -> ServedAnswer {
                           ++asked;
                           return LargeAnswer();
                         });
@@ -147,7 +147,7 @@ TEST(HttpServerTest, AnAnswerSharedByManyClientsIsCountedOnce) {
   std::shared_ptr<const PreparedResponse> shared = LargeAnswer();
   std::atomic<size_t> asked = 0;
   RunningServer running(ConnectionLimits{.MaxQueuedBytes = 2 * kBodyBytes},
-                        [&asked, &shared](const WebRequest&) {
+                        [&asked, &shared](const WebRequest&, ConnectionHold&) -> ServedAnswer {
                           ++asked;
                           return shared;
                         });
@@ -170,7 +170,7 @@ TEST(HttpServerTest, SmallAnswersAreNotCounted) {
   std::shared_ptr<const PreparedResponse> small =
       Prepare(WebResponse{200, {}, std::string(kCountedAnswerBytes / 2, 'x')});
   std::atomic<size_t> asked = 0;
-  RunningServer running(ConnectionLimits{.MaxQueuedBytes = 1}, [&](const WebRequest&) {
+  RunningServer running(ConnectionLimits{.MaxQueuedBytes = 1}, [&](const WebRequest&, ConnectionHold&) -> ServedAnswer {
     ++asked;
     return small;
   });
