@@ -344,8 +344,8 @@ class Session : public std::enable_shared_from_this<Session> {
     Write(Prepare(ErrorResponse(status, message)), 11, false, false, method, target);
   }
 
-  void Write(ServedAnswer answer, unsigned version, bool keep_alive,
-             bool head, std::string_view method, std::string_view target) {
+  void Write(ServedAnswer answer, unsigned version, bool keep_alive, bool head,
+             std::string_view method, std::string_view target) {
     answer_ = std::move(answer);
     keep_alive_ = keep_alive && !state_->Stopping;
     if (state_->Logger) {

@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qm::tool {
@@ -175,10 +175,11 @@ TEST(HttpServerTest, SmallAnswersAreNotCounted) {
   std::shared_ptr<const PreparedResponse> small =
       Prepare(WebResponse{200, {}, std::string(kCountedAnswerBytes / 2, 'x')});
   std::atomic<size_t> asked = 0;
-  RunningServer running(ConnectionLimits{.MaxQueuedBytes = 1}, [&](const WebRequest&, ConnectionHold&) -> ServedAnswer {
-    ++asked;
-    return small;
-  });
+  RunningServer running(ConnectionLimits{.MaxQueuedBytes = 1},
+                        [&](const WebRequest&, ConnectionHold&) -> ServedAnswer {
+                          ++asked;
+                          return small;
+                        });
   NeverReadingClient client(running.server().Port());
   ASSERT_TRUE(client.Connected());
   ASSERT_TRUE(Within([&] { return asked == 1; }));

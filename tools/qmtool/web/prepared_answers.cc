@@ -50,8 +50,7 @@ PreparedAnswers::Found PreparedAnswers::Find(std::string_view target, uint64_t h
   for (size_t index = hash & mask_;; index = (index + 1) & mask_) {
     const Slot& slot = slots_[index];
     if (slot.Length == 0) return {};
-    if (slot.Hash != hash ||
-        std::string_view(targets_.data() + slot.Offset, slot.Length) != target)
+    if (slot.Hash != hash || std::string_view(targets_.data() + slot.Offset, slot.Length) != target)
       continue;
     // Set once, after the answer was made whole: what it points to is complete.
     const PreparedResponse* answer = slot.Answer.load(std::memory_order_acquire);

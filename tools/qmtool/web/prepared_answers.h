@@ -58,7 +58,7 @@ class PreparedAnswers {
 
   const std::shared_ptr<const ServedList> list_;
   const size_t max_bytes_;
-  std::string targets_;  // every target of the table, one after another
+  std::string targets_;      // every target of the table, one after another
   std::vector<Slot> slots_;  // a power of two of them, at most half used
   size_t mask_ = 0;
   // Set in the slot of a target whose answer is not kept, so that it is made only once here.

@@ -66,10 +66,17 @@ TEST_F(PreparedAnswersTest, EachKeysLookupIsMadeOnceAsTheResponderMakesIt) {
   EXPECT_GT(answers.Bytes(), 0U);
 
   const std::vector<std::string> elsewhere = {
-      "/api/v1/lookup/k1abc",       "/api/v1/lookup/K1ABC?x=1", "/api/v1/lookup/VP8ZZ%2FMM",
-      "/api/v1/lookup/VP8ZZ/MM",    "/api/v1/lookup/K1AB",      "/api/v1/lookup/K1ABCD",
-      "/api/v1/lookup/K9ZZZ",       "/api/v1/lookup/",          "/api/v1/managed-by/K1ABC",
-      "/?call=K1ABC",               "/api/v1/list",
+      "/api/v1/lookup/k1abc",
+      "/api/v1/lookup/K1ABC?x=1",
+      "/api/v1/lookup/VP8ZZ%2FMM",
+      "/api/v1/lookup/VP8ZZ/MM",
+      "/api/v1/lookup/K1AB",
+      "/api/v1/lookup/K1ABCD",
+      "/api/v1/lookup/K9ZZZ",
+      "/api/v1/lookup/",
+      "/api/v1/managed-by/K1ABC",
+      "/?call=K1ABC",
+      "/api/v1/list",
   };
   for (const std::string& target : elsewhere) {
     EXPECT_FALSE(Find(answers, target).Answer) << target;
@@ -89,7 +96,8 @@ TEST_F(PreparedAnswersTest, ThreadsAskingAtOnceShareTheAnswerKept) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int round = 0; round < 50; ++round)
-        for (const std::string& target : targets) seen[t].push_back(Find(answers, target).Answer.Response);
+        for (const std::string& target : targets)
+          seen[t].push_back(Find(answers, target).Answer.Response);
     });
   }
   for (std::thread& thread : threads) thread.join();
@@ -101,7 +109,8 @@ TEST_F(PreparedAnswersTest, ThreadsAskingAtOnceShareTheAnswerKept) {
   EXPECT_EQ(answers.Bytes(), bytes) << "each kept answer counted once";
   // A thread that made an answer and lost the race to keep it is served the one kept.
   for (int t = 0; t < kThreads; ++t)
-    for (size_t i = 0; i < seen[t].size(); ++i) EXPECT_TRUE(kept.contains(seen[t][i])) << t << " " << i;
+    for (size_t i = 0; i < seen[t].size(); ++i)
+      EXPECT_TRUE(kept.contains(seen[t][i])) << t << " " << i;
 }
 
 TEST_F(PreparedAnswersTest, WhatIsNotKeptIsMadeOnceAndLeftToTheCache) {
@@ -115,16 +124,14 @@ TEST_F(PreparedAnswersTest, WhatIsNotKeptIsMadeOnceAndLeftToTheCache) {
   int made = 0;
   const std::vector<Case> cases = {
       // The room is taken by the first answer kept.
-      {"room for one",
-       1,
+      {"room for one", 1,
        [&made](const WebRequest& request, const ServedList& list) {
          ++made;
          return RespondUnconditionally(request, list);
        },
        1, 1},
       // Served once as made, and never kept.
-      {"an answer that is no 200",
-       1 << 20,
+      {"an answer that is no 200", 1 << 20,
        [&made](const WebRequest&, const ServedList&) {
          ++made;
          return ErrorResponse(500, "failed");

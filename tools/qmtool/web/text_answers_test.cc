@@ -141,7 +141,8 @@ TEST_F(TextAnswersTest, RequestsAtOnceShareTheAnswerBeingMade) {
 TEST_F(TextAnswersTest, TheCacheAnswersFromThem) {
   AnswerCache cache({});
   std::shared_ptr<const PreparedAnswers> version = cache.VersionOf(list_);
-  std::shared_ptr<const PreparedResponse> first = cache.Answer(Get("/api/v1/text/HELP"), *version).Holds;
+  std::shared_ptr<const PreparedResponse> first =
+      cache.Answer(Get("/api/v1/text/HELP"), *version).Holds;
   EXPECT_EQ(cache.Answer(Get("/api/v1/text/help"), *version).Holds, first);
   EXPECT_EQ(cache.Answer({"GET", "/api/v1/text/HELP", list_->ETag(), {}}, *version)->Status, 304);
   EXPECT_EQ(cache.Answer({"GET", "/api/v1/text/HELP", "\"other\"", {}}, *version).Holds, first);
