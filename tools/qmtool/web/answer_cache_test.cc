@@ -42,9 +42,9 @@ class CountedCache {
   AnswerCache& cache() { return cache_; }
 
  private:
-  int built_ = 0;
   AnswerCache cache_;
   std::shared_ptr<const PreparedAnswers> held_;
+  int built_ = 0;
 };
 
 class AnswerCacheTest : public ::testing::Test {

@@ -93,6 +93,7 @@ TEST_F(PreparedAnswersTest, ThreadsAskingAtOnceShareTheAnswerKept) {
   constexpr int kThreads = 8;
   std::vector<std::vector<const PreparedResponse*>> seen(kThreads);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int round = 0; round < 50; ++round)
