@@ -62,7 +62,7 @@ class Metrics(unittest.TestCase):
                                    source="installed", status="ok",
                                    etag=get(server, "/api/v1/list")[1]["etag"].strip('"')), 1)
             before = scrape(server)
-            # Three of one target: made, made and kept, found kept.
+            # Three of one key's lookup: prepared by the version at the first, found at the others.
             for _ in range(3):
                 self.assertEqual(get(server, "/api/v1/lookup/9M2TZ")[0], 200)
             self.assertEqual(get(server, "/api/v1/lookup/NOSUCH")[0], 404)
@@ -76,8 +76,8 @@ class Metrics(unittest.TestCase):
             self.assertEqual(moved(before, after, "qm170_responses_total", status="200"), 5)
             self.assertEqual(moved(before, after, "qm170_responses_total", status="404"), 1)
             self.assertEqual(moved(before, after, "qm170_responses_total", status="304"), 1)
-            self.assertEqual(moved(before, after, "qm170_cache_hits_total"), 3)
-            self.assertEqual(moved(before, after, "qm170_cache_misses_total"), 3)
+            self.assertEqual(moved(before, after, "qm170_cache_hits_total"), 4)
+            self.assertEqual(moved(before, after, "qm170_cache_misses_total"), 2)
             self.assertGreater(moved(before, after, "qm170_sent_bytes_total"), 5 * 1000)
             self.assertGreaterEqual(value(after, "qm170_connections_open"), 4)
             # Nothing waits for a client that does not read: no answer held, none closed.

@@ -16,7 +16,7 @@ import threading
 import time
 import unittest
 
-from serve_harness import Server
+from serve_harness import Server, responses
 
 QMTOOL, DATA_FILE = sys.argv[1], sys.argv[2]
 
@@ -157,6 +157,91 @@ class OverTheWire(unittest.TestCase):
             _, _, body = get(server, "/api/v1/lookup/K1ABC")
             self.assertEqual(json.loads(body)["calls"][0]["routes"][0]["text"], "W2BBB")
             self.assertIn("stays in service", server.log_text_with("stays in service"))
+
+    def test_a_version_switch_mid_request_keeps_each_answer_whole_and_of_one_version(self):
+        directory = tempfile.mkdtemp(prefix="qm170-lists-")
+        calls = ["K%dABC" % number for number in range(1, 31)]
+        lists = []
+        for manager in ("W2AAA", "W2BBB"):
+            path = os.path.join(directory, manager + ".routes")
+            with open(path, "w") as out:
+                out.write("date 170 = 15 DEC 26\n" +
+                          "".join("%-8s via %s\n" % (call, manager) for call in calls))
+            lists.append((manager, path))
+        with Server(QMTOOL, DATA_FILE, extra=["--quiet"]) as server:
+            server.replace_data_file(lists[0][1])
+            deadline = time.monotonic() + 10
+            while b"W2AAA" not in get(server, "/api/v1/lookup/K1ABC")[2]:
+                self.assertLess(time.monotonic(), deadline, "the first list was never served")
+                time.sleep(0.05)
+            failures, seen, stop = [], [], threading.Event()
+
+            def load(number):
+                # Requests sent several at once, one of them split with a pause, so that a
+                # switch finds them read, being answered and half sent.
+                sock = server.connect(timeout=10)
+                rounds = 0
+                try:
+                    while not stop.is_set():
+                        batch = [calls[(number + rounds + i) % len(calls)] for i in range(8)]
+                        raw = b"".join(b"GET /api/v1/lookup/%s HTTP/1.1\r\nHost: t\r\n\r\n" %
+                                       call.encode() for call in batch)
+                        sock.sendall(raw[:len(raw) // 2 + 3])
+                        time.sleep(0.001)
+                        sock.sendall(raw[len(raw) // 2 + 3:])
+                        reply = b""
+                        while len(responses(reply)) < len(batch) or not reply.endswith(b"}\n"):
+                            chunk = sock.recv(65536)
+                            if not chunk:
+                                raise AssertionError("closed mid-answer")
+                            reply += chunk
+                        answers = responses(reply)
+                        if len(answers) != len(batch):
+                            failures.append(("answers", len(answers), reply))
+                        for call, (status, headers, body) in zip(batch, answers):
+                            seen.append((call, status, headers.get("etag"),
+                                         headers.get("last-modified"), body))
+                        rounds += 1
+                except (OSError, AssertionError) as error:
+                    failures.append(repr(error))
+                finally:
+                    sock.close()
+
+            threads = [threading.Thread(target=load, args=(n,)) for n in range(4)]
+            for thread in threads:
+                thread.start()
+            try:
+                for round in range(1, 7):
+                    manager, path = lists[round % 2]
+                    server.replace_data_file(path)
+                    deadline = time.monotonic() + 10
+                    while time.monotonic() < deadline:
+                        if manager.encode() in get(server, "/api/v1/lookup/K1ABC")[2]:
+                            break
+                        time.sleep(0.05)
+            finally:
+                stop.set()
+                for thread in threads:
+                    thread.join()
+            self.assertEqual(failures, [])
+            versions = {}
+            for call, status, etag, modified, body in seen:
+                self.assertEqual(status, 200)
+                document = json.loads(body)
+                self.assertEqual(document["calls"][0]["call"], call)
+                managers = [route["text"] for route in document["calls"][0]["routes"]]
+                self.assertEqual(len(managers), 1)
+                # Each version's answer to a call is one and the same, whole; a version is told
+                # by its validators (the same list again has the same ETag, but not the same
+                # Last-Modified).
+                versions.setdefault((etag, modified), {}).setdefault(call, set()).add(
+                    (managers[0], body))
+            self.assertGreaterEqual(len(versions), 4, "the versions switched under load")
+            for version, answers in versions.items():
+                self.assertEqual(len({manager for kinds in answers.values()
+                                      for manager, _ in kinds}), 1, version)
+                for call, kinds in answers.items():
+                    self.assertEqual(len(kinds), 1, (version, call))
 
     def test_signals_end_it_cleanly(self):
         for signal_number in (signal.SIGTERM, signal.SIGINT):

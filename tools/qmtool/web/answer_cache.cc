@@ -30,9 +30,7 @@ bool IsKeptMethod(std::string_view method) { return method == "GET" || method ==
 
 // The answer with the request's conditions applied: 304 without a body to a client that holds
 // the list's version.
-std::shared_ptr<const PreparedResponse> Conditioned(
-    const WebRequest& request, const ServedList& list,
-    std::shared_ptr<const PreparedResponse> answer) {
+ServedAnswer Conditioned(const WebRequest& request, const ServedList& list, ServedAnswer answer) {
   if (answer->Status != 200 || !answer->Validated ||
       (request.IfNoneMatch.empty() && request.IfModifiedSince.empty()) ||
       !ClientHoldsVersion(request, list)) {
@@ -42,7 +40,7 @@ std::shared_ptr<const PreparedResponse> Conditioned(
   not_modified->Status = 304;
   not_modified->HeaderLines = answer->HeaderLines;
   not_modified->Validated = true;
-  return not_modified;
+  return std::shared_ptr<const PreparedResponse>(std::move(not_modified));
 }
 
 }  // namespace
@@ -51,7 +49,8 @@ AnswerCache::AnswerCache(AnswerCacheLimits limits, Builder build)
     : max_entries_(EntriesPerShard(limits, kShards)),
       max_bytes_(limits.MaxBytes / kShards),
       build_(std::move(build)),
-      text_answers_(build_) {
+      text_answers_(build_),
+      max_prepared_bytes_(limits.MaxPreparedBytes) {
   for (Shard& shard : shards_) {
     shard.SeenOnce.assign(max_entries_ * kSeenSlotsPerEntry, 0);
     // Buckets for the most entries at once, made now so that they never grow.
@@ -61,12 +60,27 @@ AnswerCache::AnswerCache(AnswerCacheLimits limits, Builder build)
   }
 }
 
-std::shared_ptr<const PreparedResponse> AnswerCache::Answer(
-    const WebRequest& request, const std::shared_ptr<const ServedList>& list) {
+std::shared_ptr<const PreparedAnswers> AnswerCache::VersionOf(
+    const std::shared_ptr<const ServedList>& list) {
+  std::lock_guard lock(version_mutex_);
+  // The answers of the version before go with the last connection that holds them.
+  if (!version_ || version_->List() != list)
+    version_ = std::make_shared<const PreparedAnswers>(list, max_prepared_bytes_);
+  return version_;
+}
+
+ServedAnswer AnswerCache::Answer(const WebRequest& request, const PreparedAnswers& version) {
+  const std::shared_ptr<const ServedList>& list = version.List();
   if (!IsKeptMethod(request.Method)) return Prepare(Respond(request, *list));
+  uint64_t hash = TargetHash(request.Target);
+  if (PreparedAnswers::Found prepared = version.Find(request.Target, hash, build_);
+      prepared.Answer) {
+    PreparedCounts& counts = prepared_counts_[hash % kShards];
+    (prepared.Made ? counts.Misses : counts.Hits).fetch_add(1, std::memory_order_relaxed);
+    return Conditioned(request, *list, std::move(prepared.Answer));
+  }
   if (std::shared_ptr<const PreparedResponse> text = text_answers_.Find(request, list))
     return Conditioned(request, *list, std::move(text));
-  uint64_t hash = std::hash<std::string_view>()(request.Target);
   Shard& shard = shards_[hash % kShards];
   std::shared_ptr<const PreparedResponse> answer = Kept(shard, request.Target, list);
   (answer ? shard.Hits : shard.Misses).fetch_add(1, std::memory_order_relaxed);
@@ -142,6 +156,10 @@ CacheCounts AnswerCache::Counts() const {
   for (const Shard& shard : shards_) {
     counts.Hits += shard.Hits.load(std::memory_order_relaxed);
     counts.Misses += shard.Misses.load(std::memory_order_relaxed);
+  }
+  for (const PreparedCounts& prepared : prepared_counts_) {
+    counts.Hits += prepared.Hits.load(std::memory_order_relaxed);
+    counts.Misses += prepared.Misses.load(std::memory_order_relaxed);
   }
   counts.Hits += text_answers_.Hits();
   counts.Misses += text_answers_.Misses();

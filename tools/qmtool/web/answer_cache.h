@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "web/prepared_answers.h"
 #include "web/prepared_response.h"
 #include "web/served_list.h"
 #include "web/text_answers.h"
@@ -25,6 +26,8 @@ namespace qm::tool {
 struct AnswerCacheLimits {
   size_t MaxEntries = 1 << 15;
   size_t MaxBytes = 16 << 20;
+  // What each version's prepared answers to the lookups of its keys may hold (PreparedAnswers).
+  size_t MaxPreparedBytes = 16 << 20;
 };
 
 // How often an answer was found kept, and how often it had to be made.
@@ -39,7 +42,9 @@ struct CacheCounts {
 // room for new ones; an answer too large for an eighth of its shard's room is never kept. An
 // answer is kept on its second request, and only a 200, so that a flood of targets each asked
 // for once (misses above all) neither pushes out the answers in use nor costs memory. The
-// answers that show a text file are kept apart, once per version (TextAnswers).
+// answers that show a text file are kept apart, once per version (TextAnswers), and so are the
+// lookups of the keys of each version, which it prepares at their first request (PreparedAnswers):
+// the cache holds what is not prepared there.
 class AnswerCache {
  public:
   // Makes an answer that is not kept: RespondUnconditionally, or one that a test counts.
@@ -47,8 +52,13 @@ class AnswerCache {
 
   explicit AnswerCache(AnswerCacheLimits limits, Builder build = RespondUnconditionally);
 
-  std::shared_ptr<const PreparedResponse> Answer(const WebRequest& request,
-                                                 const std::shared_ptr<const ServedList>& list);
+  // The answers prepared for `list`, made once for the newest version asked for: what a
+  // connection holds while it serves that version.
+  std::shared_ptr<const PreparedAnswers> VersionOf(const std::shared_ptr<const ServedList>& list);
+
+  // The answer to `request` from the version of `version`, which the caller holds for as long as
+  // it sends the answer.
+  ServedAnswer Answer(const WebRequest& request, const PreparedAnswers& version);
 
   // What is kept now, counted as the limits count it.
   size_t Entries();
@@ -86,6 +96,13 @@ class AnswerCache {
             const std::shared_ptr<const ServedList>& list,
             const std::shared_ptr<const PreparedResponse>& answer);
 
+  // The prepared answers found, and made, counted apart by their targets' hashes, each count on
+  // a cache line of its own, so that the threads seldom write to the same.
+  struct alignas(64) PreparedCounts {
+    std::atomic<uint64_t> Hits = 0;
+    std::atomic<uint64_t> Misses = 0;
+  };
+
   const size_t max_entries_;  // per shard
   const size_t max_bytes_;    // per shard
   const Builder build_;
@@ -93,6 +110,10 @@ class AnswerCache {
   // all the same.
   TextAnswers text_answers_;
   std::array<Shard, kShards> shards_;
+  std::array<PreparedCounts, kShards> prepared_counts_;
+  const size_t max_prepared_bytes_;
+  std::mutex version_mutex_;
+  std::shared_ptr<const PreparedAnswers> version_;
 };
 
 }  // namespace qm::tool

@@ -31,17 +31,20 @@ class CountedCache {
           return RespondUnconditionally(request, list);
         }) {}
 
-  std::shared_ptr<const PreparedResponse> Answer(const WebRequest& request,
-                                                 const std::shared_ptr<const ServedList>& list) {
-    return cache_.Answer(request, list);
+  // The answer as a connection gets it, which holds the version it was last answered from
+  // until it asks of another.
+  ServedAnswer Answer(const WebRequest& request, const std::shared_ptr<const ServedList>& list) {
+    if (!held_ || held_->List() != list) held_ = cache_.VersionOf(list);
+    return cache_.Answer(request, *held_);
   }
   // The answers made since the last call.
   int Built() { return std::exchange(built_, 0); }
   AnswerCache& cache() { return cache_; }
 
  private:
-  int built_ = 0;
   AnswerCache cache_;
+  std::shared_ptr<const PreparedAnswers> held_;
+  int built_ = 0;
 };
 
 class AnswerCacheTest : public ::testing::Test {
@@ -58,8 +61,13 @@ TEST_F(AnswerCacheTest, AnswersAreMadeOnceTheyAreKept) {
   };
   const std::vector<Case> cases = {
       {"a call asked for once", {"/api/v1/lookup/K1ABC"}, 1},
-      // Kept on its second request, answered from the cache from then on.
-      {"a call asked for five times", std::vector<std::string>(5, "/api/v1/lookup/K1ABC"), 2},
+      // The lookup of a key as the page writes it is prepared by the version at its first
+      // request.
+      {"a key's lookup asked for five times", std::vector<std::string>(5, "/api/v1/lookup/K1ABC"),
+       1},
+      // Any other target is kept on its second request, answered from the cache from then on.
+      {"a call written otherwise asked for five times",
+       std::vector<std::string>(5, "/api/v1/lookup/k1abc"), 2},
       {"two calls, each three times",
        {"/api/v1/list", "/api/v1/complete?prefix=K", "/api/v1/list", "/api/v1/complete?prefix=K",
         "/api/v1/list", "/api/v1/complete?prefix=K"},
@@ -73,7 +81,7 @@ TEST_F(AnswerCacheTest, AnswersAreMadeOnceTheyAreKept) {
     SCOPED_TRACE(c.name);
     CountedCache cache({});
     for (const std::string& target : c.targets) {
-      std::shared_ptr<const PreparedResponse> answer = cache.Answer(Get(target), list_);
+      ServedAnswer answer = cache.Answer(Get(target), list_);
       WebResponse fresh = Respond(Get(target), *list_);
       EXPECT_EQ(answer->Status, fresh.Status) << target;
       EXPECT_EQ(answer->Body, fresh.Body) << target;
@@ -84,47 +92,64 @@ TEST_F(AnswerCacheTest, AnswersAreMadeOnceTheyAreKept) {
 }
 
 TEST_F(AnswerCacheTest, KeptAnswersMeetEachRequestsConditions) {
-  CountedCache cache({});
-  const std::string target = "/api/v1/lookup/K1ABC";
-  for (int i = 0; i < 2; ++i) cache.Answer(Get(target), list_);
-  EXPECT_EQ(cache.Built(), 2);
-  const std::string weak_tag = "W/" + list_->ETag();
-  const std::string modified = UtcTime(list_->InServiceSince(), UtcTimeForm::kHttpDate);
-  const std::string before = UtcTime(list_->InServiceSince() - 1, UtcTimeForm::kHttpDate);
-  struct Case {
-    WebRequest request;
-    int status;
-    bool body;
+  struct Kept {
+    std::string target;
+    int built;  // answers made for its first two requests
   };
-  const std::vector<Case> cases = {
-      {{"GET", target, list_->ETag(), {}}, 304, false}, {{"GET", target, weak_tag, {}}, 304, false},
-      {{"HEAD", target, "\"other\"", {}}, 200, true},   {{"GET", target, {}, modified}, 304, false},
-      {{"GET", target, {}, before}, 200, true},
-  };
-  for (const Case& c : cases) {
-    std::shared_ptr<const PreparedResponse> answer = cache.Answer(c.request, list_);
-    EXPECT_EQ(answer->Status, c.status)
-        << c.request.Method << " " << c.request.IfNoneMatch << c.request.IfModifiedSince;
-    EXPECT_EQ(!answer->Body.empty(), c.body);
-    EXPECT_NE(answer->HeaderLines.find("ETag: " + list_->ETag()), std::string::npos);
+  // Prepared by the version, and kept by the cache.
+  for (const Kept& kept : {Kept{"/api/v1/lookup/K1ABC", 1}, Kept{"/api/v1/lookup/k1abc", 2}}) {
+    SCOPED_TRACE(kept.target);
+    CountedCache cache({});
+    const std::string& target = kept.target;
+    for (int i = 0; i < 2; ++i) cache.Answer(Get(target), list_);
+    EXPECT_EQ(cache.Built(), kept.built);
+    const std::string weak_tag = "W/" + list_->ETag();
+    const std::string modified = UtcTime(list_->InServiceSince(), UtcTimeForm::kHttpDate);
+    const std::string before = UtcTime(list_->InServiceSince() - 1, UtcTimeForm::kHttpDate);
+    struct Case {
+      WebRequest request;
+      int status;
+      bool body;
+    };
+    const std::vector<Case> cases = {
+        {{"GET", target, list_->ETag(), {}}, 304, false},
+        {{"GET", target, weak_tag, {}}, 304, false},
+        {{"HEAD", target, "\"other\"", {}}, 200, true},
+        {{"GET", target, {}, modified}, 304, false},
+        {{"GET", target, {}, before}, 200, true},
+    };
+    for (const Case& c : cases) {
+      ServedAnswer answer = cache.Answer(c.request, list_);
+      EXPECT_EQ(answer->Status, c.status)
+          << c.request.Method << " " << c.request.IfNoneMatch << c.request.IfModifiedSince;
+      EXPECT_EQ(!answer->Body.empty(), c.body);
+      EXPECT_NE(answer->HeaderLines.find("ETag: " + list_->ETag()), std::string::npos);
+    }
+    EXPECT_EQ(cache.Built(), 0) << "the conditions are met from the answer kept";
+    EXPECT_EQ(cache.Answer({"POST", target, {}, {}}, list_)->Status, 405);
   }
-  EXPECT_EQ(cache.Built(), 0) << "the conditions are met from the answer kept";
-  EXPECT_EQ(cache.Answer({"POST", target, {}, {}}, list_)->Status, 405);
 }
 
 TEST_F(AnswerCacheTest, KeepsAnswersForOneVersionOfTheListOnly) {
-  CountedCache cache({});
-  const std::string target = "/api/v1/lookup/K1ABC";
-  for (int i = 0; i < 3; ++i) cache.Answer(Get(target), list_);
-  EXPECT_EQ(cache.Built(), 2);
-
+  struct Kept {
+    std::string target;
+    int built;  // answers made for its first three requests
+  };
   std::shared_ptr<const ServedList> second = ListWith(directory_, "W2BBB");
-  EXPECT_NE(cache.Answer(Get(target), second)->Body.find("W2BBB"), std::string::npos);
-  // Asked for under the old version, it is kept at its first request under the new one.
-  EXPECT_EQ(cache.Built(), 1);
-  EXPECT_EQ(cache.Answer({"GET", target, list_->ETag(), {}}, second)->Status, 200);
-  EXPECT_EQ(cache.Answer({"GET", target, second->ETag(), {}}, second)->Status, 304);
-  EXPECT_EQ(cache.Built(), 0);
+  for (const Kept& kept : {Kept{"/api/v1/lookup/K1ABC", 1}, Kept{"/api/v1/lookup/k1abc", 2}}) {
+    SCOPED_TRACE(kept.target);
+    CountedCache cache({});
+    const std::string& target = kept.target;
+    for (int i = 0; i < 3; ++i) cache.Answer(Get(target), list_);
+    EXPECT_EQ(cache.Built(), kept.built);
+
+    EXPECT_NE(cache.Answer(Get(target), second)->Body.find("W2BBB"), std::string::npos);
+    // Asked for under the old version, it is kept at its first request under the new one.
+    EXPECT_EQ(cache.Built(), 1);
+    EXPECT_EQ(cache.Answer({"GET", target, list_->ETag(), {}}, second)->Status, 200);
+    EXPECT_EQ(cache.Answer({"GET", target, second->ETag(), {}}, second)->Status, 304);
+    EXPECT_EQ(cache.Built(), 0);
+  }
 }
 
 TEST_F(AnswerCacheTest, AFloodOfTargetsAskedForOnceLeavesTheAnswersInUse) {
@@ -189,7 +214,8 @@ TEST_F(AnswerCacheTest, AnAnswerTooLargeForItsShareIsNeverKept) {
   CountedCache cache({.MaxEntries = 1024, .MaxBytes = 1 << 20});
   std::string many = "/api/v1/lookup?call=K1ABC";
   for (int i = 1; i < 100; ++i) many += "&call=K1ABC";
-  const std::string one = "/api/v1/lookup/K1ABC";
+  // Not a key's lookup as the page writes it, which the version prepares apart.
+  const std::string one = "/api/v1/lookup/k1abc";
   for (int round = 0; round < 3; ++round) {
     cache.Answer(Get(many), list_);
     cache.Answer(Get(one), list_);
@@ -206,7 +232,7 @@ TEST_F(AnswerCacheTest, CountsTheHeadersTargetsAndNodesOfWhatItKeeps) {
   size_t answers = 0;
   for (int i = 0; i < 100; ++i) {
     std::string target = "/api/v1/lookup/K1ABC?some-longer-query=" + std::to_string(i);
-    std::shared_ptr<const PreparedResponse> answer;
+    ServedAnswer answer;
     for (int round = 0; round < 2; ++round) answer = cache.Answer(Get(target), list_);
     answers += target.size() + answer->HeaderLines.size() + answer->Body.size() +
                sizeof(PreparedResponse) + 2 * sizeof(void*);

@@ -11,6 +11,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cerrno>
+#include <ctime>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -327,9 +328,9 @@ class Session : public std::enable_shared_from_this<Session> {
                                              : std::string_view();
     WebRequest web{AsStringView(request.method_string()), origin_form, if_none_match_,
                    if_modified_since};
-    std::shared_ptr<const PreparedResponse> answer;
+    ServedAnswer answer;
     try {
-      answer = state_->Handler(web);
+      answer = state_->Handler(web, hold_);
     } catch (const std::exception& error) {
       answer = Prepare(ErrorResponse(500, error.what()));
     }
@@ -343,8 +344,8 @@ class Session : public std::enable_shared_from_this<Session> {
     Write(Prepare(ErrorResponse(status, message)), 11, false, false, method, target);
   }
 
-  void Write(std::shared_ptr<const PreparedResponse> answer, unsigned version, bool keep_alive,
-             bool head, std::string_view method, std::string_view target) {
+  void Write(ServedAnswer answer, unsigned version, bool keep_alive, bool head,
+             std::string_view method, std::string_view target) {
     answer_ = std::move(answer);
     keep_alive_ = keep_alive && !state_->Stopping;
     if (state_->Logger) {
@@ -360,7 +361,12 @@ class Session : public std::enable_shared_from_this<Session> {
     status_line_ += ' ';
     status_line_ += AsStringView(http::obsolete_reason(status));
     status_line_ += "\r\n";
-    date_ = state_->Dates.Now();
+    // The line of the second in which the last answer was sent serves while the second lasts.
+    time_t now = std::time(nullptr);
+    if (now != date_second_) {
+      date_ = state_->Dates.Of(now);
+      date_second_ = now;
+    }
     last_lines_.clear();
     if (answer_->Status != 304) {
       last_lines_ += "Content-Length: ";
@@ -387,8 +393,7 @@ class Session : public std::enable_shared_from_this<Session> {
     counts_.Count(answer_->Status, written);
     Log(method_, target_, answer_->Status, written > head_bytes_ ? written - head_bytes_ : 0);
     Unqueue();
-    answer_.reset();
-    date_.reset();
+    answer_ = {};
     if (error) {
       End();
     } else if (!keep_alive_ || state_->Stopping) {
@@ -428,7 +433,7 @@ class Session : public std::enable_shared_from_this<Session> {
     size_t bytes = answer_->MemoryBytes();
     if (bytes < kCountedAnswerBytes) return;
     queued_bytes_.store(bytes, std::memory_order_relaxed);
-    queued_answer_.store(reinterpret_cast<uintptr_t>(answer_.get()), std::memory_order_relaxed);
+    queued_answer_.store(reinterpret_cast<uintptr_t>(answer_.Response), std::memory_order_relaxed);
     queued_since_.store(std::chrono::steady_clock::now().time_since_epoch().count(),
                         std::memory_order_release);
     int64_t queued = answer_->Senders.fetch_add(1, std::memory_order_relaxed) == 0
@@ -469,10 +474,13 @@ class Session : public std::enable_shared_from_this<Session> {
   Phase phase_ = Phase::kReading;
   bool timed_out_ = false;
   bool keep_alive_ = false;
-  std::shared_ptr<const PreparedResponse> answer_;
+  // Before answer_: an answer prepared by the version held is sent only while it is held.
+  ConnectionHold hold_;
+  ServedAnswer answer_;
   // What the answer being written sends beside its kept lines and body.
   std::string status_line_;
   std::shared_ptr<const std::string> date_;
+  time_t date_second_ = -1;
   std::string last_lines_;  // its length, the connection's fate, the end of the headers
   size_t head_bytes_ = 0;
   std::string method_;
@@ -574,7 +582,7 @@ void HttpServer::AcceptorState::Refuse(tcp::socket& socket) {
   // The Date line goes after the status line.
   static const size_t status_bytes = answer.find("\r\n") + 2;
   static const size_t head_bytes = answer.find("\r\n\r\n") + 4;
-  std::shared_ptr<const std::string> date = Dates.Now();
+  std::shared_ptr<const std::string> date = Dates.Of(std::time(nullptr));
   beast::error_code ignored;
   socket.non_blocking(true, ignored);
   std::array<net::const_buffer, 3> buffers{

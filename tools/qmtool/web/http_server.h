@@ -62,7 +62,16 @@ struct ServerCounts {
   uint64_t ClosedForRoom = 0;
 };
 
-using RequestHandler = std::function<std::shared_ptr<const PreparedResponse>(const WebRequest&)>;
+// What a connection keeps for its handler from one request to the next, so that the handler
+// need not take hold of what it answers from at each request (a count of references that every
+// thread would touch): an answer of ServedAnswer::OfVersion may point into what Held holds,
+// which the handler changes only when it is called again, after the answer before was sent.
+struct ConnectionHold {
+  uint64_t Generation = 0;  // the handler's, telling whether what it holds is still current
+  std::shared_ptr<const void> Held;
+};
+
+using RequestHandler = std::function<ServedAnswer(const WebRequest&, ConnectionHold&)>;
 using RequestLogger = std::function<void(const RequestRecord&)>;
 
 // An HTTP/1.1 server on one listening socket. The HTTP library reads and writes the messages;

@@ -11,9 +11,12 @@
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qm::tool {
@@ -70,8 +73,9 @@ class NeverReadingClient {
 
   bool Connected() const { return connected_; }
 
-  // Reads at last, until `enough` bytes came or the server closed; the bytes read.
-  size_t Read(size_t enough) const {
+  // Reads at last, until `enough` bytes came or the server closed; the bytes read, kept in
+  // `bytes` when given.
+  size_t Read(size_t enough, std::string* bytes = nullptr) const {
     size_t total = 0;
     std::vector<char> buffer(1 << 16);
     pollfd waiting{socket_, POLLIN, 0};
@@ -80,6 +84,7 @@ class NeverReadingClient {
       ssize_t got = read(socket_, buffer.data(), buffer.size());
       if (got <= 0) break;
       total += static_cast<size_t>(got);
+      if (bytes != nullptr) bytes->append(buffer.data(), static_cast<size_t>(got));
     }
     return total;
   }
@@ -92,8 +97,8 @@ class NeverReadingClient {
 // A body large enough that the system's buffers of a client that reads nothing cannot take it.
 constexpr size_t kBodyBytes = 8 << 20;
 
-std::shared_ptr<const PreparedResponse> LargeAnswer() {
-  WebResponse response{200, {{"Content-Type", "text/plain"}}, std::string(kBodyBytes, 'x')};
+std::shared_ptr<const PreparedResponse> LargeAnswer(char fill = 'x') {
+  WebResponse response{200, {{"Content-Type", "text/plain"}}, std::string(kBodyBytes, fill)};
   return Prepare(std::move(response));
 }
 
@@ -113,7 +118,7 @@ TEST(HttpServerTest, AnswersThatClientsDoNotTakeHoldNoMoreThanTheRoom) {
   std::atomic<size_t> asked = 0;
   // Three answers fit, with the little beside their bodies.
   RunningServer running(ConnectionLimits{.MaxQueuedBytes = 3 * kBodyBytes + (64 << 10)},
-                        [&asked](const WebRequest&) {
+                        [&asked](const WebRequest&, ConnectionHold&) -> ServedAnswer {
                           ++asked;
                           return LargeAnswer();
                         });
@@ -147,7 +152,7 @@ TEST(HttpServerTest, AnAnswerSharedByManyClientsIsCountedOnce) {
   std::shared_ptr<const PreparedResponse> shared = LargeAnswer();
   std::atomic<size_t> asked = 0;
   RunningServer running(ConnectionLimits{.MaxQueuedBytes = 2 * kBodyBytes},
-                        [&asked, &shared](const WebRequest&) {
+                        [&asked, &shared](const WebRequest&, ConnectionHold&) -> ServedAnswer {
                           ++asked;
                           return shared;
                         });
@@ -170,16 +175,67 @@ TEST(HttpServerTest, SmallAnswersAreNotCounted) {
   std::shared_ptr<const PreparedResponse> small =
       Prepare(WebResponse{200, {}, std::string(kCountedAnswerBytes / 2, 'x')});
   std::atomic<size_t> asked = 0;
-  RunningServer running(ConnectionLimits{.MaxQueuedBytes = 1}, [&](const WebRequest&) {
-    ++asked;
-    return small;
-  });
+  RunningServer running(ConnectionLimits{.MaxQueuedBytes = 1},
+                        [&](const WebRequest&, ConnectionHold&) -> ServedAnswer {
+                          ++asked;
+                          return small;
+                        });
   NeverReadingClient client(running.server().Port());
   ASSERT_TRUE(client.Connected());
   ASSERT_TRUE(Within([&] { return asked == 1; }));
   EXPECT_EQ(small->Senders, 0U);
   EXPECT_GT(client.Read(kCountedAnswerBytes / 2 + 1), kCountedAnswerBytes / 2);
   EXPECT_EQ(running.server().Counts().ClosedForRoom, 0U);
+}
+
+// An answer that the handler gives from what the connection holds is sent from there, and the
+// connection holds it until the answer is sent, however soon the handler takes up another
+// version: the answer arrives whole and of the version it began with. (Its body is a block of
+// its own, handed back to the system when freed: sent from freed memory, it would not arrive.)
+TEST(HttpServerTest, AnAnswerFromWhatAConnectionHoldsOutlivesAVersionSwitch) {
+  std::mutex mutex;
+  std::shared_ptr<const PreparedResponse> current = LargeAnswer('a');
+  std::atomic<uint64_t> generation = 1;
+  std::atomic<size_t> asked = 0;
+  std::atomic<size_t> taken_again = 0;
+  // Room for both answers waiting at once.
+  const ConnectionLimits limits{.MaxQueuedBytes = 4 * kBodyBytes};
+  RunningServer running(limits, [&](const WebRequest&, ConnectionHold& hold) -> ServedAnswer {
+    ++asked;
+    if (hold.Generation != generation) {
+      std::lock_guard lock(mutex);
+      hold.Held = current;
+      hold.Generation = generation;
+      ++taken_again;
+    }
+    return ServedAnswer::OfVersion(*static_cast<const PreparedResponse*>(hold.Held.get()));
+  });
+  NeverReadingClient old_version(running.server().Port());
+  ASSERT_TRUE(old_version.Connected());
+  ASSERT_TRUE(Within([&] { return asked == 1; }));
+  {
+    std::lock_guard lock(mutex);
+    // The connection's hold is now all that keeps the first version.
+    current = LargeAnswer('b');
+    ++generation;
+  }
+  NeverReadingClient new_version(running.server().Port());
+  ASSERT_TRUE(new_version.Connected());
+  ASSERT_TRUE(Within([&] { return asked == 2; }));
+
+  for (auto [client, fill] : {std::pair{&old_version, 'a'}, std::pair{&new_version, 'b'}}) {
+    SCOPED_TRACE(fill);
+    std::string reply;
+    client->Read(kBodyBytes + 1, &reply);
+    size_t body = reply.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos);
+    EXPECT_NE(reply.find("Content-Length: " + std::to_string(kBodyBytes) + "\r\n"),
+              std::string::npos);
+    std::string_view sent = std::string_view(reply).substr(body + 4);
+    EXPECT_EQ(sent.size(), kBodyBytes);
+    EXPECT_EQ(sent.find_first_not_of(fill), std::string_view::npos) << "of one version, whole";
+  }
+  EXPECT_EQ(taken_again, 2U) << "each connection took its version once";
 }
 
 }  // namespace

@@ -90,6 +90,12 @@ std::shared_ptr<const ServedList> ListInService::Current() const {
   return current_;
 }
 
+std::shared_ptr<const ServedList> ListInService::Current(uint64_t& generation) const {
+  std::lock_guard lock(mutex_);
+  generation = generation_.load(std::memory_order_relaxed);
+  return current_;
+}
+
 ServiceHealth ListInService::Health() const {
   std::lock_guard lock(mutex_);
   return health_;
@@ -207,6 +213,7 @@ void ListInService::PutInService(std::shared_ptr<const ServedList> list, const s
   {
     std::lock_guard lock(mutex_);
     current_ = std::move(list);
+    generation_.fetch_add(1, std::memory_order_release);
   }
   if (!installed) return;
   // What the list read, so that a file changed since is another version.

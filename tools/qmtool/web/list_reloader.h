@@ -64,6 +64,11 @@ class ListInService {
   ListInService(ListPlaces places, ServiceLog log, std::chrono::milliseconds settle = kSettleTime);
 
   std::shared_ptr<const ServedList> Current() const;
+  // A number that changes with each version put in service, read without a lock, so that a
+  // reader holding a version sees at the cost of one load whether it is still the one in service;
+  // and the version in service with its number.
+  uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
+  std::shared_ptr<const ServedList> Current(uint64_t& generation) const;
   ServiceHealth Health() const;
   VersionCounts Versions() const;
   // The files whose change is a new version: the installed list, the digest beside it, and the
@@ -102,6 +107,7 @@ class ListInService {
   const time_t started_ = std::time(nullptr);
   mutable std::mutex mutex_;
   std::shared_ptr<const ServedList> current_;
+  std::atomic<uint64_t> generation_ = 0;  // changed with current_, under the lock
   ServiceHealth health_;
   std::atomic<uint64_t> taken_ = 0;
   std::atomic<uint64_t> refused_ = 0;

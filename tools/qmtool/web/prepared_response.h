@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "web/web_api.h"
 
@@ -34,6 +35,28 @@ struct PreparedResponse {
 };
 
 std::shared_ptr<const PreparedResponse> Prepare(WebResponse response);
+
+// The answer to one request as the server sends it: one made or kept for it, which it holds
+// (Holds), or one that the version of the list the connection holds has prepared, which lives as
+// long as that version and is sent without any count of references touched.
+struct ServedAnswer {
+  ServedAnswer() = default;
+  // Implicit: an answer made for the request is served as it is.
+  ServedAnswer(std::shared_ptr<const PreparedResponse> made)
+      : Response(made.get()), Holds(std::move(made)) {}
+  static ServedAnswer OfVersion(const PreparedResponse& prepared) {
+    ServedAnswer answer;
+    answer.Response = &prepared;
+    return answer;
+  }
+
+  explicit operator bool() const { return Response != nullptr; }
+  const PreparedResponse* operator->() const { return Response; }
+  const PreparedResponse& operator*() const { return *Response; }
+
+  const PreparedResponse* Response = nullptr;
+  std::shared_ptr<const PreparedResponse> Holds;  // empty for a version's prepared answer
+};
 
 }  // namespace qm::tool
 

@@ -33,9 +33,11 @@ constexpr std::chrono::milliseconds kReloadInterval{400};
 constexpr unsigned kMostThreads = 4;
 // A block this large is mapped alone: a text file's answers, a list's files, buffers that grew.
 constexpr int kLargeBlockBytes = 128 << 10;
-// What the answers kept for the list in service may hold: room for the answer to every call of
-// a full list (15 000 calls of about 1.2 KiB each, all counted), with the process under 32 MiB.
-constexpr AnswerCacheLimits kCachedAnswers{.MaxEntries = 1 << 15, .MaxBytes = 24 << 20};
+// What the answers kept for the list in service may hold: room for the lookup of every call of
+// a full list prepared by its version (15 000 calls of about 1.3 KiB each, all counted; the
+// process stays under 32 MiB with them), and for the other answers in use in the cache.
+constexpr AnswerCacheLimits kCachedAnswers{
+    .MaxEntries = 1 << 15, .MaxBytes = 16 << 20, .MaxPreparedBytes = 22 << 20};
 
 // A target as the log shows it: what a client sent may hold any byte, and none of them may
 // start a line of its own or a terminal's escape; a long one is cut.
@@ -147,7 +149,9 @@ int RunServe(const ServeArguments& arguments, CommandIo& command_io) {
     // Requests are answered only once the workers run, with the server made.
     server.emplace(
         workers, *address, ConnectionLimits{.MaxConnections = arguments.MaxConnections},
-        [&front, &server](const WebRequest& request) { return front.Answer(request, *server); },
+        [&front, &server](const WebRequest& request, ConnectionHold& hold) {
+          return front.Answer(request, *server, hold);
+        },
         arguments.Quiet ? RequestLogger() : RequestLogger([&log](const RequestRecord& record) {
           LogRequest(log, record);
         }));

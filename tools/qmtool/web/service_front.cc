@@ -54,20 +54,30 @@ void Sample(std::string& text, const std::string& name, uint64_t value) {
 
 }  // namespace
 
-std::shared_ptr<const PreparedResponse> ServiceFront::Answer(const WebRequest& request,
-                                                             const HttpServer& server) const {
-  std::shared_ptr<const ServedList> list = list_.Current();
-  if (request.Method == "GET" || request.Method == "HEAD") {
+ServedAnswer ServiceFront::Answer(const WebRequest& request, const HttpServer& server,
+                                  ConnectionHold& hold) const {
+  if (!hold.Held || hold.Generation != list_.Generation()) {
+    uint64_t generation = 0;
+    std::shared_ptr<const ServedList> current = list_.Current(generation);
+    hold.Held = answers_.VersionOf(current);
+    hold.Generation = generation;
+  }
+  // Only this front sets what its connections hold.
+  const auto& version = *static_cast<const PreparedAnswers*>(hold.Held.get());
+  const ServedList& list = *version.List();
+  // The service's own state, told apart from the rest without parsing every target.
+  if ((request.Method == "GET" || request.Method == "HEAD") &&
+      (request.Target.starts_with("/healthz") || request.Target.starts_with("/metrics"))) {
     std::optional<RequestTarget> target = ParseRequestTarget(request.Target);
     if (target && target->RawPath == "/healthz")
-      return StateAnswer(HealthDocument(list_.Health(), *list), "application/json; charset=utf-8");
+      return StateAnswer(HealthDocument(list_.Health(), list), "application/json; charset=utf-8");
     if (target && target->RawPath == "/metrics") {
       ServiceCounts counts{server.Counts(), answers_.Counts(), list_.Versions(), log_.LostLines()};
-      return StateAnswer(MetricsText(counts, list_.Health(), *list),
+      return StateAnswer(MetricsText(counts, list_.Health(), list),
                          "text/plain; version=0.0.4; charset=utf-8");
     }
   }
-  return answers_.Answer(request, list);
+  return answers_.Answer(request, version);
 }
 
 std::string HealthDocument(const ServiceHealth& health, const ServedList& list) {

@@ -28,9 +28,11 @@ class ServiceFront {
   ServiceFront(ListInService& list, AnswerCache& answers, ServeLog& log)
       : list_(list), answers_(answers), log_(log) {}
 
-  // The answer to `request`; `server` is the server that asks, for its counts.
-  std::shared_ptr<const PreparedResponse> Answer(const WebRequest& request,
-                                                 const HttpServer& server) const;
+  // The answer to `request`; `server` is the server that asks, for its counts, and `hold` what
+  // the connection holds: the version of the list it was last answered from, with its prepared
+  // answers, taken again only when another version is in service.
+  ServedAnswer Answer(const WebRequest& request, const HttpServer& server,
+                      ConnectionHold& hold) const;
 
  private:
   ListInService& list_;

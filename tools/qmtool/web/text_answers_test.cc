@@ -140,10 +140,12 @@ TEST_F(TextAnswersTest, RequestsAtOnceShareTheAnswerBeingMade) {
 // each request's conditions from them.
 TEST_F(TextAnswersTest, TheCacheAnswersFromThem) {
   AnswerCache cache({});
-  std::shared_ptr<const PreparedResponse> first = cache.Answer(Get("/api/v1/text/HELP"), list_);
-  EXPECT_EQ(cache.Answer(Get("/api/v1/text/help"), list_), first);
-  EXPECT_EQ(cache.Answer({"GET", "/api/v1/text/HELP", list_->ETag(), {}}, list_)->Status, 304);
-  EXPECT_EQ(cache.Answer({"GET", "/api/v1/text/HELP", "\"other\"", {}}, list_), first);
+  std::shared_ptr<const PreparedAnswers> version = cache.VersionOf(list_);
+  std::shared_ptr<const PreparedResponse> first =
+      cache.Answer(Get("/api/v1/text/HELP"), *version).Holds;
+  EXPECT_EQ(cache.Answer(Get("/api/v1/text/help"), *version).Holds, first);
+  EXPECT_EQ(cache.Answer({"GET", "/api/v1/text/HELP", list_->ETag(), {}}, *version)->Status, 304);
+  EXPECT_EQ(cache.Answer({"GET", "/api/v1/text/HELP", "\"other\"", {}}, *version).Holds, first);
   EXPECT_EQ(cache.Counts().Misses, 1U);
   EXPECT_EQ(cache.Counts().Hits, 3U);
   EXPECT_EQ(cache.Entries(), 0U) << "kept apart from the shards' answers";

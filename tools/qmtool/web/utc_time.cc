@@ -16,8 +16,7 @@ std::string UtcTime(time_t seconds, UtcTimeForm form) {
   return text;
 }
 
-std::shared_ptr<const std::string> DateHeaderLine::Now() {
-  time_t now = std::time(nullptr);
+std::shared_ptr<const std::string> DateHeaderLine::Of(time_t now) {
   std::lock_guard lock(mutex_);
   if (now != second_) {
     second_ = now;

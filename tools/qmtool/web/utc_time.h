@@ -22,10 +22,12 @@ std::string UtcTime(time_t seconds, UtcTimeForm form);
 std::optional<time_t> ParseHttpDate(std::string_view text);
 
 // The Date header line ("Date: ...\r\n") of the current second, made once a second and shared
-// by every answer sent within it.
+// by every answer sent within it; each connection holds the line of its last answer while the
+// second lasts, so that the threads seldom meet here.
 class DateHeaderLine {
  public:
-  std::shared_ptr<const std::string> Now();
+  // The line of second `now`, the clock's time as the caller read it.
+  std::shared_ptr<const std::string> Of(time_t now);
 
  private:
   std::mutex mutex_;
