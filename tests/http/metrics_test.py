@@ -71,7 +71,7 @@ class Metrics(unittest.TestCase):
                              304)
             idle = [server.connect() for _ in range(3)]
             after = scrape(server)
-            # The scrape before is counted once it was sent.
+            # The scrape before is counted as its answer began to be written.
             self.assertEqual(moved(before, after, "qm170_requests_total"), 7)
             self.assertEqual(moved(before, after, "qm170_responses_total", status="200"), 5)
             self.assertEqual(moved(before, after, "qm170_responses_total", status="404"), 1)

@@ -38,12 +38,13 @@ struct alignas(64) WorkerCounts {
   std::array<std::atomic<uint64_t>, kCountedStatuses.size() + 1> Answers{};
   std::atomic<uint64_t> BytesSent = 0;
 
-  void Count(int status, size_t bytes) {
+  // An answer is counted as its writing starts, so that a client that has it finds it counted.
+  void CountAnswer(int status) {
     size_t slot = std::find(kCountedStatuses.begin(), kCountedStatuses.end(), status) -
                   kCountedStatuses.begin();
     Answers[slot].fetch_add(1, std::memory_order_relaxed);
-    BytesSent.fetch_add(bytes, std::memory_order_relaxed);
   }
+  void CountSent(size_t bytes) { BytesSent.fetch_add(bytes, std::memory_order_relaxed); }
 };
 }  // namespace
 
@@ -382,6 +383,7 @@ class Session : public std::enable_shared_from_this<Session> {
     phase_ = Phase::kWriting;
     deadline_at_ = std::chrono::steady_clock::now() + state_->Limits.RequestTime;
     Queue();
+    counts_.CountAnswer(answer_->Status);
     std::array<net::const_buffer, 5> buffers{
         net::buffer(status_line_), net::buffer(answer_->HeaderLines), net::buffer(*date_),
         net::buffer(last_lines_), net::buffer(answer_->Body.data(), body_bytes)};
@@ -390,7 +392,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnWrite(beast::error_code error, size_t written) {
-    counts_.Count(answer_->Status, written);
+    counts_.CountSent(written);
     Log(method_, target_, answer_->Status, written > head_bytes_ ? written - head_bytes_ : 0);
     Unqueue();
     answer_ = {};
@@ -588,8 +590,9 @@ void HttpServer::AcceptorState::Refuse(tcp::socket& socket) {
   std::array<net::const_buffer, 3> buffers{
       net::buffer(answer.data(), status_bytes), net::buffer(*date),
       net::buffer(answer.data() + status_bytes, answer.size() - status_bytes)};
+  Counts.front().CountAnswer(503);
   size_t written = socket.write_some(buffers, ignored);
-  Counts.front().Count(503, written);
+  Counts.front().CountSent(written);
   if (written >= status_bytes + date->size()) written -= date->size();
   socket.shutdown(tcp::socket::shutdown_both, ignored);
   socket.close(ignored);
