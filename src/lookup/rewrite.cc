@@ -4,11 +4,6 @@
 #include "base/text.h"
 
 namespace qm {
-namespace {
-
-constexpr std::string_view kHomeCallText = "Home Call";
-
-}  // namespace
 
 RewrittenRoute RewriteRoute(std::string route) {
   RewrittenRoute rewritten;

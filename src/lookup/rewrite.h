@@ -19,6 +19,9 @@ struct RewrittenRoute {
   std::string CallbookYear;
 };
 
+// What a home-call route ("H") reads as shown.
+inline constexpr std::string_view kHomeCallText = "Home Call";
+
 // The route text as shown: "H" becomes "Home Call", "PIRATE" the pirate's sentence, and a
 // "CB)" the callbook wording.
 RewrittenRoute RewriteRoute(std::string route);

@@ -8,6 +8,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "lookup/index_scan.h"
+#include "lookup/rewrite.h"
 
 namespace qm::tool {
 namespace {
@@ -163,7 +164,7 @@ std::string RouteCallIn(std::string_view route_text, std::string_view call) {
     size_t end = route_text.find("; ");
     std::string_view route = route_text.substr(0, end);
     route_text.remove_prefix(end == std::string_view::npos ? route_text.size() : end + 2);
-    if (route == "Home Call") {
+    if (route == kHomeCallText) {
       std::string home = HomeCallOf(call);
       return home == call ? std::string() : home;
     }

@@ -52,6 +52,11 @@ struct ServedTextFile {
 // stands in for it while that file is not there or does not load.
 enum class ListSource { kInstalled, kSample };
 
+// The word that the API, /healthz and /metrics give for `source`.
+inline const char* SourceName(ListSource source) {
+  return source == ListSource::kSample ? "sample" : "installed";
+}
+
 // What a version of the list is loaded for.
 struct ServiceTerms {
   ListSource Source = ListSource::kInstalled;

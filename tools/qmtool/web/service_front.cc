@@ -52,6 +52,13 @@ void Sample(std::string& text, const std::string& name, uint64_t value) {
   text += name + " " + std::to_string(value) + "\n";
 }
 
+// A family of one sample without labels.
+void Single(std::string& text, const char* name, const char* type, const char* help,
+            uint64_t value) {
+  Metric(text, name, type, help);
+  Sample(text, name, value);
+}
+
 }  // namespace
 
 ServedAnswer ServiceFront::Answer(const WebRequest& request, const HttpServer& server,
@@ -85,7 +92,7 @@ std::string HealthDocument(const ServiceHealth& health, const ServedList& list) 
       {"status", StateName(health.State)},
       {"issue", list.Issue().IssueNumber},
       {"keys", list.Keys()},
-      {"source", list.Source() == ListSource::kSample ? "sample" : "installed"},
+      {"source", SourceName(list.Source())},
       {"in_service_since", UtcTime(list.InServiceSince(), UtcTimeForm::kIso8601)}};
   if (!health.Reason.empty()) document["reason"] = health.Reason;
   return document.dump(2) + "\n";
@@ -96,50 +103,47 @@ std::string MetricsText(const ServiceCounts& counts, const ServiceHealth& health
   std::string text;
   uint64_t requests = 0;
   for (uint64_t answers : counts.Server.Answers) requests += answers;
-  Metric(text, "qm170_requests_total", "counter", "Requests answered, those refused included.");
-  Sample(text, "qm170_requests_total", requests);
+  Single(text, "qm170_requests_total", "counter", "Requests answered, those refused included.",
+         requests);
   Metric(text, "qm170_responses_total", "counter", "Answers sent, by status.");
   for (size_t i = 0; i < counts.Server.Answers.size(); ++i) {
     std::string status =
         i < kCountedStatuses.size() ? std::to_string(kCountedStatuses[i]) : std::string("other");
     Sample(text, "qm170_responses_total{status=\"" + status + "\"}", counts.Server.Answers[i]);
   }
-  Metric(text, "qm170_sent_bytes_total", "counter",
-         "Bytes sent to clients: status lines, headers and bodies.");
-  Sample(text, "qm170_sent_bytes_total", counts.Server.BytesSent);
-  Metric(text, "qm170_cache_hits_total", "counter", "GET and HEAD answers found kept.");
-  Sample(text, "qm170_cache_hits_total", counts.Cache.Hits);
-  Metric(text, "qm170_cache_misses_total", "counter", "GET and HEAD answers made anew.");
-  Sample(text, "qm170_cache_misses_total", counts.Cache.Misses);
-  Metric(text, "qm170_versions_taken_total", "counter", "Versions of the list put in service.");
-  Sample(text, "qm170_versions_taken_total", counts.Versions.Taken);
-  Metric(text, "qm170_versions_refused_total", "counter",
-         "Versions of the list refused: they did not load or check.");
-  Sample(text, "qm170_versions_refused_total", counts.Versions.Refused);
-  Metric(text, "qm170_log_lines_lost_total", "counter",
-         "Log lines dropped because standard error took nothing.");
-  Sample(text, "qm170_log_lines_lost_total", counts.LostLogLines);
-  Metric(text, "qm170_connections_open", "gauge", "Connections open now.");
-  Sample(text, "qm170_connections_open", counts.Server.ConnectionsOpen);
-  Metric(text, "qm170_queued_answer_bytes", "gauge",
-         "Memory of the answers that clients have yet to take, each answer once.");
-  Sample(text, "qm170_queued_answer_bytes", counts.Server.QueuedBytes);
-  Metric(text, "qm170_slow_clients_closed_total", "counter",
-         "Connections closed because the answers waiting for their clients held too much.");
-  Sample(text, "qm170_slow_clients_closed_total", counts.Server.ClosedForRoom);
+  Single(text, "qm170_sent_bytes_total", "counter",
+         "Bytes sent to clients: status lines, headers and bodies.", counts.Server.BytesSent);
+  Single(text, "qm170_cache_hits_total", "counter", "GET and HEAD answers found kept.",
+         counts.Cache.Hits);
+  Single(text, "qm170_cache_misses_total", "counter", "GET and HEAD answers made anew.",
+         counts.Cache.Misses);
+  Single(text, "qm170_versions_taken_total", "counter", "Versions of the list put in service.",
+         counts.Versions.Taken);
+  Single(text, "qm170_versions_refused_total", "counter",
+         "Versions of the list refused: they did not load or check.", counts.Versions.Refused);
+  Single(text, "qm170_log_lines_lost_total", "counter",
+         "Log lines dropped because standard error took nothing.", counts.LostLogLines);
+  Single(text, "qm170_connections_open", "gauge", "Connections open now.",
+         counts.Server.ConnectionsOpen);
+  Single(text, "qm170_queued_answer_bytes", "gauge",
+         "Memory of the answers that clients have yet to take, each answer once.",
+         counts.Server.QueuedBytes);
+  Single(text, "qm170_slow_clients_closed_total", "counter",
+         "Connections closed because the answers waiting for their clients held too much.",
+         counts.Server.ClosedForRoom);
   Metric(text, "qm170_list_info", "gauge", "The version of the list in service.");
   Sample(text,
          "qm170_list_info{issue=" + Quoted(std::to_string(list.Issue().IssueNumber)) +
              ",date=" + Quoted(Cp437ToUtf8(list.Issue().IssueDate)) +
-             ",source=" + Quoted(list.Source() == ListSource::kSample ? "sample" : "installed") +
+             ",source=" + Quoted(SourceName(list.Source())) +
              ",etag=" + Quoted(list.ETag().substr(1, list.ETag().size() - 2)) +
              ",status=" + Quoted(StateName(health.State)) + "}",
          1);
-  Metric(text, "qm170_list_keys", "gauge", "The keys of the list in service.");
-  Sample(text, "qm170_list_keys", static_cast<uint64_t>(list.Keys()));
-  Metric(text, "qm170_list_in_service_since_seconds", "gauge",
-         "When the list in service went into service, in seconds since the epoch.");
-  Sample(text, "qm170_list_in_service_since_seconds", static_cast<uint64_t>(list.InServiceSince()));
+  Single(text, "qm170_list_keys", "gauge", "The keys of the list in service.",
+         static_cast<uint64_t>(list.Keys()));
+  Single(text, "qm170_list_in_service_since_seconds", "gauge",
+         "When the list in service went into service, in seconds since the epoch.",
+         static_cast<uint64_t>(list.InServiceSince()));
   return text;
 }
 

@@ -187,7 +187,7 @@ WebResponse TextAnswer(const std::string& raw, const ServedList& list) {
 
 ListFacts FactsOf(const ServedList& list) {
   return {list.Issue(), list.Keys(), UtcTime(list.ModifiedSeconds(), UtcTimeForm::kIso8601),
-          list.Source() == ListSource::kSample ? "sample" : "installed", list.TextKeys()};
+          SourceName(list.Source()), list.TextKeys()};
 }
 
 // What the page shows for the call that `target` asks for, and the status of that answer.
